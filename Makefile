@@ -1,0 +1,30 @@
+# The two commands of the README: `make run` and `make test`.
+PRESET ?= debug
+BUILD_DIR = build/$(PRESET)
+
+.PHONY: run test build deps configure asan-test clean
+
+run: build
+	@if [ -x $(BUILD_DIR)/src/app/vorlane ]; then \
+	    $(BUILD_DIR)/src/app/vorlane; \
+	else \
+	    echo "Everything is built; the Vorlane window is not there yet."; \
+	fi
+
+test: build
+	ctest --preset $(PRESET) --parallel 2
+
+build: configure
+	cmake --build --preset $(PRESET)
+
+configure: deps
+	@[ -f $(BUILD_DIR)/build.ninja ] || cmake --preset $(PRESET)
+
+deps:
+	@scripts/ensure-deps
+
+asan-test:
+	$(MAKE) test PRESET=asan
+
+clean:
+	rm -rf build

@@ -1,0 +1,147 @@
+// POSIX folder search over opendir/readdir.
+#include "platform/file_find.h"
+
+#include <cerrno>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+std::string CurrentFolder() {
+    std::vector<char> buffer(4096);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) {
+            return "/";
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
+}  // namespace
+
+std::string NormaliseFolderPath(const std::string& folder) {
+    const std::string absolute = (!folder.empty() && folder[0] == '/') ? folder : CurrentFolder() + "/" + folder;
+
+    std::vector<std::string_view> parts;
+    std::string_view rest = absolute;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('/');
+        const std::string_view part = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        if (part == "..") {
+            if (!parts.empty()) {
+                parts.pop_back();
+            }
+            continue;
+        }
+        parts.push_back(part);
+    }
+
+    std::string normalised = "/";
+    for (const std::string_view part : parts) {
+        normalised.append(part);
+        normalised.push_back('/');
+    }
+    return normalised;
+}
+
+FileFind::~FileFind() { Close(); }
+
+bool FileFind::FindFile(const std::string& pattern) {
+    Close();
+    if (pattern.size() > kMaxPatternLength) {
+        return false;
+    }
+
+    const std::size_t lastSeparator = pattern.rfind('/');
+    const std::string folder = lastSeparator == std::string::npos ? "." : pattern.substr(0, lastSeparator + 1);
+    m_mask = lastSeparator == std::string::npos ? pattern : pattern.substr(lastSeparator + 1);
+    m_matchesAll = m_mask == "*.*" || m_mask == "*";
+    if (m_mask.empty()) {
+        return false;
+    }
+
+    m_folderPrefix = NormaliseFolderPath(folder);
+    m_folder = ::opendir(m_folderPrefix.c_str());
+    if (m_folder == nullptr) {
+        return false;
+    }
+    struct stat status {};
+    if (::fstat(::dirfd(m_folder), &status) == 0) {
+        m_folderId = {status.st_dev, status.st_ino};
+    }
+    m_currentPath = m_folderPrefix;
+    return ReadAhead();
+}
+
+bool FileFind::ReadAhead() {
+    m_hasNext = false;
+    while (const dirent* entry = ::readdir(m_folder)) {
+        if (!m_matchesAll && ::fnmatch(m_mask.c_str(), entry->d_name, 0) != 0) {
+            continue;
+        }
+        m_nextName.assign(entry->d_name);
+        m_nextType = entry->d_type;
+        m_hasNext = true;
+        break;
+    }
+    return m_hasNext;
+}
+
+bool FileFind::FindNextFile() {
+    if (!m_hasNext) {
+        return false;
+    }
+    m_currentPath.resize(m_folderPrefix.size());
+    m_currentNameOffset = m_currentPath.size();
+    m_currentPath.append(m_nextName);
+
+    // The listing usually tells the type; only links and unknown types need a look at the target.
+    m_hasTargetId = false;
+    m_currentIsDirectory = m_nextType == DT_DIR;
+    if (m_nextType == DT_LNK || m_nextType == DT_UNKNOWN) {
+        struct stat status {};
+        if (::stat(m_currentPath.c_str(), &status) == 0) {
+            m_currentIsDirectory = S_ISDIR(status.st_mode);
+            m_hasTargetId = m_currentIsDirectory;
+            m_targetId = {status.st_dev, status.st_ino};
+        }
+    }
+    return ReadAhead();
+}
+
+bool FileFind::IsDots() const {
+    const std::string_view name = GetFileName();
+    return name == "." || name == "..";
+}
+
+std::string_view FileFind::GetFileName() const {
+    return std::string_view(m_currentPath).substr(m_currentNameOffset);
+}
+
+bool FileFind::GetTargetFolderId(FolderId& id) const {
+    if (m_hasTargetId) {
+        id = m_targetId;
+    }
+    return m_hasTargetId;
+}
+
+void FileFind::Close() {
+    if (m_folder != nullptr) {
+        ::closedir(m_folder);
+        m_folder = nullptr;
+    }
+    m_hasNext = false;
+    m_folderId = {};
+}
+
+}  // namespace platform

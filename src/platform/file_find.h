@@ -1,0 +1,85 @@
+// Folder search: lists the entries of one folder that match a search pattern.
+//
+// The pattern is a folder, a separator and a mask, such as "/var/www/site/*.*". The mask "*.*"
+// (like "*") means every entry, names without a dot included; other masks are shell wildcards.
+// Entries are reported with the absolute, lexically normalised folder path and the entry's name.
+#pragma once
+
+#include <dirent.h>
+#include <sys/types.h>
+
+#include <string>
+
+namespace platform {
+
+// The identity of a folder on disk, to recognise a folder reached again through a link.
+struct FolderId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FolderId&) const = default;
+};
+
+class FileFind {
+public:
+    static constexpr std::size_t kMaxPatternLength = 259;
+
+    FileFind() = default;
+    FileFind(const FileFind&) = delete;
+    FileFind& operator=(const FileFind&) = delete;
+    ~FileFind();
+
+    // Starts a search. True when at least one entry matches; false when the folder cannot be
+    // read or the pattern is longer than kMaxPatternLength characters.
+    bool FindFile(const std::string& pattern);
+
+    // Makes the next entry current. False when the entry it has just made current is the last
+    // one (which is still valid and to be processed).
+    bool FindNextFile();
+
+    // True for the entries "." and "..".
+    bool IsDots() const;
+
+    // True for folders, links to folders included.
+    bool IsDirectory() const { return m_currentIsDirectory; }
+
+    // The full path of the current entry: folder path, separator, name.
+    const std::string& GetFilePath() const { return m_currentPath; }
+
+    // The name of the current entry.
+    std::string_view GetFileName() const;
+
+    // The folder being searched.
+    const FolderId& GetFolderId() const { return m_folderId; }
+
+    // The folder that the current entry leads to, when finding out whether it is a folder
+    // needed a look at its target (links and entries of unknown type). False otherwise.
+    bool GetTargetFolderId(FolderId& id) const;
+
+    // Ends the search.
+    void Close();
+
+private:
+    bool ReadAhead();
+
+    DIR* m_folder = nullptr;
+    FolderId m_folderId;
+    std::string m_mask;
+    bool m_matchesAll = true;
+
+    std::string m_folderPrefix;  // absolute folder path with a trailing separator
+    std::string m_nextName;
+    unsigned char m_nextType = DT_UNKNOWN;
+    bool m_hasNext = false;
+
+    std::string m_currentPath;
+    std::size_t m_currentNameOffset = 0;
+    bool m_currentIsDirectory = false;
+    bool m_hasTargetId = false;
+    FolderId m_targetId;
+};
+
+// The absolute, lexically normalised form of a folder path ("." and ".." parts resolved,
+// separators single), with a trailing separator.
+std::string NormaliseFolderPath(const std::string& folder);
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+// Text helpers for the UTF-8 strings that the program holds.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The length of the well-formed UTF-8 sequence that starts at text[position]: 1 to 4, or 0 when
+// the bytes there are not well-formed UTF-8 (stray continuation bytes, overlong forms, surrogates,
+// code points above U+10FFFF, a sequence cut short).
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t position);
+
+// Replaces every non-overlapping occurrence of `from` in `text` by `to`, scanning left to right;
+// an empty `from` replaces nothing.
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to);
+
+// Appends `text` to `out` with every occurrence of `from` replaced by `to` (same rules).
+void AppendReplacingAll(std::string& out, std::string_view text, std::string_view from, std::string_view to);
+
+}  // namespace platform

@@ -1,0 +1,20 @@
+// Everything one generation run needs.
+#pragma once
+
+#include <string>
+
+namespace sitemap {
+
+struct SitemapSettings {
+    int includeFolderNames = 0;  // 1: accepted folders get an entry of their own
+    std::string websiteUrl;      // ends with "/" unless empty
+    std::string localFolder;     // ends with the separator unless empty
+    std::string lastmod;         // one text for every entry; empty: no lastmod element
+    std::string changefreq;      // empty: no changefreq element
+    std::string priority;        // "0.1" to "1.0"; empty: no priority element
+    std::string excludeFolders;  // comma-separated, as typed
+    std::string excludeFiles;    // comma-separated, as typed
+    std::string sitemapPath;     // empty: "sitemap.xml" in the product folder
+};
+
+}  // namespace sitemap

@@ -1,0 +1,19 @@
+// Turning texts from the file system and the user into safe XML character data.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sitemap {
+
+// Appends `text` to `out` as XML character data:
+// - the five reserved characters become the predefined entities (&amp; &lt; &gt; &quot; &apos;);
+// - well-formed UTF-8 is kept as it is;
+// - a byte that is not part of well-formed UTF-8 (a file name in a legacy encoding), a control
+//   character (U+0000 to U+001F, U+007F) and the non-characters U+FFFE and U+FFFF are written
+//   percent-encoded ("%E9"), byte by byte. A URL may not hold them raw, XML 1.0 cannot carry most
+//   of them, and the percent-encoded bytes are exactly what a web server maps back to the name.
+// So the result is always well-formed UTF-8 XML whatever bytes come in.
+void AppendXmlText(std::string& out, std::string_view text);
+
+}  // namespace sitemap

@@ -1,0 +1,233 @@
+// Whole sitemap files written by a generation run, compared byte for byte, and its failures.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "profiles/program_folders.h"
+#include "sitemap/sitemap_generator.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using testing_support::ReadWholeFile;
+using testing_support::TempFolder;
+
+constexpr const char* kAddress = "http://www.example.org/";
+
+std::string Fixture(const std::string& name) {
+    return ReadWholeFile(std::string(VORLANE_FIXTURE_DIR) + "/sitemap/" + name);
+}
+
+// The locations of a sitemap, sorted, for trees whose listing order the file system decides.
+std::vector<std::string> Locations(const std::string& sitemap) {
+    std::vector<std::string> locations;
+    const std::string open = "<loc>";
+    const std::string close = "</loc>";
+    for (std::size_t at = sitemap.find(open); at != std::string::npos; at = sitemap.find(open, at)) {
+        at += open.size();
+        locations.push_back(sitemap.substr(at, sitemap.find(close, at) - at));
+    }
+    std::sort(locations.begin(), locations.end());
+    return locations;
+}
+
+class SitemapFileTest : public ::testing::Test {
+protected:
+    sitemap::SitemapSettings SettingsFor(const std::string& site) const {
+        sitemap::SitemapSettings settings;
+        settings.websiteUrl = kAddress;
+        settings.localFolder = site + "/";
+        settings.sitemapPath = output;
+        return settings;
+    }
+
+    // Runs a generation; the written file's bytes.
+    std::string Generate(const sitemap::SitemapSettings& settings, int expectedResult = 1) {
+        sitemap::SitemapGenerator generator;
+        EXPECT_EQ(generator.Generate(settings), expectedResult);
+        return ReadWholeFile(settings.sitemapPath);
+    }
+
+    TempFolder temp;
+    TempFolder site;
+    std::string output = temp / "sitemap.xml";
+};
+
+TEST_F(SitemapFileTest, AllOptionsOnWithFolderEntries) {
+    site.AddFile("news/2012/a.html");
+    auto settings = SettingsFor(site.Path());
+    settings.includeFolderNames = 1;
+    settings.lastmod = "2012-05-17T14:03:09+05:30";
+    settings.changefreq = "daily";
+    settings.priority = "0.5";
+    EXPECT_EQ(Generate(settings), Fixture("chain_all_options.xml"));
+}
+
+TEST_F(SitemapFileTest, AllOptionsOffListsFilesOnly) {
+    site.AddFile("news/2012/a.html");
+    EXPECT_EQ(Generate(SettingsFor(site.Path())), Fixture("chain_no_options.xml"));
+}
+
+TEST_F(SitemapFileTest, LastmodAloneIsTheOnlyOptionalLine) {
+    site.AddFile("news/2012/a.html");
+    auto settings = SettingsFor(site.Path());
+    settings.lastmod = "2012-05-17";
+    EXPECT_EQ(Generate(settings), Fixture("chain_date_only.xml"));
+}
+
+TEST_F(SitemapFileTest, ReservedCharactersAreEscapedAndNonAsciiStaysUtf8) {
+    site.AddFile("Tom & Jerry's/na\xC3\xAFve \"quotes\" <b>.html");
+    auto settings = SettingsFor(site.Path());
+    settings.includeFolderNames = 1;
+    EXPECT_EQ(Generate(settings), Fixture("escaping.xml"));
+}
+
+TEST_F(SitemapFileTest, MissingLocalFolderGivesTheRootEntryAlone) {
+    auto settings = SettingsFor(site / "no such folder");
+    settings.changefreq = "weekly";
+    EXPECT_EQ(Generate(settings), Fixture("root_only.xml"));
+}
+
+TEST_F(SitemapFileTest, EmptyAddressGivesRelativeLocations) {
+    site.AddFile("news/2012/a.html");
+    auto settings = SettingsFor(site.Path());
+    settings.websiteUrl.clear();
+    EXPECT_EQ(Generate(settings), Fixture("no_address.xml"));
+}
+
+TEST_F(SitemapFileTest, FolderInAnotherFormKeepsTheLocalPath) {
+    // The search reports normalised paths, so a folder typed with "." parts is not found in them.
+    site.AddFile("a.html");
+    auto settings = SettingsFor(site.Path() + "/.");
+    EXPECT_EQ(Locations(Generate(settings)), (std::vector<std::string>{site / "a.html", kAddress}));
+}
+
+TEST_F(SitemapFileTest, ExclusionsKeepOutWholeFoldersAndMatchingFiles) {
+    for (const char* file : {"index.html", "a.php", "b.html", "admin/x.html", "Admin/y.html", "administration/z.html",
+                             "news/admin/old.html", "news/c.html", "images/logo.jpg", "empty/.keep"}) {
+        site.AddFile(file);
+    }
+    auto settings = SettingsFor(site.Path());
+    settings.includeFolderNames = 1;
+    settings.excludeFolders = "admin,images";
+    settings.excludeFiles = "*.php,index.html,.keep";
+    const std::string w = kAddress;
+    EXPECT_EQ(Locations(Generate(settings)),
+              (std::vector<std::string>{w, w + "Admin", w + "Admin/y.html", w + "administration",
+                                        w + "administration/z.html", w + "b.html", w + "empty", w + "news",
+                                        w + "news/c.html"}));
+}
+
+TEST_F(SitemapFileTest, SitemapInsideTheLocalFolderListsItselfUnlessExcluded) {
+    site.AddFile("a.html");
+    auto settings = SettingsFor(site.Path());
+    settings.sitemapPath = site / "sitemap.xml";
+    const std::string w = kAddress;
+    EXPECT_EQ(Locations(Generate(settings)), (std::vector<std::string>{w, w + "a.html", w + "sitemap.xml"}));
+    settings.excludeFiles = "sitemap.xml";
+    EXPECT_EQ(Locations(Generate(settings)), (std::vector<std::string>{w, w + "a.html"}));
+}
+
+TEST_F(SitemapFileTest, ReplacesAnExistingFile) {
+    testing_support::WriteWholeFile(output, std::string(5000, '#'));
+    site.AddFile("news/2012/a.html");
+    EXPECT_EQ(Generate(SettingsFor(site.Path())), Fixture("chain_no_options.xml"));
+}
+
+TEST_F(SitemapFileTest, LinkBackToAnAncestorIsListedButNotEnteredAgain) {
+    site.AddFile("a/b.html");
+    ASSERT_EQ(::symlink("..", (site / "a/up").c_str()), 0);
+    ASSERT_EQ(::symlink(temp.Path().c_str(), (site / "elsewhere").c_str()), 0);
+    temp.AddFile("linked/c.html");
+    auto settings = SettingsFor(site.Path());
+    settings.includeFolderNames = 1;
+    settings.sitemapPath = temp / "out/sitemap.xml";
+    std::filesystem::create_directory(temp / "out");
+    const std::string w = kAddress;
+    // A link to a folder outside the walk is walked like a folder.
+    EXPECT_EQ(Locations(Generate(settings)),
+              (std::vector<std::string>{w, w + "a", w + "a/b.html", w + "a/up", w + "elsewhere", w + "elsewhere/linked",
+                                        w + "elsewhere/linked/c.html", w + "elsewhere/out",
+                                        w + "elsewhere/out/sitemap.xml"}));
+}
+
+TEST_F(SitemapFileTest, NamesThatAreNotUtf8StayWellFormed) {
+    site.AddFile("caf\xE9.html");
+    site.AddFile("tab\there.html");
+    const std::string w = kAddress;
+    const std::string sitemap = Generate(SettingsFor(site.Path()));
+    EXPECT_EQ(Locations(sitemap), (std::vector<std::string>{w, w + "caf%E9.html", w + "tab%09here.html"}));
+}
+
+TEST_F(SitemapFileTest, ValidatesAgainstTheSitemapSchema) {
+    site.AddFile("news/2012/a b&c.html");
+    site.AddFile("caf\xC3\xA9/\xE9t\xE9.html");
+    auto settings = SettingsFor(site.Path());
+    settings.includeFolderNames = 1;
+    settings.lastmod = "2012-05-17T14:03:09+05:30";
+    settings.changefreq = "never";
+    settings.priority = "1.0";
+    Generate(settings);
+    const std::string command = "xmllint --noout --schema '" + std::string(VORLANE_FIXTURE_DIR) +
+                                "/sitemap-0.9.xsd' '" + output + "' 2>" + (temp / "xmllint.log");
+    EXPECT_EQ(std::system(command.c_str()), 0) << ReadWholeFile(temp / "xmllint.log");
+}
+
+TEST_F(SitemapFileTest, OutputFolderThatDoesNotExistFailsAndCreatesNothing) {
+    auto settings = SettingsFor(site.Path());
+    settings.sitemapPath = temp / "missing/sitemap.xml";
+    sitemap::SitemapGenerator generator;
+    EXPECT_EQ(generator.Generate(settings), 0);
+    EXPECT_FALSE(std::filesystem::exists(temp / "missing"));
+}
+
+TEST_F(SitemapFileTest, FullDiskFailsTheRun) {
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full here";
+    }
+    site.AddFile("a.html");
+    auto settings = SettingsFor(site.Path());
+    settings.sitemapPath = "/dev/full";
+    sitemap::SitemapGenerator generator;
+    EXPECT_EQ(generator.Generate(settings), 0);
+}
+
+int GenerateInto(const std::string& sitemapPath) {
+    sitemap::SitemapSettings settings;
+    settings.websiteUrl = kAddress;
+    settings.sitemapPath = sitemapPath;
+    settings.localFolder = "/nonexistent/";
+    sitemap::SitemapGenerator generator;
+    return generator.Generate(settings);
+}
+
+TEST_F(SitemapFileTest, ReadOnlyOutputFolderFailsAndLeavesTheOldFile) {
+    const std::string locked = temp.AddFolder("locked");
+    const std::string existing = temp.AddFile("locked/old.xml", "old");
+    ::chmod(temp.Path().c_str(), 0755);
+    ::chmod(existing.c_str(), 0444);
+    ::chmod(locked.c_str(), 0555);
+    EXPECT_EQ(testing_support::RunWithoutPrivileges(GenerateInto, locked + "/sitemap.xml"), 0);
+    EXPECT_EQ(testing_support::RunWithoutPrivileges(GenerateInto, existing), 0);
+    EXPECT_FALSE(std::filesystem::exists(locked + "/sitemap.xml"));
+    EXPECT_EQ(ReadWholeFile(existing), "old");
+}
+
+TEST_F(SitemapFileTest, EmptySitemapPathWritesIntoTheProductFolder) {
+    testing_support::ScopedEnvironment dataHome("XDG_DATA_HOME", temp.Path());
+    profiles::ForgetProgramFolderPaths();
+    site.AddFile("news/2012/a.html");
+    auto settings = SettingsFor(site.Path());
+    settings.sitemapPath.clear();
+    sitemap::SitemapGenerator generator;
+    EXPECT_EQ(generator.Generate(settings), 1);
+    EXPECT_EQ(generator.OutputPath(), temp / "Tessaly/Vorlane/sitemap.xml");
+    EXPECT_EQ(ReadWholeFile(temp / "Tessaly/Vorlane/sitemap.xml"), Fixture("chain_no_options.xml"));
+    profiles::ForgetProgramFolderPaths();
+}
+
+}  // namespace

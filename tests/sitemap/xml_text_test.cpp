@@ -1,0 +1,40 @@
+// Texts from file names and the user become well-formed XML character data.
+#include <gtest/gtest.h>
+
+#include "sitemap/xml_text.h"
+
+namespace {
+
+struct XmlCase {
+    std::string in;
+    std::string out;
+};
+
+void PrintTo(const XmlCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.in); }
+
+class XmlTextTest : public ::testing::TestWithParam<XmlCase> {};
+
+TEST_P(XmlTextTest, EscapesReservedCharactersAndEncodesWhatXmlCannotCarry) {
+    std::string out = "kept:";
+    sitemap::AppendXmlText(out, GetParam().in);
+    EXPECT_EQ(out, "kept:" + GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XmlTextTest,
+    ::testing::Values(XmlCase{"plain/path.html", "plain/path.html"},
+                      XmlCase{"a&b<c>d\"e'f", "a&amp;b&lt;c&gt;d&quot;e&apos;f"},
+                      XmlCase{"with space.html", "with space.html"},            // no percent-encoding
+                      XmlCase{"100%.html", "100%.html"},                        // nor of a percent sign
+                      XmlCase{"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+                      XmlCase{"caf\xE9.html", "caf%E9.html"},                   // Latin-1 name
+                      XmlCase{"\xC3", "%C3"},                                   // sequence cut short
+                      XmlCase{"\xC0\xAF", "%C0%AF"},                            // overlong "/"
+                      XmlCase{"\xED\xA0\x80", "%ED%A0%80"},                     // surrogate
+                      XmlCase{"\xF4\x90\x80\x80", "%F4%90%80%80"},              // past U+10FFFF
+                      XmlCase{"\xEF\xBF\xBF", "%EF%BF%BF"},                     // U+FFFF
+                      XmlCase{"tab\there", "tab%09here"}, XmlCase{"bell\x07", "bell%07"},
+                      XmlCase{"cr\r\nlf", "cr%0D%0Alf"}, XmlCase{"del\x7F", "del%7F"},
+                      XmlCase{std::string("nul\0x", 5), "nul%00x"}));
+
+}  // namespace
