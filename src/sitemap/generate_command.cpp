@@ -1,0 +1,82 @@
+// The rules that turn the values of the form into the settings of one run.
+#include "sitemap/generate_command.h"
+
+#include <cstdio>
+
+#include "platform/file_system.h"
+#include "platform/text.h"
+
+namespace sitemap {
+
+namespace {
+
+std::string WithTrailing(std::string text, char last) {
+    if (!text.empty() && text.back() != last) {
+        text.push_back(last);
+    }
+    return text;
+}
+
+std::string ClockTime(const std::tm& now) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2d:%.2d:%.2d", now.tm_hour, now.tm_min, now.tm_sec);
+    return text;
+}
+
+std::string ComposeLastmod(const GenerateInput& input, const std::tm& now) {
+    if (!input.dateChecked) {
+        return {};
+    }
+    if (!input.timeChecked) {
+        return input.date;
+    }
+    const std::string time = input.timePickerEnabled ? input.pickerTime : ClockTime(now);
+    std::string zone = input.timeZone;
+    platform::ReplaceAll(zone, "UTC", "");
+    return input.date + "T" + time + zone;
+}
+
+}  // namespace
+
+std::string WithoutHint(std::string text, std::string_view hint) {
+    platform::ReplaceAll(text, hint, "");
+    return text;
+}
+
+ComposedSettings ComposeSitemapSettings(const GenerateInput& input, const std::tm& now) {
+    ComposedSettings composed;
+    SitemapSettings& settings = composed.settings;
+    settings.localFolder = input.localFolder;
+    settings.sitemapPath = input.sitemapPath;
+    settings.websiteUrl = input.websiteUrl;
+
+    if (settings.localFolder.empty()) {
+        composed.warnings.push_back(kMessageSelectLocalFolder);
+    }
+    settings.localFolder = WithTrailing(settings.localFolder, platform::kSeparator);
+    if (settings.websiteUrl.empty()) {
+        composed.warnings.push_back(kMessageEnterWebsiteAddress);
+    }
+    settings.websiteUrl = WithTrailing(settings.websiteUrl, '/');
+
+    if (input.priorityChecked) {
+        settings.priority = input.priority;
+    }
+    if (input.changefreqChecked) {
+        settings.changefreq = input.changefreq;
+    }
+    settings.includeFolderNames = input.includeFolderNames ? 1 : 0;
+    settings.lastmod = ComposeLastmod(input, now);
+    settings.excludeFiles = WithoutHint(input.excludeFiles, kFilesHint);
+    settings.excludeFolders = WithoutHint(input.excludeFolders, kFoldersHint);
+    return composed;
+}
+
+std::tm CurrentLocalTime() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    return local;
+}
+
+}  // namespace sitemap

@@ -1,0 +1,117 @@
+// The rules that fill the settings of a run from the values of the form.
+#include <gtest/gtest.h>
+
+#include "sitemap/generate_command.h"
+
+namespace {
+
+using sitemap::ComposeSitemapSettings;
+using sitemap::GenerateInput;
+
+std::tm ClockAt(int hour, int minute, int second) {
+    std::tm now{};
+    now.tm_hour = hour;
+    now.tm_min = minute;
+    now.tm_sec = second;
+    return now;
+}
+
+GenerateInput CompleteInput() {
+    GenerateInput input;
+    input.localFolder = "/srv/site";
+    input.websiteUrl = "http://www.example.org";
+    input.date = "2012-05-17";
+    input.pickerTime = "09:30:00";
+    input.timeZone = "UTC-05:00";
+    input.priority = "0.5";
+    input.changefreq = "daily";
+    return input;
+}
+
+TEST(GenerateCommand, CompletesFolderAndAddressOnce) {
+    GenerateInput input = CompleteInput();
+    auto composed = ComposeSitemapSettings(input, ClockAt(0, 0, 0));
+    EXPECT_EQ(composed.settings.localFolder, "/srv/site/");
+    EXPECT_EQ(composed.settings.websiteUrl, "http://www.example.org/");
+    EXPECT_TRUE(composed.warnings.empty());
+
+    input.localFolder = "/srv/site/";
+    input.websiteUrl = " http://www.example.org/ ";  // blanks are never trimmed
+    composed = ComposeSitemapSettings(input, ClockAt(0, 0, 0));
+    EXPECT_EQ(composed.settings.localFolder, "/srv/site/");
+    EXPECT_EQ(composed.settings.websiteUrl, " http://www.example.org/ /");
+}
+
+TEST(GenerateCommand, WarnsAboutEmptyFolderThenEmptyAddressAndGoesOn) {
+    GenerateInput input = CompleteInput();
+    input.localFolder.clear();
+    input.websiteUrl.clear();
+    const auto composed = ComposeSitemapSettings(input, ClockAt(0, 0, 0));
+    EXPECT_EQ(composed.warnings, (std::vector<std::string_view>{"Please select the local folder path of the website",
+                                                                "Please enter the website address"}));
+    EXPECT_EQ(composed.settings.localFolder, "");
+    EXPECT_EQ(composed.settings.websiteUrl, "");
+}
+
+struct LastmodCase {
+    bool date;
+    bool time;
+    bool pickerEnabled;
+    std::string zone;
+    std::string lastmod;
+};
+
+void PrintTo(const LastmodCase& c, std::ostream* os) {
+    *os << "date " << c.date << " time " << c.time << " picker " << c.pickerEnabled << " zone " << c.zone;
+}
+
+class LastmodTest : public ::testing::TestWithParam<LastmodCase> {};
+
+TEST_P(LastmodTest, ComposesTheOneLastmodText) {
+    GenerateInput input = CompleteInput();
+    input.dateChecked = GetParam().date;
+    input.timeChecked = GetParam().time;
+    input.timePickerEnabled = GetParam().pickerEnabled;
+    input.timeZone = GetParam().zone;
+    EXPECT_EQ(ComposeSitemapSettings(input, ClockAt(14, 3, 9)).settings.lastmod, GetParam().lastmod);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LastmodTest,
+    ::testing::Values(LastmodCase{false, true, true, "UTC-05:00", ""},  // time alone gives nothing
+                      LastmodCase{true, false, true, "UTC-05:00", "2012-05-17"},
+                      LastmodCase{true, true, true, "UTC-05:00", "2012-05-17T09:30:00-05:00"},
+                      LastmodCase{true, true, false, "UTC+05:30", "2012-05-17T14:03:09+05:30"},  // system clock
+                      LastmodCase{true, true, true, "UTC+00:00", "2012-05-17T09:30:00+00:00"},
+                      LastmodCase{true, true, true, "", "2012-05-17T09:30:00"}));  // no zone selected
+
+TEST(GenerateCommand, TakesOptionsOnlyWhenChecked) {
+    GenerateInput input = CompleteInput();
+    auto composed = ComposeSitemapSettings(input, ClockAt(0, 0, 0));
+    EXPECT_EQ(composed.settings.priority, "");
+    EXPECT_EQ(composed.settings.changefreq, "");
+    EXPECT_EQ(composed.settings.includeFolderNames, 0);
+
+    input.priorityChecked = input.changefreqChecked = input.includeFolderNames = true;
+    composed = ComposeSitemapSettings(input, ClockAt(0, 0, 0));
+    EXPECT_EQ(composed.settings.priority, "0.5");
+    EXPECT_EQ(composed.settings.changefreq, "daily");
+    EXPECT_EQ(composed.settings.includeFolderNames, 1);
+}
+
+TEST(GenerateCommand, RemovesHintsAndKeepsWhatWasTypedAroundThem) {
+    GenerateInput input = CompleteInput();
+    input.excludeFolders = std::string(sitemap::kFoldersHint);
+    input.excludeFiles = "a.php," + std::string(sitemap::kFilesHint) + ",b.php";
+    const auto composed = ComposeSitemapSettings(input, ClockAt(0, 0, 0));
+    EXPECT_EQ(composed.settings.excludeFolders, "");
+    EXPECT_EQ(composed.settings.excludeFiles, "a.php,,b.php");
+}
+
+TEST(GenerateCommand, LeavesTheOtherHintAlone) {
+    GenerateInput input = CompleteInput();
+    input.excludeFolders = std::string(sitemap::kFilesHint);
+    EXPECT_EQ(ComposeSitemapSettings(input, ClockAt(0, 0, 0)).settings.excludeFolders, sitemap::kFilesHint);
+}
+
+}  // namespace
