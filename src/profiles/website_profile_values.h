@@ -1,0 +1,38 @@
+// A website's saved settings as one record: what saving writes and loading reads.
+#pragma once
+
+#include <string>
+
+namespace profiles {
+
+// Indexes refer to the lists in sitemap/option_lists.h; -1 means "no selection" or, on reading,
+// a missing key. A flag counts as set only when it is 1.
+struct WebsiteProfileValues {
+    std::string url;
+    std::string folder;
+    std::string excludeFolders;
+    std::string excludeFiles;
+    std::string sitemapPath;
+    int changefreqIndex = -1;
+    int priorityIndex = -1;
+    int timeZoneIndex = -1;
+    int enableChangefreq = -1;
+    int enableLastmodified = -1;
+    int enableLastmodifiedTime = -1;
+    int enablePriority = -1;
+    int enableFolderName = -1;
+};
+
+// Reads every key of the profile; missing keys (or a missing file) read as "" and -1.
+WebsiteProfileValues LoadWebsiteProfileValues(const std::string& profilePath);
+
+// Writes the thirteen keys in their fixed order: FOLDER, URL, PRIORITY, CHNGFREQ, TimeZone,
+// EXCLUDEFILES, EXCLUDEFOLDER, Sitemap, EnableCHNGFREQ, EnableLastmodified,
+// EnableLastmodifiedTime, EnablePriority, EnableFolderName. Other keys of the file stay.
+// Failures are not reported: a profile that cannot be written stays as it was.
+void SaveWebsiteProfileValues(const std::string& profilePath, const WebsiteProfileValues& values);
+
+// True when a stored flag counts as set.
+inline bool IsFlagSet(int flag) { return flag == 1; }
+
+}  // namespace profiles

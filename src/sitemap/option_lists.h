@@ -1,0 +1,36 @@
+// The three lists of choices whose positions profiles store: change frequencies, priorities and
+// time zones.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace sitemap {
+
+// The change frequencies in the order the window's list holds them: sorted, so a stored index
+// refers to this order (1 is "daily").
+inline constexpr std::array<std::string_view, 7> kChangefreqWords = {"always",  "daily",  "hourly", "monthly",
+                                                                     "never",   "weekly", "yearly"};
+
+// Index n is the priority (n + 1) / 10.
+inline constexpr std::array<std::string_view, 10> kPriorities = {"0.1", "0.2", "0.3", "0.4", "0.5",
+                                                                 "0.6", "0.7", "0.8", "0.9", "1.0"};
+inline constexpr int kDefaultPriorityIndex = 4;
+
+inline constexpr std::array<std::string_view, 40> kTimeZones = {
+    "UTC-12:00", "UTC-11:00", "UTC-10:00", "UTC-09:30", "UTC-09:00", "UTC-08:00", "UTC-07:00", "UTC-06:00",
+    "UTC-05:00", "UTC-04:30", "UTC-04:00", "UTC-03:30", "UTC-03:00", "UTC-02:00", "UTC-01:00", "UTC+00:00",
+    "UTC+01:00", "UTC+02:00", "UTC+03:00", "UTC+03:30", "UTC+04:00", "UTC+04:30", "UTC+05:00", "UTC+05:30",
+    "UTC+05:45", "UTC+06:00", "UTC+06:30", "UTC+07:00", "UTC+08:00", "UTC+08:45", "UTC+09:00", "UTC+09:30",
+    "UTC+10:00", "UTC+10:30", "UTC+11:00", "UTC+11:30", "UTC+12:00", "UTC+12:45", "UTC+13:00", "UTC+14:00"};
+// "UTC+00:00": selected at start and for a profile without a time zone.
+inline constexpr int kDefaultTimeZoneIndex = 15;
+
+// The entry at a stored index, or "" when the index lies outside the list (-1 included).
+template <std::size_t N>
+constexpr std::string_view EntryAt(const std::array<std::string_view, N>& list, int index) {
+    return index >= 0 && static_cast<std::size_t>(index) < N ? list[static_cast<std::size_t>(index)]
+                                                             : std::string_view{};
+}
+
+}  // namespace sitemap
