@@ -1,0 +1,117 @@
+// The folder search: which entries it reports, with which paths, and what it refuses.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "platform/file.h"
+#include "platform/file_find.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using testing_support::TempFolder;
+
+struct Listed {
+    std::string path;
+    bool isDirectory;
+    bool isDots;
+    bool operator<(const Listed& other) const { return path < other.path; }
+    bool operator==(const Listed& other) const = default;
+};
+
+void PrintTo(const Listed& l, std::ostream* os) { *os << l.path << (l.isDirectory ? " (folder)" : ""); }
+
+std::set<Listed> ListAll(const std::string& pattern) {
+    std::set<Listed> listed;
+    platform::FileFind search;
+    bool more = search.FindFile(pattern);
+    while (more) {
+        more = search.FindNextFile();
+        listed.insert({search.GetFilePath(), search.IsDirectory(), search.IsDots()});
+    }
+    return listed;
+}
+
+TEST(FileFind, ReportsEveryEntryOnceWithAbsoluteNormalisedPaths) {
+    TempFolder temp;
+    temp.AddFile("noextension");
+    temp.AddFile("page.html");
+    temp.AddFolder("sub");
+    ASSERT_EQ(::symlink((temp / "sub").c_str(), (temp / "link").c_str()), 0);
+    ASSERT_EQ(::symlink((temp / "page.html").c_str(), (temp / "filelink").c_str()), 0);
+    const std::string t = temp.Path();
+    const std::set<Listed> expected = {{t + "/.", true, true},          {t + "/..", true, true},
+                                       {t + "/noextension", false, false}, {t + "/page.html", false, false},
+                                       {t + "/sub", true, false},       {t + "/link", true, false},
+                                       {t + "/filelink", false, false}};
+    // A doubled separator and "." / ".." parts are reported in their plain form.
+    EXPECT_EQ(ListAll(t + "//*.*"), expected);
+    EXPECT_EQ(ListAll(t + "/sub/.././*.*"), expected);
+}
+
+TEST(FileFind, RelativePatternsAreReportedFromTheWorkingFolder) {
+    TempFolder temp;
+    temp.AddFile("a.txt");
+    const std::string before = std::filesystem::current_path().string();
+    ASSERT_EQ(::chdir(temp.Path().c_str()), 0);
+    const auto listed = ListAll("*.*");
+    ASSERT_EQ(::chdir(before.c_str()), 0);
+    EXPECT_TRUE(listed.count({temp / "a.txt", false, false}));
+}
+
+TEST(FileFind, OtherMasksAreWildcards) {
+    TempFolder temp;
+    temp.AddFile("a.html");
+    temp.AddFile("b.txt");
+    EXPECT_EQ(ListAll(temp / "*.html"), (std::set<Listed>{{temp / "a.html", false, false}}));
+}
+
+TEST(FileFind, RefusesMissingFoldersAndOverlongPatterns) {
+    TempFolder temp;
+    platform::FileFind search;
+    EXPECT_FALSE(search.FindFile(temp / "missing/*.*"));
+
+    std::string folder = temp.Path();
+    while (folder.size() < 245) {
+        folder += "/abcdefghij";
+    }
+    testing_support::MakeFolders(folder);
+    std::string pattern = folder + "/*.*";
+    pattern.insert(temp.Path().size(), 259 - pattern.size(), '/');  // same folder, exactly 259
+    ASSERT_EQ(pattern.size(), 259u);
+    EXPECT_TRUE(search.FindFile(pattern));
+    EXPECT_FALSE(search.FindFile("/" + pattern));  // 260
+}
+
+TEST(FileFind, LastEntryIsStillReported) {
+    TempFolder temp;
+    platform::FileFind search;
+    ASSERT_TRUE(search.FindFile(temp / "*.*"));
+    // An empty folder holds "." and "..": the first step says one more follows, the second not.
+    EXPECT_TRUE(search.FindNextFile());
+    EXPECT_TRUE(search.IsDots());
+    EXPECT_FALSE(search.FindNextFile());
+    EXPECT_TRUE(search.IsDots());
+}
+
+TEST(File, WritesWholeTextsAndReportsFailures) {
+    TempFolder temp;
+    platform::File file;
+    EXPECT_EQ(file.Write("not open"), -1);
+    EXPECT_EQ(file.Open(temp / "missing/out.txt"), 0);
+    ASSERT_EQ(file.Open(temp / "out.txt"), 1);
+    const std::string big(1 << 20, 'z');
+    EXPECT_EQ(file.Write(big), 1);
+    EXPECT_EQ(file.Close(), 1);
+    EXPECT_EQ(testing_support::ReadWholeFile(temp / "out.txt"), big);
+
+    if (std::filesystem::exists("/dev/full")) {
+        ASSERT_EQ(file.Open("/dev/full"), 1);
+        EXPECT_EQ(file.Write("x"), -1);
+    }
+}
+
+}  // namespace
