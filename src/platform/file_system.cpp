@@ -28,4 +28,13 @@ bool DeleteFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
 }
 
+bool GetModificationTime(const std::string& path, std::int64_t& secondsSinceEpoch) {
+    struct stat status {};
+    if (path.empty() || ::stat(path.c_str(), &status) != 0) {
+        return false;
+    }
+    secondsSinceEpoch = static_cast<std::int64_t>(status.st_mtime);
+    return true;
+}
+
 }  // namespace platform

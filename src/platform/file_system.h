@@ -1,6 +1,7 @@
 // Small file-system operations: existence, folder creation, deletion.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -14,6 +15,10 @@ bool CreateFolder(const std::string& path);
 
 // Deletes one file. True when it was deleted.
 bool DeleteFile(const std::string& path);
+
+// The last modification time of a file or folder (links followed), in seconds since
+// 1970-01-01 00:00:00 UTC. False when the path cannot be looked at.
+bool GetModificationTime(const std::string& path, std::int64_t& secondsSinceEpoch);
 
 // The platform's path separator.
 inline constexpr char kSeparator = '/';

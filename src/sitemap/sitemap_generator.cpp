@@ -2,6 +2,8 @@
 #include "sitemap/sitemap_generator.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 
 #include "platform/file_system.h"
 #include "platform/text.h"
@@ -31,6 +33,7 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
                                                  : newSettings.sitemapPath;
     settings = newSettings;
     writeFailed = false;
+    entryCount = 0;
 
     if (OpenOutput() == 0) {
         return 0;
@@ -38,7 +41,7 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
     PrepareExclusions();
 
     WriteText(kHeader);
-    WriteUrlEntry(settings.localFolder);
+    WriteEntryIn(settings.localFolder, settings.localFolder);
     WalkFolder(settings.localFolder);
     WriteText(kFooter);
 
@@ -86,10 +89,18 @@ void SitemapGenerator::WriteUrlEntry(std::string_view path) {
         std::replace(location.begin(), location.end(), kSeparator, '/');
     }
 
+    std::string_view lastmod = settings.lastmod;
+    if (lastmodFromFileTimes) {
+        fileTimePath.assign(path);
+        std::int64_t seconds = 0;
+        fileTimeText = platform::GetModificationTime(fileTimePath, seconds) ? FileTimeLastmod(seconds) : "";
+        lastmod = fileTimeText;
+    }
+
     entryText.assign(" <url>\r\n");
     AppendElementLine(entryText, "  ", "loc", location);
-    if (!settings.lastmod.empty()) {
-        AppendElementLine(entryText, "  ", "lastmod", settings.lastmod);
+    if (!lastmod.empty()) {
+        AppendElementLine(entryText, "  ", "lastmod", lastmod);
     }
     if (!settings.changefreq.empty()) {
         AppendElementLine(entryText, "  ", "changefreq", settings.changefreq);
@@ -99,6 +110,30 @@ void SitemapGenerator::WriteUrlEntry(std::string_view path) {
     }
     entryText.append(" </url>\r\n");
     WriteText(entryText);
+    ++entryCount;
+}
+
+void SitemapGenerator::WriteEntryIn(std::string_view path, std::string_view folder) {
+    WriteUrlEntry(path);
+    if (entryObserver) {
+        entryObserver(entryCount, folder);
+    }
+}
+
+std::string SitemapGenerator::FileTimeLastmod(std::int64_t secondsSinceEpoch) {
+    const auto seconds = static_cast<std::time_t>(secondsSinceEpoch);
+    std::tm utc{};
+    if (static_cast<std::int64_t>(seconds) != secondsSinceEpoch || ::gmtime_r(&seconds, &utc) == nullptr) {
+        return {};
+    }
+    const long long year = static_cast<long long>(utc.tm_year) + 1900;
+    if (year < 1 || year > 9999) {
+        return {};
+    }
+    char text[64];  // room for any int the compiler cannot rule out
+    std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d+00:00", year, utc.tm_mon + 1, utc.tm_mday,
+                  utc.tm_hour, utc.tm_min, utc.tm_sec);
+    return text;
 }
 
 void SitemapGenerator::PrepareFolderPatterns() {
@@ -139,7 +174,7 @@ void SitemapGenerator::WalkFolderContents(const std::string& folder) {
         const std::string& path = search.GetFilePath();
         if (!search.IsDirectory()) {
             if (!IsExcludedFile(path)) {
-                WriteUrlEntry(path);
+                WriteEntryIn(path, folder);
             }
             continue;
         }
@@ -147,7 +182,7 @@ void SitemapGenerator::WalkFolderContents(const std::string& folder) {
             continue;
         }
         if (settings.includeFolderNames == 1) {
-            WriteUrlEntry(path);
+            WriteEntryIn(path, folder);
         }
         // A link back to a folder of the current walk would repeat that part of the tree
         // without end: list it, but do not enter it again.

@@ -1,6 +1,9 @@
 // One generation run: settings in, sitemap file out.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +19,20 @@ public:
     SitemapGenerator() = default;
     SitemapGenerator(const SitemapGenerator&) = delete;
     SitemapGenerator& operator=(const SitemapGenerator&) = delete;
+
+    // Called after every entry of a run with the number of entries written so far (the root
+    // entry included) and the folder being walked (the local folder for the root entry). None is
+    // set by default; a front end uses it to show progress.
+    using EntryObserver = std::function<void(std::size_t entries, std::string_view folder)>;
+    void SetEntryObserver(EntryObserver observer) { entryObserver = std::move(observer); }
+
+    // Off by default: every entry carries the settings' one lastmod text. On: each entry carries
+    // the modification time of its own file or folder in UTC instead (see FileTimeLastmod), and
+    // an entry whose time cannot be read carries none. Only then is each entry looked at on disk.
+    void SetLastmodFromFileTimes(bool on) { lastmodFromFileTimes = on; }
+
+    // The number of entries the last run handed to the file, the root entry included.
+    std::size_t EntryCount() const { return entryCount; }
 
     // Writes the sitemap for the settings. 1 when the file was written completely, 0 when it
     // could not be opened or a write (or the final close) failed.
@@ -57,6 +74,10 @@ public:
         "<!-- created with Vorlane www.tessaly.example -->\r\n";
     static constexpr std::string_view kFooter = "</urlset>";
 
+    // A modification time as a W3C datetime in UTC, "2012-05-17T08:33:09+00:00"; empty for a
+    // time outside the years 1 to 9999, which the form cannot hold.
+    static std::string FileTimeLastmod(std::int64_t secondsSinceEpoch);
+
     // Takes the settings and builds the pattern lists as a run does before its walk, so that
     // the exclusion tests can be asked without a run.
     void UseSettings(const SitemapSettings& newSettings);
@@ -64,6 +85,7 @@ public:
 private:
     void PrepareExclusions();
     void WalkFolderContents(const std::string& folder);
+    void WriteEntryIn(std::string_view path, std::string_view folder);
 
     SitemapSettings settings;
     std::string outputPath;
@@ -76,6 +98,12 @@ private:
     std::string locationText;                       // reused for every entry
     mutable std::string pathScratch;                // reused by the exclusion tests
     std::vector<platform::FolderId> foldersOnWalk;  // to leave links back to them alone
+
+    EntryObserver entryObserver;
+    bool lastmodFromFileTimes = false;
+    std::size_t entryCount = 0;
+    std::string fileTimePath;  // reused: the entry's path as the file system wants it
+    std::string fileTimeText;  // reused: that entry's lastmod
 };
 
 }  // namespace sitemap

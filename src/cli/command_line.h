@@ -1,0 +1,61 @@
+// The command line of vorlane-cli: its commands and options, read into one record.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+enum class Command {
+    kHelp,
+    kVersion,
+    kList,
+    kGenerateSaved,      // generate ADDRESS: a saved website, as the window does it
+    kGenerateWithFlags,  // generate --url URL --folder DIR ...: no profile involved
+};
+
+// The lastmod values the command line takes.
+enum class LastmodForm {
+    kNone,       // not given, or not one of the forms below
+    kDate,       // 2012-05-17
+    kDateTime,   // 2012-05-17T14:03:09+05:30
+    kFileTimes,  // "mtime": every entry its own file's modification time
+};
+
+struct GenerateOptions {
+    std::string address;  // generate ADDRESS
+    std::optional<std::string> url;
+    std::optional<std::string> folder;
+    std::string output;  // empty: the default place of the sitemap
+    std::string excludeFolders;
+    std::string excludeFiles;
+    std::string changefreq;  // empty when not given
+    std::string priority;    // empty when not given
+    std::string lastmod;     // as given; see lastmodForm
+    LastmodForm lastmodForm = LastmodForm::kNone;
+    bool includeFolders = false;
+};
+
+struct CommandLine {
+    Command command = Command::kHelp;
+    bool quiet = false;
+    GenerateOptions generate;
+    // Not empty for a usage error: the text to show (without the program's name), and nothing is
+    // to be run.
+    std::string error;
+};
+
+// Reads the arguments that follow the program's name. Values of --changefreq, --priority and
+// --lastmod are checked here, so that a wrong one stops the program before anything is written.
+CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments);
+
+// Which lastmod form a text is: a real calendar date (and time, and a zone from -14:00 to
+// +14:00) in exactly the forms above, or the word "mtime". kNone for anything else.
+LastmodForm ClassifyLastmod(std::string_view value);
+
+// The text of --help.
+std::string UsageText();
+
+}  // namespace cli

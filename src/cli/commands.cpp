@@ -1,0 +1,244 @@
+// The commands of vorlane-cli: the same core, the same profiles and the same messages as the
+// window, on standard error instead of in message boxes.
+#include "cli/commands.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "cli/progress_line.h"
+#include "profiles/program_folders.h"
+#include "profiles/website_profile.h"
+#include "sitemap/option_lists.h"
+#include "sitemap/sitemap_generator.h"
+
+#ifndef VORLANE_VERSION_TEXT
+#define VORLANE_VERSION_TEXT "unknown"
+#endif
+
+namespace cli {
+
+namespace {
+
+constexpr std::string_view kProgramName = "vorlane-cli";
+
+int UsageError(Console& console, std::string_view error) {
+    console.err << kProgramName << ": " << error << "\nTry '" << kProgramName
+                << " --help' for more information.\n";
+    return kExitUsage;
+}
+
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The order of the window's sorted website list.
+bool ComesBeforeIgnoringCase(const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return LowerAscii(x) < LowerAscii(y);
+    });
+}
+
+std::string FormatDate(const std::tm& day) {
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &day);
+    return text;
+}
+
+std::string WithThousands(std::uint64_t number) {
+    std::string digits = std::to_string(number);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) {
+        digits.insert(at - 3, ",");
+    }
+    return digits;
+}
+
+int RunList(Console& console) {
+    for (const std::string& address : SavedWebsiteAddresses()) {
+        console.out << address << '\n';
+    }
+    console.out.flush();
+    if (!console.out) {
+        console.err << kProgramName << ": the list could not be written to standard output\n";
+        return kExitRunFailed;
+    }
+    return kExitSuccess;
+}
+
+int RunGeneration(const sitemap::GenerateInput& input, const std::tm& now, bool fileTimes,
+                  bool quiet, Console& console) {
+    const sitemap::ComposedSettings composed = sitemap::ComposeSitemapSettings(input, now);
+    for (const std::string_view warning : composed.warnings) {
+        console.err << warning << '\n';
+    }
+
+    sitemap::SitemapGenerator generator;
+    generator.SetLastmodFromFileTimes(fileTimes);
+    ProgressLine progress(console.err, console.terminalWidth);
+    if (console.errIsTerminal && !quiet) {
+        generator.SetEntryObserver([&progress](std::size_t entries, std::string_view folder) {
+            progress.Update(entries, folder);
+        });
+    }
+    const int result = generator.Generate(composed.settings);
+    progress.Clear();
+
+    if (result != 1) {
+        console.err << sitemap::kMessageGenerationFailed << '\n'
+                    << kProgramName << ": could not write " << generator.OutputPath() << '\n';
+        return kExitRunFailed;
+    }
+    if (!quiet) {
+        console.err << sitemap::kMessageGenerated << '\n';
+    }
+
+    std::uint64_t bytes = 0;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(generator.OutputPath(), error)) {
+        bytes = std::filesystem::file_size(generator.OutputPath(), error);
+    }
+    for (const std::string& warning :
+         SitemapLimitWarnings(generator.OutputPath(), generator.EntryCount(), error ? 0 : bytes)) {
+        console.err << warning << '\n';
+    }
+    return kExitSuccess;
+}
+
+int RunGenerateSaved(const GenerateOptions& options, bool quiet, Console& console) {
+    const std::string profilePath =
+        profiles::GetSettingsFolderPath() + profiles::MakeProfileFileName(options.address);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(profilePath, error)) {
+        console.err << kProgramName << ": no saved website \"" << options.address
+                    << "\" (there is no profile " << profilePath << ")\nTry '" << kProgramName
+                    << " list' for the saved websites.\n";
+        return kExitUsage;
+    }
+    const std::tm now = sitemap::CurrentLocalTime();
+    const sitemap::GenerateInput input =
+        InputFromProfile(profiles::LoadWebsiteProfileValues(profilePath), options.address, now);
+    return RunGeneration(input, now, false, quiet, console);
+}
+
+int RunGenerateWithFlags(const GenerateOptions& options, bool quiet, Console& console) {
+    return RunGeneration(InputFromOptions(options), sitemap::CurrentLocalTime(),
+                         options.lastmodForm == LastmodForm::kFileTimes, quiet, console);
+}
+
+}  // namespace
+
+int RunVorlaneCli(const std::vector<std::string_view>& arguments, Console& console) {
+    const CommandLine commandLine = ParseCommandLine(arguments);
+    if (!commandLine.error.empty()) {
+        return UsageError(console, commandLine.error);
+    }
+    switch (commandLine.command) {
+        case Command::kHelp:
+            console.out << UsageText() << std::flush;
+            return kExitSuccess;
+        case Command::kVersion:
+            console.out << kProgramName << ' ' << VORLANE_VERSION_TEXT << '\n' << std::flush;
+            return kExitSuccess;
+        case Command::kList:
+            return RunList(console);
+        case Command::kGenerateSaved:
+            return RunGenerateSaved(commandLine.generate, commandLine.quiet, console);
+        case Command::kGenerateWithFlags:
+            return RunGenerateWithFlags(commandLine.generate, commandLine.quiet, console);
+    }
+    return kExitUsage;
+}
+
+std::vector<std::string> SavedWebsiteAddresses() {
+    std::vector<std::string> found;
+    profiles::CollectFolderTree(profiles::GetSettingsFolderPath(), found);
+    std::vector<std::string> addresses;
+    for (const std::string& path : found) {
+        std::string address = profiles::ReadProfileUrl(path);
+        if (!address.empty()) {
+            addresses.push_back(std::move(address));
+        }
+    }
+    std::stable_sort(addresses.begin(), addresses.end(), ComesBeforeIgnoringCase);
+    return addresses;
+}
+
+sitemap::GenerateInput InputFromProfile(const profiles::WebsiteProfileValues& values,
+                                        std::string_view address, const std::tm& now) {
+    using sitemap::EntryAt;
+    sitemap::GenerateInput input;
+    input.localFolder = values.folder;
+    input.sitemapPath = values.sitemapPath;
+    input.websiteUrl = address;
+
+    // A stored -1 keeps the list's selection from start-up: "0.5" for the priority, none for the
+    // change frequency. An index outside its list leaves the list without a selection: no text.
+    input.priorityChecked = profiles::IsFlagSet(values.enablePriority);
+    input.priority =
+        EntryAt(sitemap::kPriorities,
+                values.priorityIndex == -1 ? sitemap::kDefaultPriorityIndex : values.priorityIndex);
+    input.changefreqChecked = profiles::IsFlagSet(values.enableChangefreq);
+    input.changefreq = EntryAt(sitemap::kChangefreqWords, values.changefreqIndex);
+    input.includeFolderNames = profiles::IsFlagSet(values.enableFolderName);
+
+    // Loading leaves the time section at "Use System Time", so the time picker is disabled and
+    // the time comes from the clock. The time check box only counts inside the date branch.
+    input.dateChecked = profiles::IsFlagSet(values.enableLastmodified);
+    input.date = FormatDate(now);
+    input.timeChecked = profiles::IsFlagSet(values.enableLastmodifiedTime);
+    input.timePickerEnabled = false;
+    input.timeZone =
+        EntryAt(sitemap::kTimeZones,
+                values.timeZoneIndex == -1 ? sitemap::kDefaultTimeZoneIndex : values.timeZoneIndex);
+
+    input.excludeFiles = values.excludeFiles;
+    input.excludeFolders = values.excludeFolders;
+    return input;
+}
+
+sitemap::GenerateInput InputFromOptions(const GenerateOptions& options) {
+    sitemap::GenerateInput input;
+    input.localFolder = options.folder.value_or("");
+    input.sitemapPath = options.output;
+    input.websiteUrl = options.url.value_or("");
+    input.priorityChecked = !options.priority.empty();
+    input.priority = options.priority;
+    input.changefreqChecked = !options.changefreq.empty();
+    input.changefreq = options.changefreq;
+    input.includeFolderNames = options.includeFolders;
+    input.excludeFiles = options.excludeFiles;
+    input.excludeFolders = options.excludeFolders;
+
+    if (options.lastmodForm == LastmodForm::kDate ||
+        options.lastmodForm == LastmodForm::kDateTime) {
+        input.dateChecked = true;
+        input.date = options.lastmod.substr(0, 10);
+    }
+    if (options.lastmodForm == LastmodForm::kDateTime) {
+        // As if typed into the time picker, with the zone chosen from the list.
+        input.timeChecked = true;
+        input.timePickerEnabled = true;
+        input.pickerTime = options.lastmod.substr(11, 8);
+        input.timeZone = "UTC" + options.lastmod.substr(19);
+    }
+    return input;
+}
+
+std::vector<std::string> SitemapLimitWarnings(std::string_view path, std::uint64_t urls,
+                                              std::uint64_t bytes) {
+    std::vector<std::string> warnings;
+    if (urls > kMaxSitemapUrls) {
+        warnings.push_back(std::string(kProgramName) + ": warning: " + std::string(path) +
+                           " holds " + WithThousands(urls) + " URLs, more than the " +
+                           WithThousands(kMaxSitemapUrls) +
+                           " a sitemap may hold; search engines ignore the URLs beyond that");
+    }
+    if (bytes > kMaxSitemapBytes) {
+        warnings.push_back(
+            std::string(kProgramName) + ": warning: " + std::string(path) + " is " +
+            WithThousands(bytes) + " bytes, more than the " + WithThousands(kMaxSitemapBytes) +
+            " bytes (50 MiB) a sitemap may have; search engines ignore what lies beyond");
+    }
+    return warnings;
+}
+
+}  // namespace cli

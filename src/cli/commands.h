@@ -1,0 +1,55 @@
+// The commands of vorlane-cli over the core: listing the saved websites and generating sitemaps.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "profiles/website_profile_values.h"
+#include "sitemap/generate_command.h"
+
+namespace cli {
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitRunFailed = 1;
+inline constexpr int kExitUsage = 2;  // also for an unknown website
+
+// The protocol's limits for one sitemap file; search engines ignore what lies beyond them.
+inline constexpr std::uint64_t kMaxSitemapUrls = 50000;
+inline constexpr std::uint64_t kMaxSitemapBytes = 52428800;
+
+// Where messages go and how the progress line may be drawn.
+struct Console {
+    std::ostream& out;  // the list
+    std::ostream& err;  // every message, the progress line
+    bool errIsTerminal = false;
+    std::size_t terminalWidth = 80;
+};
+
+// Runs the program on the arguments that follow its name; the result is the exit status.
+int RunVorlaneCli(const std::vector<std::string_view>& arguments, Console& console);
+
+// The addresses of the window's website list: the URL value of every file and folder in the
+// settings folder, empty ones left out, sorted without regard to case.
+std::vector<std::string> SavedWebsiteAddresses();
+
+// The form as the window holds it after `address` was chosen from its website list: the
+// profile's values applied by the loading rules, the date picker at today's date (from `now`),
+// the time section at "Use System Time".
+sitemap::GenerateInput InputFromProfile(const profiles::WebsiteProfileValues& values,
+                                        std::string_view address, const std::tm& now);
+
+// The form filled from the options of "generate --url URL --folder DIR ...". A lastmod of
+// "mtime" leaves the date unchecked: the generator then takes the files' own times.
+sitemap::GenerateInput InputFromOptions(const GenerateOptions& options);
+
+// One warning per limit that a written sitemap exceeds; none when it keeps to both.
+std::vector<std::string> SitemapLimitWarnings(std::string_view path, std::uint64_t urls,
+                                              std::uint64_t bytes);
+
+}  // namespace cli
