@@ -1,11 +1,82 @@
-// Text helpers: UTF-8 well-formedness and replacing.
+// Text helpers: UTF-8 well-formedness, replacing and lower-casing.
 #include "platform/text.h"
+
+#include <langinfo.h>
+#include <locale.h>
+#include <wctype.h>
+
+#include <cstring>
+#include <cwchar>
 
 namespace platform {
 
 namespace {
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+char32_t DecodeUtf8(std::string_view sequence) {
+    const auto byte = [&](std::size_t i) {
+        return static_cast<char32_t>(static_cast<unsigned char>(sequence[i]));
+    };
+    switch (sequence.size()) {
+        case 1:
+            return byte(0);
+        case 2:
+            return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
+        case 3:
+            return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+        default:
+            return (byte(0) & 0x07) << 18 | (byte(1) & 0x3F) << 12 | (byte(2) & 0x3F) << 6 |
+                   (byte(3) & 0x3F);
+    }
+}
+
+void AppendUtf8(std::string& out, char32_t code) {
+    const auto put = [&](char32_t value) { out.push_back(static_cast<char>(value)); };
+    if (code < 0x80) {
+        put(code);
+    } else if (code < 0x800) {
+        put(0xC0 | code >> 6);
+        put(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        put(0xE0 | code >> 12);
+        put(0x80 | (code >> 6 & 0x3F));
+        put(0x80 | (code & 0x3F));
+    } else {
+        put(0xF0 | code >> 18);
+        put(0x80 | (code >> 12 & 0x3F));
+        put(0x80 | (code >> 6 & 0x3F));
+        put(0x80 | (code & 0x3F));
+    }
+}
+
+bool CurrentCharacterSetIsUtf8() {
+    const char* codeset = ::nl_langinfo(CODESET);
+    return codeset != nullptr &&
+           (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+// The "C" locale lowers A to Z only; "C.UTF-8" knows every letter. Kept for the process.
+locale_t Utf8CaseLocale() {
+    static const locale_t locale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+    return locale;
+}
+
+char32_t ToLowerNonAscii(char32_t code, bool useCurrentLocale) {
+    if (code > static_cast<char32_t>(WCHAR_MAX)) {
+        return code;
+    }
+    const auto wide = static_cast<wint_t>(code);
+    wint_t lowered = wide;
+    if (useCurrentLocale) {
+        lowered = ::towlower(wide);
+    } else if (const locale_t locale = Utf8CaseLocale(); locale != locale_t{}) {
+        lowered = ::towlower_l(wide, locale);
+    }
+    const auto result = static_cast<char32_t>(lowered);
+    const bool encodable = result <= 0x10FFFF && (result < 0xD800 || result > 0xDFFF);
+    return encodable ? result : code;
+}
 
 }  // namespace
 
@@ -77,6 +148,30 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
     replaced.reserve(text.size());
     AppendReplacingAll(replaced, text, from, to);
     text = std::move(replaced);
+}
+
+std::string ToLowerUtf8(std::string_view text) {
+    const bool useCurrentLocale = CurrentCharacterSetIsUtf8();
+    std::string lowered;
+    lowered.reserve(text.size());
+    for (std::size_t position = 0; position < text.size();) {
+        const char byte = text[position];
+        if (byte >= 'A' && byte <= 'Z') {
+            lowered.push_back(static_cast<char>(byte - 'A' + 'a'));
+            ++position;
+            continue;
+        }
+        const std::size_t length = Utf8SequenceLength(text, position);
+        if (length <= 1) {
+            lowered.push_back(byte);  // ASCII, or a byte that is not well-formed UTF-8
+            ++position;
+            continue;
+        }
+        AppendUtf8(lowered,
+                   ToLowerNonAscii(DecodeUtf8(text.substr(position, length)), useCurrentLocale));
+        position += length;
+    }
+    return lowered;
 }
 
 }  // namespace platform

@@ -19,4 +19,10 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to);
 // Appends `text` to `out` with every occurrence of `from` replaced by `to` (same rules).
 void AppendReplacingAll(std::string& out, std::string_view text, std::string_view from, std::string_view to);
 
+// A copy of UTF-8 text with its letters lowered. A to Z always follow the ASCII rule, so that
+// plain addresses never depend on the locale; other letters follow the case mapping of the
+// current locale when its character set is UTF-8, else that of "C.UTF-8" (a program that never
+// called setlocale still lowers "É"). Bytes that are not well-formed UTF-8 are kept as they are.
+std::string ToLowerUtf8(std::string_view text);
+
 }  // namespace platform

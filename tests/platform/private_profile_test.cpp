@@ -1,0 +1,336 @@
+// The INI layer: values read from profile texts, file bytes before and after a write, and the
+// failures that must leave the old file as it was.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "platform/private_profile.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using platform::GetPrivateProfileInt;
+using platform::GetPrivateProfileString;
+using platform::WritePrivateProfileString;
+using testing_support::ReadWholeFile;
+using testing_support::TempFolder;
+using testing_support::WriteWholeFile;
+namespace fs = std::filesystem;
+
+constexpr const char* kDefault = "dflt";
+
+std::vector<std::string> EntriesOf(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+// ---- Reading: profile text in, value out ------------------------------------------------------
+
+struct ReadCase {
+    const char* name;
+    std::string_view text;
+    const char* key;
+    const char* expected;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReadValue : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadValue, FromText) {
+    TempFolder temp;
+    const std::string path = temp.AddFile("p.ini", GetParam().text);
+    EXPECT_EQ(GetPrivateProfileString("Settings", GetParam().key, kDefault, path),
+              GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PrivateProfile, ReadValue,
+    ::testing::Values(
+        ReadCase{"Plain", "[Settings]\r\nURL=http://a\r\n", "URL", "http://a"},
+        ReadCase{"SectionAndKeyIgnoreCase", "[sETTINGS]\r\nSitemap=/s.xml\r\n", "sitemap",
+                 "/s.xml"},
+        ReadCase{"BlanksAroundKeyAndValue", "[Settings]\r\n \t URL \t=  a b \t\r\n", "URL", "a b"},
+        ReadCase{"BlanksBeforeHeader", "  [Settings]\r\nURL=a\r\n", "URL", "a"},
+        ReadCase{"TextAfterHeader", "[Settings] ; main\r\nURL=a\r\n", "URL", "a"},
+        ReadCase{"LfOnlyLines", "[Settings]\nURL=a\nFOLDER=b\n", "FOLDER", "b"},
+        ReadCase{"LastLineWithoutLineEnd", "[Settings]\r\nURL=a", "URL", "a"},
+        ReadCase{"EqualsSignInValue", "[Settings]\r\nURL=a=b\r\n", "URL", "a=b"},
+        ReadCase{"EmptyValueIsNotTheDefault", "[Settings]\r\nURL=\r\n", "URL", ""},
+        ReadCase{"MissingKey", "[Settings]\r\nURL=a\r\n", "FOLDER", kDefault},
+        ReadCase{"MissingSection", "[Other]\r\nURL=a\r\n", "URL", kDefault},
+        ReadCase{"KeyOfTheNextSection", "[Settings]\r\nA=1\r\n[Other]\r\nURL=a\r\n", "URL",
+                 kDefault},
+        ReadCase{"KeyBeforeAnySection", "URL=a\r\n[Settings]\r\n", "URL", kDefault},
+        ReadCase{"FirstOfDuplicateKeys", "[Settings]\r\nURL=first\r\nurl=second\r\n", "URL",
+                 "first"},
+        ReadCase{"OnlyFirstOfDuplicateSections", "[Settings]\r\nA=1\r\n[SETTINGS]\r\nURL=b\r\n",
+                 "URL", kDefault},
+        ReadCase{"ByteOrderMarkSkipped", "\xEF\xBB\xBF[Settings]\r\nURL=a\r\n", "URL", "a"},
+        ReadCase{"LineWithoutEqualsIsNoKey", "[Settings]\r\nURL\r\n", "URL", kDefault},
+        ReadCase{"CommentIsNoKey", "[Settings]\r\n  ;URL=a\r\n", "URL", kDefault},
+        ReadCase{"SemicolonInValueKept", "[Settings]\r\nURL=a ;b\r\n", "URL", "a ;b"},
+        ReadCase{"DoubleQuotesRemoved", "[Settings]\r\nURL=\" a b \"\r\n", "URL", " a b "},
+        ReadCase{"SingleQuotesRemoved", "[Settings]\r\nURL='a'\r\n", "URL", "a"},
+        ReadCase{"OnlyOnePairOfQuotesRemoved", "[Settings]\r\nURL=\"\"a\"\"\r\n", "URL", "\"a\""},
+        ReadCase{"UnmatchedQuotesKept", "[Settings]\r\nURL=\"a'\r\n", "URL", "\"a'"},
+        ReadCase{"LoneQuoteKept", "[Settings]\r\nURL=\"\r\n", "URL", "\""},
+        ReadCase{"InnerQuotesKept", "[Settings]\r\nURL=a \"b\"\r\n", "URL", "a \"b\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PrivateProfile, MissingFileGivesTheDefaultWithoutTrailingBlanks) {
+    TempFolder temp;
+    EXPECT_EQ(GetPrivateProfileString("Settings", "URL", "x y  ", temp / "missing.ini"), "x y");
+    EXPECT_EQ(GetPrivateProfileString("Settings", "URL", "", temp / "missing.ini"), "");
+    EXPECT_EQ(GetPrivateProfileString("Settings", "URL", kDefault, temp.Path()),
+              kDefault);  // a folder
+    EXPECT_EQ(GetPrivateProfileInt("Settings", "CHNGFREQ", -1, temp / "missing.ini"), -1);
+}
+
+TEST(PrivateProfile, LongValueIsCutTo1023Characters) {
+    TempFolder temp;
+    const std::string path =
+        temp.AddFile("p.ini", "[Settings]\r\nA=" + std::string(1500, 'x') + "\r\n");
+    EXPECT_EQ(GetPrivateProfileString("Settings", "A", "", path), std::string(1023, 'x'));
+
+    // Characters, not bytes: a letter of two bytes is never cut in half.
+    std::string accents;
+    for (int i = 0; i < 1500; ++i) {
+        accents += "\xC3\xA9";
+    }
+    WriteWholeFile(path, "[Settings]\r\nA=z" + accents + "\r\n");
+    const std::string read = GetPrivateProfileString("Settings", "A", "", path);
+    EXPECT_EQ(read, "z" + accents.substr(0, 2 * 1022));
+
+    EXPECT_EQ(GetPrivateProfileString("Settings", "B", std::string(1500, 'd'), path),
+              std::string(1023, 'd'));
+}
+
+// ---- Reading integers ------------------------------------------------------------------------
+
+struct IntCase {
+    const char* value;
+    int expected;
+};
+
+void PrintTo(const IntCase& c, std::ostream* os) {
+    *os << '"' << c.value << '"';
+}
+
+class ReadInt : public ::testing::TestWithParam<IntCase> {};
+
+TEST_P(ReadInt, LeadingDecimalDigitsWithSign) {
+    TempFolder temp;
+    const std::string path =
+        temp.AddFile("p.ini", std::string("[Settings]\r\nN=") + GetParam().value + "\r\n");
+    EXPECT_EQ(GetPrivateProfileInt("Settings", "n", 7, path), GetParam().expected)
+        << "value: " << GetParam().value;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PrivateProfile, ReadInt,
+    ::testing::Values(IntCase{"5", 5}, IntCase{"-1", -1}, IntCase{"+3", 3}, IntCase{"007", 7},
+                      IntCase{" 23 ", 23}, IntCase{"12abc", 12}, IntCase{"1.9", 1},
+                      IntCase{"abc", 0}, IntCase{"-", 0}, IntCase{"- 5", 0}, IntCase{"0x1A", 0},
+                      IntCase{"\"42\"", 42}, IntCase{"", 7},
+                      // Too large numbers wrap around in 32 bits, as on Windows.
+                      IntCase{"4294967295", -1}, IntCase{"2147483648", INT_MIN}));
+
+TEST(PrivateProfile, MissingIntegerKeyGivesTheDefault) {
+    TempFolder temp;
+    const std::string path = temp.AddFile("p.ini", "[Settings]\r\nPRIORITY=4\r\n");
+    EXPECT_EQ(GetPrivateProfileInt("Settings", "CHNGFREQ", -1, path), -1);
+    EXPECT_EQ(GetPrivateProfileInt("Other", "PRIORITY", -1, path), -1);
+}
+
+// ---- Writing: file bytes before and after ----------------------------------------------------
+
+struct WriteCase {
+    const char* name;
+    std::optional<std::string_view> before;  // nullopt: no file yet
+    const char* section;
+    const char* key;
+    const char* value;
+    std::string_view after;
+};
+
+void PrintTo(const WriteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WriteValue : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(WriteValue, FileBytes) {
+    const WriteCase& c = GetParam();
+    TempFolder temp;
+    const std::string path = temp / "p.ini";
+    if (c.before) {
+        WriteWholeFile(path, *c.before);
+    }
+    ASSERT_TRUE(WritePrivateProfileString(c.section, c.key, c.value, path));
+    EXPECT_EQ(ReadWholeFile(path), c.after);
+    EXPECT_EQ(GetPrivateProfileString(c.section, c.key, kDefault, path), c.value);
+    EXPECT_EQ(EntriesOf(temp.Path()), std::vector<std::string>{"p.ini"});  // no temporary file left
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PrivateProfile, WriteValue,
+    ::testing::Values(
+        WriteCase{"NewFile", std::nullopt, "Settings", "URL", "a", "[Settings]\r\nURL=a\r\n"},
+        WriteCase{"EmptyFile", "", "Settings", "URL", "a", "[Settings]\r\nURL=a\r\n"},
+        WriteCase{"ReplacesInPlace", "[Settings]\r\nA=1\r\nURL=old\r\nB=2\r\n", "Settings", "URL",
+                  "new", "[Settings]\r\nA=1\r\nURL=new\r\nB=2\r\n"},
+        WriteCase{"KeepsSpellingAndBlanksBeforeValue", "[SETTINGS]\r\n folder = old  \r\n",
+                  "Settings", "FOLDER", "new", "[SETTINGS]\r\n folder = new\r\n"},
+        WriteCase{"KeepsLfLineEnds", "[Settings]\nURL=old\nB=2\n", "Settings", "URL", "new",
+                  "[Settings]\nURL=new\nB=2\n"},
+        WriteCase{"ReplacesOnUnterminatedLastLine", "[Settings]\r\nURL=old", "Settings", "URL",
+                  "new", "[Settings]\r\nURL=new"},
+        WriteCase{"ReplacesQuotedValueWhole", "[Settings]\r\nURL='old'\r\n", "Settings", "URL",
+                  "new", "[Settings]\r\nURL=new\r\n"},
+        WriteCase{"EmptiesValue", "[Settings]\r\nURL=old\r\n", "Settings", "URL", "",
+                  "[Settings]\r\nURL=\r\n"},
+        WriteCase{"ReplacesFirstOfDuplicateKeys", "[Settings]\r\nURL=1\r\nURL=2\r\n", "Settings",
+                  "URL", "new", "[Settings]\r\nURL=new\r\nURL=2\r\n"},
+        WriteCase{"AppendsAfterLastKeyOfSection",
+                  "[Settings]\r\nA=1\r\n\r\n; next site\r\n[Other]\r\nB=2\r\n", "Settings", "URL",
+                  "a", "[Settings]\r\nA=1\r\nURL=a\r\n\r\n; next site\r\n[Other]\r\nB=2\r\n"},
+        WriteCase{"AppendsAfterHeaderOfEmptySection", "[Settings]\r\n[Other]\r\n", "Settings",
+                  "URL", "a", "[Settings]\r\nURL=a\r\n[Other]\r\n"},
+        WriteCase{"AppendsCrLfLineToLfFile", "[Settings]\nA=1\n", "Settings", "URL", "a",
+                  "[Settings]\nA=1\nURL=a\r\n"},
+        WriteCase{"EndsUnterminatedLineBeforeAppending", "[Settings]\r\nA=1", "Settings", "URL",
+                  "a", "[Settings]\r\nA=1\r\nURL=a\r\n"},
+        WriteCase{"CommentedKeyStays", "[Settings]\r\n;URL=old\r\n", "Settings", "URL", "a",
+                  "[Settings]\r\nURL=a\r\n;URL=old\r\n"},
+        WriteCase{"AddsToFirstOfDuplicateSections", "[Settings]\r\nA=1\r\n[Settings]\r\nURL=2\r\n",
+                  "Settings", "URL", "a", "[Settings]\r\nA=1\r\nURL=a\r\n[Settings]\r\nURL=2\r\n"},
+        WriteCase{"CreatesSectionAtEnd", "URL=old\r\n[Other]\r\nB=2\r\n", "Settings", "URL", "a",
+                  "URL=old\r\n[Other]\r\nB=2\r\n[Settings]\r\nURL=a\r\n"},
+        WriteCase{"CreatesSectionAfterUnterminatedLine", "[Other]\r\nB=2", "Settings", "URL", "a",
+                  "[Other]\r\nB=2\r\n[Settings]\r\nURL=a\r\n"},
+        WriteCase{"KeepsByteOrderMark", "\xEF\xBB\xBF[Settings]\r\nURL=old\r\n", "Settings", "URL",
+                  "new", "\xEF\xBB\xBF[Settings]\r\nURL=new\r\n"},
+        WriteCase{"ByteOrderMarkOnly", "\xEF\xBB\xBF", "Settings", "URL", "a",
+                  "\xEF\xBB\xBF[Settings]\r\nURL=a\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PrivateProfile, LongValueIsWrittenWhole) {
+    TempFolder temp;
+    const std::string path = temp / "p.ini";
+    const std::string value(1500, 'v');
+    ASSERT_TRUE(WritePrivateProfileString("Settings", "A", value, path));
+    EXPECT_EQ(ReadWholeFile(path), "[Settings]\r\nA=" + value + "\r\n");
+}
+
+TEST(PrivateProfile, WriteKeepsPermissionsAndLinks) {
+    TempFolder temp;
+    const mode_t oldMask = ::umask(022);
+    const std::string fresh = temp / "fresh.ini";
+    ASSERT_TRUE(WritePrivateProfileString("Settings", "URL", "a", fresh));
+    EXPECT_EQ(fs::status(fresh).permissions(), fs::perms(0644));
+
+    const std::string kept = temp.AddFile("kept.ini", "[Settings]\r\n");
+    fs::permissions(kept, fs::perms(0640));
+    ASSERT_TRUE(WritePrivateProfileString("Settings", "URL", "a", kept));
+    EXPECT_EQ(fs::status(kept).permissions(), fs::perms(0640));
+    ::umask(oldMask);
+
+    // A profile reached through a link is changed where it lies.
+    const std::string target = temp.AddFile("elsewhere/real.ini", "[Settings]\r\nURL=old\r\n");
+    const std::string link = temp / "link.ini";
+    fs::create_symlink(target, link);
+    ASSERT_TRUE(WritePrivateProfileString("Settings", "URL", "new", link));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadWholeFile(target), "[Settings]\r\nURL=new\r\n");
+}
+
+// ---- Failures ---------------------------------------------------------------------------------
+
+TEST(PrivateProfile, BadArgumentsAndPathsWriteNothing) {
+    TempFolder temp;
+    const std::string path = temp / "p.ini";
+    EXPECT_FALSE(WritePrivateProfileString("", "URL", "a", path));
+    EXPECT_FALSE(WritePrivateProfileString("Settings", "", "a", path));
+    EXPECT_FALSE(WritePrivateProfileString("Settings", "URL", "a", std::string("p\0.ini", 6)));
+    EXPECT_FALSE(WritePrivateProfileString("Settings", "URL", "a", temp / "missing/p.ini"));
+    EXPECT_FALSE(WritePrivateProfileString("Settings", "URL", "a", temp.Path()));
+    EXPECT_FALSE(WritePrivateProfileString("Settings", "URL", "a", temp.Path() + "/"));
+    EXPECT_TRUE(EntriesOf(temp.Path()).empty());
+}
+
+constexpr std::string_view kOldProfile = "[Settings]\r\nURL=old\r\n";
+
+int WriteNewUrl(const std::string& path) {
+    return WritePrivateProfileString("Settings", "URL", "new", path) ? 1 : 0;
+}
+
+struct ProtectedCase {
+    const char* name;
+    fs::perms folder;
+    fs::perms file;
+};
+
+void PrintTo(const ProtectedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProtectedProfile : public ::testing::TestWithParam<ProtectedCase> {};
+
+// Each case is run by a user whom the permissions bind ("nobody" when the tests run as root).
+TEST_P(ProtectedProfile, WriteFailsAndOldFileStays) {
+    TempFolder temp;
+    fs::permissions(temp.Path(), fs::perms(0755));
+    const std::string folder = temp.AddFolder("settings");
+    const std::string path = temp.AddFile("settings/p.ini", kOldProfile);
+    fs::permissions(path, GetParam().file);
+    fs::permissions(folder, GetParam().folder);
+
+    EXPECT_EQ(testing_support::RunWithoutPrivileges(WriteNewUrl, path), 0);
+    fs::permissions(path, fs::perms(0644));
+    EXPECT_EQ(ReadWholeFile(path), kOldProfile);
+    EXPECT_EQ(EntriesOf(folder), std::vector<std::string>{"p.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PrivateProfile, ProtectedProfile,
+    ::testing::Values(ProtectedCase{"ReadOnlyFolder", fs::perms(0555), fs::perms(0666)},
+                      ProtectedCase{"ReadOnlyFile", fs::perms(0777), fs::perms(0444)},
+                      ProtectedCase{"UnreadableFile", fs::perms(0777), fs::perms(0222)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PrivateProfile, FailedWriteLeavesOldFileWhole) {
+    TempFolder temp;
+    const std::string path = temp.AddFile("p.ini", kOldProfile);
+
+    // A file size limit makes the write of the new text fail part way, as a full disk would.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64, 64};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::_exit(WritePrivateProfileString("Settings", "URL", std::string(1000, 'n'), path) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadWholeFile(path), kOldProfile);
+    EXPECT_EQ(EntriesOf(temp.Path()), std::vector<std::string>{"p.ini"});
+}
+
+}  // namespace

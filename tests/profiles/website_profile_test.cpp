@@ -1,0 +1,283 @@
+// Website profiles: the file name rule, the readers on real profiles, and the settings folder's
+// listing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "platform/file_find.h"
+#include "platform/private_profile.h"
+#include "profiles/program_folders.h"
+#include "profiles/website_profile.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using platform::GetPrivateProfileInt;
+using platform::WritePrivateProfileString;
+using testing_support::ReadWholeFile;
+using testing_support::TempFolder;
+namespace fs = std::filesystem;
+
+std::string Fixture(const std::string& name) {
+    return ReadWholeFile(std::string(VORLANE_FIXTURE_DIR) + "/profiles/" + name);
+}
+
+int ReadIndex(const char* key, const std::string& path) {
+    return GetPrivateProfileInt(profiles::kProfileSection, key, -1, path);
+}
+
+// ---- Profile file name rule -------------------------------------------------------------------
+
+struct FileNameCase {
+    const char* address;
+    const char* expected;
+};
+
+void PrintTo(const FileNameCase& c, std::ostream* os) {
+    *os << '"' << c.address << '"';
+}
+
+class ProfileFileName : public ::testing::TestWithParam<FileNameCase> {};
+
+TEST_P(ProfileFileName, FromAddress) {
+    EXPECT_EQ(profiles::MakeProfileFileName(GetParam().address), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WebsiteProfile, ProfileFileName,
+    ::testing::Values(FileNameCase{"http://www.Example.org", "example_org.ini"},
+                      FileNameCase{"https://www.example.org", "example_org.ini"},
+                      FileNameCase{"example.org", "example_org.ini"},
+                      FileNameCase{"http://www.example.org/", "example_org/.ini"},
+                      FileNameCase{"http://shop.example.co.uk/news", "shop_example_co_uk/news.ini"},
+                      // Case, scheme and "www." removed anywhere, after lowering.
+                      FileNameCase{"HTTPS://WWW.EXAMPLE.ORG", "example_org.ini"},
+                      FileNameCase{"ftp://www.example.org", "ftp://example_org.ini"},
+                      FileNameCase{"http://example.www.org", "example_org.ini"},
+                      FileNameCase{"http://www.tessaly.example ", "tessaly_example .ini"},
+                      // Each step scans once, left to right, without overlaps.
+                      FileNameCase{"wwww.x", "wx.ini"},
+                      FileNameCase{"hthttp://tp://x", "http://x.ini"},
+                      FileNameCase{"http://https://x", "x.ini"}, FileNameCase{"a..b", "a__b.ini"},
+                      FileNameCase{"", ".ini"}, FileNameCase{"http://www.", ".ini"},
+                      // Letters beyond A to Z are lowered as well.
+                      FileNameCase{"http://www.\xC3\x89"
+                                   "COLE.fr",
+                                   "\xC3\xA9"
+                                   "cole_fr.ini"},
+                      FileNameCase{"\xCE\x91\xCE\x98\xCE\x97\xCE\x9D\xCE\x91.GR",
+                                   "\xCE\xB1\xCE\xB8\xCE\xB7\xCE\xBD\xCE\xB1_gr.ini"}));
+
+// Whatever the address, the profile path stays inside the settings folder, and nothing is
+// written anywhere else when a profile is saved under it.
+TEST(WebsiteProfile, HostileAddressesStayInsideTheSettingsFolder) {
+    TempFolder temp;
+    const std::string settings = temp.AddFolder("Settings") + "/";
+    const std::string normalisedSettings = platform::NormaliseFolderPath(settings);
+    const char* const addresses[] = {
+        "..",
+        "../../etc/passwd",
+        "/..",
+        "/etc/passwd",
+        "//server/share",
+        "\\..\\..\\x",
+        "c:\\windows\\x",
+        "C:/x",
+        "file:///etc/passwd",
+        ".../...",
+        "http://../",
+        "https://www.../..",
+        "a/./b/../../../c",
+        "%2e%2e/%2e%2e/x",
+        "~/.ssh/x",
+        "/",
+        ".",
+        "./",
+        "\xEF\xBC\x8E\xEF\xBC\x8E/x",
+        "www..www..",
+        "\xC4\xB0./..",  // a capital dotted I, which lowers to a plain "i"
+    };
+    for (const char* address : addresses) {
+        SCOPED_TRACE(address);
+        const std::string name = profiles::MakeProfileFileName(address);
+        EXPECT_EQ(name.find('.'), name.size() - 4) << "the only dot is that of .ini: " << name;
+        const std::string normalised = platform::NormaliseFolderPath(settings + name);
+        EXPECT_TRUE(normalised.starts_with(normalisedSettings) &&
+                    normalised.size() > normalisedSettings.size())
+            << normalised;
+        WritePrivateProfileString(profiles::kProfileSection, "URL", address, settings + name);
+    }
+    std::vector<std::string> outside;
+    for (const auto& entry : fs::directory_iterator(temp.Path())) {
+        outside.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(outside, std::vector<std::string>{"Settings"});
+}
+
+// ---- Readers ------------------------------------------------------------------------------------
+
+TEST(WebsiteProfile, ReadersOnTheSampleProfile) {
+    TempFolder temp;
+    const std::string path =
+        temp.AddFile(profiles::kSampleProfileFileName, profiles::SampleProfileText());
+
+    EXPECT_EQ(profiles::ReadProfileUrl(path), "http://www.tessaly.example");
+    EXPECT_EQ(profiles::ReadProfileFolder(path), "/var/www/html/corvexa");
+    EXPECT_EQ(profiles::ReadProfileSitemapPath(path), "/var/www/html/corvexa/sitemap.xml");
+    EXPECT_EQ(profiles::ReadProfileLastModified(path), "");
+    EXPECT_EQ(profiles::ReadProfileExcludeFolders(path), "images,admin,.svn,css,js");
+    EXPECT_EQ(profiles::ReadProfileExcludeFiles(path),
+              "*.php,SearchResults.html,.htaccess,Web.config,index.html,robots.txt,sitemap.xml");
+
+    EXPECT_EQ(ReadIndex("CHNGFREQ", path), 1);
+    EXPECT_EQ(ReadIndex("PRIORITY", path), 4);
+    EXPECT_EQ(ReadIndex("TimeZone", path), 23);
+    for (const char* flag : {"EnableCHNGFREQ", "EnableLastmodified", "EnableLastmodifiedTime",
+                             "EnablePriority", "EnableFolderName"}) {
+        EXPECT_EQ(ReadIndex(flag, path), 1) << flag;
+    }
+    EXPECT_EQ(ReadIndex("LASTMODIFIED", path), -1);
+}
+
+TEST(WebsiteProfile, ReadersOnAMissingProfileGiveEmptyTexts) {
+    TempFolder temp;
+    const std::string path = temp / "missing.ini";
+    for (const auto reader :
+         {profiles::ReadProfileUrl, profiles::ReadProfileFolder, profiles::ReadProfileSitemapPath,
+          profiles::ReadProfileLastModified, profiles::ReadProfileExcludeFolders,
+          profiles::ReadProfileExcludeFiles}) {
+        EXPECT_EQ(reader(path), "");
+    }
+}
+
+TEST(WebsiteProfile, LongExclusionListReadsBackAsItsFirst1023Characters) {
+    TempFolder temp;
+    const std::string path = temp / "long.ini";
+    std::string files;
+    while (files.size() < 1500) {
+        files += "page" + std::to_string(files.size()) + ".html,";
+    }
+    files.resize(1500);
+    ASSERT_TRUE(WritePrivateProfileString(profiles::kProfileSection, "EXCLUDEFILES", files, path));
+    EXPECT_EQ(profiles::ReadProfileExcludeFiles(path), files.substr(0, 1023));
+}
+
+// Saving the thirteen keys in the order a save writes them, over an existing profile.
+void SaveThirteenKeys(const std::string& path, const std::string& folder, const std::string& url) {
+    const std::pair<const char*, std::string> keys[] = {
+        {"FOLDER", folder},
+        {"URL", url},
+        {"PRIORITY", "9"},
+        {"CHNGFREQ", "5"},
+        {"TimeZone", "23"},
+        {"EXCLUDEFILES", "*.bak"},
+        {"EXCLUDEFOLDER", "admin"},
+        {"Sitemap", folder + "/sitemap.xml"},
+        {"EnableCHNGFREQ", "1"},
+        {"EnableLastmodified", "0"},
+        {"EnableLastmodifiedTime", "0"},
+        {"EnablePriority", "1"},
+        {"EnableFolderName", "0"},
+    };
+    for (const auto& [key, value] : keys) {
+        ASSERT_TRUE(WritePrivateProfileString(profiles::kProfileSection, key, value, path)) << key;
+    }
+}
+
+TEST(WebsiteProfile, SavingOverTheSampleReplacesValuesInPlace) {
+    TempFolder temp;
+    const std::string path =
+        temp.AddFile(profiles::kSampleProfileFileName, profiles::SampleProfileText());
+    SaveThirteenKeys(path, "/srv/site", "http://www.tessaly.example");
+    EXPECT_EQ(ReadWholeFile(path),
+              "[Settings]\r\n"
+              "URL=http://www.tessaly.example\r\n"
+              " FOLDER=/srv/site\r\n"
+              "LASTMODIFIED=\r\n"
+              "CHNGFREQ=5\r\n"
+              "PRIORITY=9\r\n"
+              "EXCLUDEFOLDER=admin\r\n"
+              "EXCLUDEFILES=*.bak\r\n"
+              "EnableCHNGFREQ=1\r\n"
+              "EnableLastmodified=0\r\n"
+              "EnablePriority=1\r\n"
+              "TimeZone=23\r\n"
+              "EnableLastmodifiedTime=0\r\n"
+              "Sitemap=/srv/site/sitemap.xml\r\n"
+              "EnableFolderName=0");
+}
+
+TEST(WebsiteProfile, HandEditedProfileReadsAndSaves) {
+    TempFolder temp;
+    const std::string path = temp.AddFile("example_org.ini", Fixture("hand_edited.ini"));
+
+    EXPECT_EQ(profiles::ReadProfileUrl(path), "http://www.example.org/");
+    EXPECT_EQ(profiles::ReadProfileFolder(path), "/srv/www/example");
+    EXPECT_EQ(profiles::ReadProfileExcludeFolders(path), "admin,'private'");
+    EXPECT_EQ(profiles::ReadProfileExcludeFiles(path), "*.bak,*.tmp");
+    EXPECT_EQ(profiles::ReadProfileSitemapPath(path), "");  // only in another section
+    EXPECT_EQ(ReadIndex("CHNGFREQ", path), 3);
+    EXPECT_EQ(ReadIndex("PRIORITY", path), 0);
+    EXPECT_EQ(ReadIndex("TimeZone", path), 15);
+    EXPECT_EQ(ReadIndex("EnableCHNGFREQ", path), -1);
+
+    SaveThirteenKeys(path, "/srv/www/example", "http://www.example.org/");
+    EXPECT_EQ(ReadWholeFile(path), Fixture("hand_edited_saved.ini"));
+}
+
+// ---- Listing the settings folder ----------------------------------------------------------------
+
+TEST(WebsiteProfile, CollectFolderTreeListsEverythingEachFolderBeforeItsContents) {
+    TempFolder temp;
+    const std::string settings = temp.AddFolder("Settings");
+    temp.AddFile("Settings/example_org.ini", "[Settings]\r\nURL=http://example.org\r\n");
+    temp.AddFile("Settings/notes.txt");
+    temp.AddFile("Settings/.hidden");
+    temp.AddFile("Settings/shop_example_org/news.ini");
+    temp.AddFile("Settings/shop_example_org/deeper/old.ini");
+    temp.AddFolder("Settings/empty");
+
+    std::vector<std::string> list{"kept"};
+    profiles::CollectFolderTree(settings + "/", list);  // the settings folder ends with a separator
+
+    const std::string base = platform::NormaliseFolderPath(settings);
+    const std::vector<std::string> relatives = {"example_org.ini",
+                                                "notes.txt",
+                                                ".hidden",
+                                                "shop_example_org",
+                                                "shop_example_org/news.ini",
+                                                "shop_example_org/deeper",
+                                                "shop_example_org/deeper/old.ini",
+                                                "empty"};
+    std::multiset<std::string> expected{"kept"};
+    for (const std::string& relative : relatives) {
+        expected.insert(base + relative);
+    }
+    ASSERT_EQ(std::multiset<std::string>(list.begin(), list.end()), expected);
+    EXPECT_EQ(list.front(), "kept");
+
+    // The file system decides the order within a folder; a folder's contents follow it at once.
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (!fs::is_directory(list[i])) {
+            continue;
+        }
+        const std::string prefix = list[i] + "/";
+        const auto inside = std::count_if(list.begin(), list.end(), [&](const std::string& path) {
+            return path.starts_with(prefix);
+        });
+        for (std::size_t j = i + 1; j <= i + static_cast<std::size_t>(inside); ++j) {
+            EXPECT_TRUE(list[j].starts_with(prefix)) << list[j] << " should follow " << list[i];
+        }
+    }
+}
+
+TEST(WebsiteProfile, CollectFolderTreeOnAMissingFolderAddsNothing) {
+    TempFolder temp;
+    std::vector<std::string> list{"kept"};
+    profiles::CollectFolderTree(temp / "missing", list);
+    EXPECT_EQ(list, std::vector<std::string>{"kept"});
+}
+
+}  // namespace
