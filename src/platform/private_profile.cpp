@@ -189,7 +189,9 @@ bool IsUsablePath(const std::string& path) {
 enum class ReadResult { kRead, kMissing, kFailed };
 
 ReadResult ReadProfileText(const std::string& path, std::string& text, struct stat& status) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking on open: a pipe among the settings files must not stall the program; only
+    // regular files are read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return errno == ENOENT ? ReadResult::kMissing : ReadResult::kFailed;
     }

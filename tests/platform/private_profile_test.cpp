@@ -91,12 +91,15 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"InnerQuotesKept", "[Settings]\r\nURL=a \"b\"\r\n", "URL", "a \"b\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PrivateProfile, MissingFileGivesTheDefaultWithoutTrailingBlanks) {
+TEST(PrivateProfile, MissingOrIrregularFileGivesTheDefaultWithoutTrailingBlanks) {
     TempFolder temp;
     EXPECT_EQ(GetPrivateProfileString("Settings", "URL", "x y  ", temp / "missing.ini"), "x y");
     EXPECT_EQ(GetPrivateProfileString("Settings", "URL", "", temp / "missing.ini"), "");
-    EXPECT_EQ(GetPrivateProfileString("Settings", "URL", kDefault, temp.Path()),
-              kDefault);  // a folder
+    // Neither a folder nor a pipe is read (a pipe would block until someone writes to it).
+    EXPECT_EQ(GetPrivateProfileString("Settings", "URL", kDefault, temp.Path()), kDefault);
+    ASSERT_EQ(::mkfifo((temp / "pipe.ini").c_str(), 0644), 0);
+    EXPECT_EQ(GetPrivateProfileString("Settings", "URL", kDefault, temp / "pipe.ini"), kDefault);
+    EXPECT_FALSE(WritePrivateProfileString("Settings", "URL", "a", temp / "pipe.ini"));
     EXPECT_EQ(GetPrivateProfileInt("Settings", "CHNGFREQ", -1, temp / "missing.ini"), -1);
 }
 
