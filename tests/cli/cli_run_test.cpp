@@ -1,0 +1,497 @@
+// The real vorlane-cli executable, run against a temporary data folder and website trees.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sitemap/generate_command.h"
+#include "sitemap/sitemap_generator.h"
+#include "support/temp_folder.h"
+
+extern char** environ;
+
+namespace {
+
+using testing_support::ReadWholeFile;
+using testing_support::TempFolder;
+using testing_support::WriteWholeFile;
+
+constexpr const char* kAddress = "http://www.example.org";
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// The environment of this process with the given variables set.
+std::vector<std::string> EnvironmentWith(const std::map<std::string, std::string>& overrides) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        if (overrides.count(text.substr(0, text.find('='))) == 0) {
+            environment.push_back(text);
+        }
+    }
+    for (const auto& [name, value] : overrides) {
+        environment.push_back(name + "=" + value);
+    }
+    return environment;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& text : texts) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Starts a program directly (no shell) with stdin from /dev/null and the given descriptors as
+// stdout and stderr; its exit status, or -1 when it did not exit normally.
+pid_t Spawn(const std::string& program, std::vector<std::string> arguments,
+            const std::vector<std::string>& environment, int outFd, int errFd) {
+    arguments.insert(arguments.begin(), program);
+    std::vector<std::string> environmentCopy = environment;
+    std::vector<char*> argv = Pointers(arguments);
+    std::vector<char*> envp = Pointers(environmentCopy);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+    pid_t child = -1;
+    const int spawned =
+        posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? child : -1;
+}
+
+int WaitFor(pid_t child) {
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+// Runs a program with its output caught in files of `scratch`.
+Outcome RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& environment, const TempFolder& scratch) {
+    const std::string outPath = scratch / "stdout";
+    const std::string errPath = scratch / "stderr";
+    const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    Outcome outcome;
+    outcome.status = WaitFor(Spawn(program, arguments, environment, outFd, errFd));
+    ::close(outFd);
+    ::close(errFd);
+    outcome.out = ReadWholeFile(outPath);
+    outcome.err = ReadWholeFile(errPath);
+    return outcome;
+}
+
+void SetModificationTime(const std::string& path, std::time_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+std::size_t CountOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos;
+         at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
+std::string Fixture(const std::string& name) {
+    return ReadWholeFile(std::string(VORLANE_FIXTURE_DIR) + "/sitemap/" + name);
+}
+
+class CliRunTest : public ::testing::Test {
+  protected:
+    Outcome Cli(const std::vector<std::string>& arguments) {
+        return RunProgram(VORLANE_CLI_PATH, arguments,
+                          EnvironmentWith({{"XDG_DATA_HOME", data.Path()}}), scratch);
+    }
+
+    // A profile in the settings folder, as the window saves it (or as a hand edited it).
+    void AddProfile(const std::string& fileName, const std::string& keys) {
+        data.AddFile("Tessaly/Vorlane/Settings/" + fileName, "[Settings]\r\n" + keys);
+    }
+
+    std::vector<std::string> FlagsFor(const std::string& output) const {
+        return {"generate", "--url", kAddress, "--folder", site.Path(), "--output", output};
+    }
+
+    TempFolder data;     // XDG_DATA_HOME
+    TempFolder site;     // the website's local folder
+    TempFolder scratch;  // outputs
+};
+
+TEST_F(CliRunTest, ListShowsTheSavedAddressesSortedWithoutRegardToCase) {
+    AddProfile("beta_example.ini", "URL=http://beta.example\r\n");
+    AddProfile("alpha_example.ini", "URL=http://Alpha.example \r\n");  // blanks end no value
+    AddProfile("zulu_example.ini", "URL=http://ALPHA.example/zulu\r\n");
+    AddProfile("sub/delta_example.ini",
+               "URL=http://delta.example\r\n");   // a subfolder is searched too
+    AddProfile("notes.txt", "nothing here\r\n");  // no URL: no entry
+    const Outcome outcome = Cli({"list"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out,
+              "http://Alpha.example\nhttp://ALPHA.example/zulu\nhttp://beta.example\nhttp://"
+              "delta.example\n");
+    EXPECT_EQ(outcome.err, "");
+}
+
+TEST_F(CliRunTest, ListOnAFirstRunShowsTheSampleWebsite) {
+    const Outcome outcome = Cli({"list"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "http://www.tessaly.example\n");
+}
+
+// The option lines of the root entry that generate ADDRESS writes, for profiles that a user saved
+// or edited by hand: the window's loading rules decide what the form holds. {date} and {time} stand
+// for today and the time of the run.
+TEST_F(CliRunTest, GenerateSavedAppliesTheWindowsLoadingRules) {
+    const std::string folderKeys =
+        "FOLDER=" + site.Path() + "\r\nSitemap=" + (scratch / "s.xml") + "\r\n";
+    struct Case {
+        const char* name;
+        std::string keys;
+        std::string optionLines;
+    };
+    const std::vector<Case> cases = {
+        {"all on",
+         "CHNGFREQ=1\r\nPRIORITY=4\r\nTimeZone=23\r\nEnableCHNGFREQ=1\r\nEnablePriority=1\r\n"
+         "EnableLastmodified=1\r\nEnableLastmodifiedTime=1\r\n",
+         "  <lastmod>{date}T{time}+05:30</lastmod>\r\n  <changefreq>daily</changefreq>\r\n   "
+         "<priority>0.5</priority>\r\n"},
+        {"date without time", "EnableLastmodified=1\r\nEnableLastmodifiedTime=0\r\nTimeZone=23\r\n",
+         "  <lastmod>{date}</lastmod>\r\n"},
+        {"time without date", "EnableLastmodified=0\r\nEnableLastmodifiedTime=1\r\n", ""},
+        {"no time zone stored", "EnableLastmodified=1\r\nEnableLastmodifiedTime=1\r\n",
+         "  <lastmod>{date}T{time}+00:00</lastmod>\r\n"},
+        {"time zone outside the list",
+         "EnableLastmodified=1\r\nEnableLastmodifiedTime=1\r\nTimeZone=40\r\n",
+         "  <lastmod>{date}T{time}</lastmod>\r\n"},
+        {"missing indexes keep the start-up selections", "EnableCHNGFREQ=1\r\nEnablePriority=1\r\n",
+         "   <priority>0.5</priority>\r\n"},
+        {"indexes outside the lists",
+         "CHNGFREQ=7\r\nPRIORITY=10\r\nEnableCHNGFREQ=1\r\nEnablePriority=1\r\n", ""},
+        {"last list entries",
+         "CHNGFREQ=6\r\nPRIORITY=9\r\nEnableCHNGFREQ=1\r\nEnablePriority=1\r\n",
+         "  <changefreq>yearly</changefreq>\r\n   <priority>1.0</priority>\r\n"},
+        {"flags other than 1 are off",
+         "CHNGFREQ=0\r\nPRIORITY=0\r\nEnableCHNGFREQ=2\r\nEnablePriority=-1\r\n"
+         "EnableLastmodified=true\r\n",
+         ""},
+    };
+    for (const Case& c : cases) {
+        AddProfile("example_org.ini", "URL=http://www.example.org\r\n" + folderKeys + c.keys);
+        const std::time_t before = std::time(nullptr);
+        const Outcome outcome = Cli({"generate", kAddress});
+        const std::time_t after = std::time(nullptr);
+        ASSERT_EQ(outcome.status, 0) << c.name << ": " << outcome.err;
+        EXPECT_EQ(outcome.err, "Sucessfully Generated!!!\n") << c.name;
+
+        const std::string sitemap = ReadWholeFile(scratch / "s.xml");
+        const std::string root = sitemap.substr(sitemap.find(" <url>"),
+                                                sitemap.find(" </url>") - sitemap.find(" <url>"));
+        bool matched = false;
+        for (std::time_t second = before; second <= after && !matched; ++second) {
+            std::tm local{};
+            ::localtime_r(&second, &local);
+            char date[16];
+            char time[16];
+            std::strftime(date, sizeof date, "%Y-%m-%d", &local);
+            std::strftime(time, sizeof time, "%H:%M:%S", &local);
+            std::string expected =
+                " <url>\r\n  <loc>http://www.example.org/</loc>\r\n" + c.optionLines;
+            for (const auto& [mark, text] :
+                 {std::pair<std::string, std::string>{"{date}", date}, {"{time}", time}}) {
+                if (const std::size_t at = expected.find(mark); at != std::string::npos) {
+                    expected.replace(at, mark.size(), text);
+                }
+            }
+            matched = root == expected;
+        }
+        EXPECT_TRUE(matched) << c.name << ":\n" << root;
+    }
+}
+
+// The window's Generate over the same profile: the form as loading leaves it, composed and run by
+// the core. The CLI's file must be the same, byte for byte, for a second within the run.
+TEST_F(CliRunTest, GenerateSavedWritesTheWindowsFileByteForByte) {
+    site.AddFile("index.html");
+    site.AddFile("news/2012/a.html");
+    site.AddFile("news/b.php");
+    site.AddFile("admin/secret.html");
+    AddProfile("example_org.ini",
+               "FOLDER=" + site.Path() +
+                   "\r\nURL=http://www.example.org\r\nPRIORITY=7\r\nCHNGFREQ=5\r\nTimeZone=3\r\n"
+                   "EXCLUDEFILES=*.php\r\nEXCLUDEFOLDER=admin\r\nSitemap=" +
+                   (scratch / "cli.xml") +
+                   "\r\nEnableCHNGFREQ=1\r\nEnableLastmodified=1\r\nEnableLastmodifiedTime=1\r\n"
+                   "EnablePriority=1\r\nEnableFolderName=1\r\n");
+    const std::time_t before = std::time(nullptr);
+    const Outcome outcome = Cli({"generate", kAddress});
+    const std::time_t after = std::time(nullptr);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::string written = ReadWholeFile(scratch / "cli.xml");
+    EXPECT_EQ(CountOf(written, "<url>"),
+              5u);  // root, index.html, news, news/2012, news/2012/a.html
+
+    bool matched = false;
+    for (std::time_t second = before; second <= after && !matched; ++second) {
+        std::tm local{};
+        ::localtime_r(&second, &local);
+        char date[16];
+        std::strftime(date, sizeof date, "%Y-%m-%d", &local);
+        sitemap::GenerateInput form;
+        form.localFolder = site.Path();
+        form.sitemapPath = scratch / "window.xml";
+        form.websiteUrl = kAddress;
+        form.priorityChecked = true;
+        form.priority = "0.8";
+        form.changefreqChecked = true;
+        form.changefreq = "weekly";
+        form.includeFolderNames = true;
+        form.dateChecked = true;
+        form.date = date;
+        form.timeChecked = true;
+        form.timePickerEnabled = false;
+        form.timeZone = "UTC-09:30";
+        form.excludeFiles = "*.php";
+        form.excludeFolders = "admin";
+        sitemap::SitemapGenerator generator;
+        ASSERT_EQ(generator.Generate(sitemap::ComposeSitemapSettings(form, local).settings), 1);
+        matched = ReadWholeFile(scratch / "window.xml") == written;
+    }
+    EXPECT_TRUE(matched) << written;
+}
+
+TEST_F(CliRunTest, GenerateSavedRefusesAnUnknownWebsite) {
+    AddProfile("example_org.ini", "URL=http://www.example.org\r\n");
+    const Outcome outcome = Cli({"generate", "http://www.example.com"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_NE(outcome.err.find("no saved website \"http://www.example.com\""), std::string::npos)
+        << outcome.err;
+}
+
+TEST_F(CliRunTest, GenerateWithFlagsWritesTheSameFilesAsTheCore) {
+    site.AddFile("news/2012/a.html");
+    struct Case {
+        std::vector<std::string> options;
+        const char* fixture;
+    };
+    const std::vector<Case> cases = {
+        {{"--include-folders", "--changefreq", "daily", "--priority", "0.5", "--lastmod",
+          "2012-05-17T14:03:09+05:30"},
+         "chain_all_options.xml"},
+        {{"--lastmod", "2012-05-17"}, "chain_date_only.xml"},
+        {{}, "chain_no_options.xml"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = FlagsFor(scratch / "s.xml");
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const Outcome outcome = Cli(arguments);
+        EXPECT_EQ(outcome.status, 0) << c.fixture;
+        // Not a terminal: no progress line, only the result.
+        EXPECT_EQ(outcome.err, "Sucessfully Generated!!!\n") << c.fixture;
+        EXPECT_EQ(ReadWholeFile(scratch / "s.xml"), Fixture(c.fixture)) << c.fixture;
+    }
+}
+
+TEST_F(CliRunTest, GenerateWithFlagsExcludesAndWarnsLikeTheWindow) {
+    site.AddFile("a.html");
+    site.AddFile("b.php");
+    site.AddFile("admin/c.html");
+    std::vector<std::string> arguments = {
+        "generate",        "--url",           "",      "--folder",          site.Path(), "--output",
+        scratch / "s.xml", "--exclude-files", "*.php", "--exclude-folders", "admin"};
+    const Outcome outcome = Cli(arguments);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "Please enter the website address\nSucessfully Generated!!!\n");
+    const std::string written = ReadWholeFile(scratch / "s.xml");
+    EXPECT_EQ(CountOf(written, "<url>"), 2u);
+    EXPECT_NE(written.find("<loc>a.html</loc>"), std::string::npos);
+
+    arguments.push_back("--quiet");
+    EXPECT_EQ(Cli(arguments).err, "Please enter the website address\n");
+}
+
+TEST_F(CliRunTest, RefusedValuesStopBeforeAnythingIsWritten) {
+    site.AddFile("a.html");
+    const std::string output = scratch / "s.xml";
+    WriteWholeFile(output, "old");
+    for (const std::vector<std::string>& refused : std::vector<std::vector<std::string>>{
+             {"--changefreq", "Daily"},
+             {"--priority", "0.55"},
+             {"--lastmod", "2012-02-30"},
+             {"--lastmod", "2012-05-17T14:03:09"},
+             {"--lastmod", "yesterday"},
+         }) {
+        std::vector<std::string> arguments = FlagsFor(output);
+        arguments.insert(arguments.end(), refused.begin(), refused.end());
+        const Outcome outcome = Cli(arguments);
+        EXPECT_EQ(outcome.status, 2) << refused[1];
+        EXPECT_NE(outcome.err.find("\"" + refused[1] + "\" is not a"), std::string::npos)
+            << outcome.err;
+        EXPECT_EQ(ReadWholeFile(output), "old") << refused[1];
+    }
+}
+
+TEST_F(CliRunTest, ExitStatusTellsSuccessFailureAndUsage) {
+    site.AddFile("a.html");
+    const Outcome missingFolder = Cli(FlagsFor(scratch / "missing/s.xml"));
+    EXPECT_EQ(missingFolder.status, 1);
+    EXPECT_EQ(missingFolder.err, "Sitemap Generation Failed!!!\nvorlane-cli: could not write " +
+                                     (scratch / "missing/s.xml") + "\n");
+    EXPECT_FALSE(std::filesystem::exists(scratch / "missing"));
+
+    if (std::filesystem::exists("/dev/full")) {
+        EXPECT_EQ(Cli(FlagsFor("/dev/full")).status, 1);
+        const std::string full = "/dev/full";
+        const int fd = ::open(full.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const std::string listOut = scratch / "list.err";
+        const int errFd = ::open(listOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int status =
+            WaitFor(Spawn(VORLANE_CLI_PATH, {"list"},
+                          EnvironmentWith({{"XDG_DATA_HOME", data.Path()}}), fd, errFd));
+        ::close(fd);
+        ::close(errFd);
+        EXPECT_EQ(status, 1) << "a list that cannot be written";
+    }
+
+    EXPECT_EQ(Cli({"generate", "--url", kAddress}).status, 2);
+    EXPECT_EQ(Cli({"frobnicate"}).status, 2);
+    const Outcome help = Cli({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: vorlane-cli", 0), 0u);
+    const Outcome version = Cli({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "vorlane-cli " VORLANE_PROJECT_VERSION "\n");
+}
+
+TEST_F(CliRunTest, MtimeGivesEachEntryItsFilesTimeAndStaysValid) {
+    site.AddFile("a.html");
+    site.AddFile("caf\xC3\xA9/b&c.html");
+    SetModificationTime(site / "a.html", 1337243589);
+    SetModificationTime(site / "caf\xC3\xA9/b&c.html", 951782400);
+    SetModificationTime(site / "caf\xC3\xA9", 1000000000);
+    SetModificationTime(site.Path(), 1500000000);
+    std::vector<std::string> arguments = FlagsFor(scratch / "s.xml");
+    for (const char* option : {"--lastmod", "mtime", "--include-folders", "--priority", "0.3"}) {
+        arguments.push_back(option);
+    }
+    const Outcome outcome =
+        RunProgram(VORLANE_CLI_PATH, arguments,
+                   EnvironmentWith({{"XDG_DATA_HOME", data.Path()}, {"TZ", "XST-5:30"}}), scratch);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+
+    const std::string written = ReadWholeFile(scratch / "s.xml");
+    for (const char* entry : {
+             "<loc>http://www.example.org/</loc>\r\n  "
+             "<lastmod>2017-07-14T02:40:00+00:00</lastmod>\r\n",
+             "<loc>http://www.example.org/a.html</loc>\r\n  "
+             "<lastmod>2012-05-17T08:33:09+00:00</lastmod>\r\n",
+             "<loc>http://www.example.org/caf\xC3\xA9</loc>\r\n  "
+             "<lastmod>2001-09-09T01:46:40+00:00</lastmod>\r\n",
+             "<loc>http://www.example.org/caf\xC3\xA9/b&amp;c.html</loc>\r\n  "
+             "<lastmod>2000-02-29T00:00:00+00:00</lastmod>"
+             "\r\n   <priority>0.3</priority>\r\n",
+         }) {
+        EXPECT_NE(written.find(entry), std::string::npos) << entry << "\n" << written;
+    }
+
+    const Outcome lint =
+        RunProgram("/usr/bin/xmllint",
+                   {"--noout", "--schema", std::string(VORLANE_FIXTURE_DIR) + "/sitemap-0.9.xsd",
+                    scratch / "s.xml"},
+                   EnvironmentWith({}), scratch);
+    EXPECT_EQ(lint.status, 0) << lint.err;
+}
+
+TEST_F(CliRunTest, WarnsWhenTheSitemapHoldsMoreThanFiftyThousandUrls) {
+    const std::string folder = site.AddFolder("many");
+    for (int i = 0; i < 50001; ++i) {
+        const std::string path = folder + "/" + std::to_string(i) + ".html";
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0) << path;
+        ::close(fd);
+    }
+    const std::string output = scratch / "s.xml";
+    const Outcome outcome = Cli(FlagsFor(output));
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(
+        outcome.err,
+        "Sucessfully Generated!!!\nvorlane-cli: warning: " + output +
+            " holds 50,002 URLs, more than the 50,000 a sitemap may hold; search engines ignore "
+            "the URLs beyond that\n");
+    EXPECT_EQ(CountOf(ReadWholeFile(output), "<url>"), 50002u);  // the file stays as written
+}
+
+// Runs the CLI with standard error on a pseudo-terminal; what the terminal received.
+std::string RunOnTerminal(const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment, const TempFolder& scratch,
+                          int& status) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        status = -2;
+        return {};
+    }
+    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const std::string outPath = scratch / "stdout";
+    const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t child = Spawn(VORLANE_CLI_PATH, arguments, environment, outFd, terminal);
+    ::close(terminal);
+    ::close(outFd);
+    std::string received;
+    char buffer[4096];
+    // Reading ends with an error once the child has closed the terminal's last open end.
+    for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;) {
+        received.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(master);
+    status = WaitFor(child);
+    return received;
+}
+
+TEST_F(CliRunTest, ShowsAProgressLineOnATerminalUnlessQuiet) {
+    site.AddFile("a.html");
+    const auto environment = EnvironmentWith({{"XDG_DATA_HOME", data.Path()}});
+    int status = 0;
+    const std::string shown =
+        RunOnTerminal(FlagsFor(scratch / "s.xml"), environment, scratch, status);
+    if (status == -2) {
+        GTEST_SKIP() << "no pseudo-terminals here";
+    }
+    EXPECT_EQ(status, 0);
+    // The first entry is shown at once, the line is blanked before the result (the terminal turns
+    // "\n" into "\r\n").
+    const std::string line = "Entries written: 1  Walking: " + site.Path() + "/";
+    EXPECT_EQ(shown, "\r" + line + "\r" + std::string(line.size(), ' ') +
+                         "\rSucessfully Generated!!!\r\n");
+
+    std::vector<std::string> quiet = FlagsFor(scratch / "s.xml");
+    quiet.push_back("--quiet");
+    EXPECT_EQ(RunOnTerminal(quiet, environment, scratch, status), "");
+    EXPECT_EQ(status, 0);
+}
+
+}  // namespace
