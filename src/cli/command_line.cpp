@@ -12,8 +12,7 @@ namespace {
 
 // The words as users know them from the protocol, in its order; the check itself uses the list
 // that profiles store.
-constexpr std::string_view kChangefreqChoices =
-    "always, hourly, daily, weekly, monthly, yearly or never";
+constexpr std::string_view kChangefreqChoices = "always, hourly, daily, weekly, monthly, yearly or never";
 constexpr std::string_view kPriorityChoices = "0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9 or 1.0";
 
 template <std::size_t N>
@@ -47,9 +46,9 @@ bool IsDate(std::string_view text) {
     int year = 0;
     int month = 0;
     int day = 0;
-    return text.size() == 10 && ReadNumber(text, 0, 4, year) && text[4] == '-' &&
-           ReadNumber(text, 5, 2, month) && text[7] == '-' && ReadNumber(text, 8, 2, day) &&
-           year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
+    return text.size() == 10 && ReadNumber(text, 0, 4, year) && text[4] == '-' && ReadNumber(text, 5, 2, month) &&
+           text[7] == '-' && ReadNumber(text, 8, 2, day) && year >= 1 && month >= 1 && month <= 12 && day >= 1 &&
+           day <= DaysInMonth(year, month);
 }
 
 // YYYY-MM-DDThh:mm:ss±hh:mm.
@@ -59,12 +58,10 @@ bool IsDateTime(std::string_view text) {
     int second = 0;
     int zoneHours = 0;
     int zoneMinutes = 0;
-    return text.size() == 25 && IsDate(text.substr(0, 10)) && text[10] == 'T' &&
-           ReadNumber(text, 11, 2, hour) && text[13] == ':' && ReadNumber(text, 14, 2, minute) &&
-           text[16] == ':' && ReadNumber(text, 17, 2, second) &&
-           (text[19] == '+' || text[19] == '-') && ReadNumber(text, 20, 2, zoneHours) &&
-           text[22] == ':' && ReadNumber(text, 23, 2, zoneMinutes) && hour <= 23 && minute <= 59 &&
-           second <= 59 && zoneMinutes <= 59 &&
+    return text.size() == 25 && IsDate(text.substr(0, 10)) && text[10] == 'T' && ReadNumber(text, 11, 2, hour) &&
+           text[13] == ':' && ReadNumber(text, 14, 2, minute) && text[16] == ':' && ReadNumber(text, 17, 2, second) &&
+           (text[19] == '+' || text[19] == '-') && ReadNumber(text, 20, 2, zoneHours) && text[22] == ':' &&
+           ReadNumber(text, 23, 2, zoneMinutes) && hour <= 23 && minute <= 59 && second <= 59 && zoneMinutes <= 59 &&
            (zoneHours < 14 || (zoneHours == 14 && zoneMinutes == 0));
 }
 
@@ -130,8 +127,7 @@ class Parser {
             if (argument.starts_with("-")) {
                 Fail("unknown option " + Quoted(argument));
             } else {
-                Fail("unknown command " + Quoted(argument) +
-                     " (the commands are list and generate)");
+                Fail("unknown command " + Quoted(argument) + " (the commands are list and generate)");
             }
             return;
         }
@@ -175,8 +171,7 @@ class Parser {
         }
 
         if (addresses.size() > 1) {
-            Fail("generate takes one website address, got " + Quoted(addresses[0]) + " and " +
-                 Quoted(addresses[1]));
+            Fail("generate takes one website address, got " + Quoted(addresses[0]) + " and " + Quoted(addresses[1]));
         } else if (addresses.size() == 1 && flagGiven) {
             Fail(
                 "a saved website's address cannot be combined with the options of generate; use "
@@ -258,11 +253,9 @@ class Parser {
 
     void CheckValue(std::string_view name, GenerateOptions& options) {
         if (name == "--changefreq" && !IsOneOf(sitemap::kChangefreqWords, options.changefreq)) {
-            Fail(Quoted(options.changefreq) + " is not a change frequency; use " +
-                 std::string(kChangefreqChoices));
+            Fail(Quoted(options.changefreq) + " is not a change frequency; use " + std::string(kChangefreqChoices));
         } else if (name == "--priority" && !IsOneOf(sitemap::kPriorities, options.priority)) {
-            Fail(Quoted(options.priority) + " is not a priority; use " +
-                 std::string(kPriorityChoices));
+            Fail(Quoted(options.priority) + " is not a priority; use " + std::string(kPriorityChoices));
         } else if (name == "--lastmod") {
             options.lastmodForm = ClassifyLastmod(options.lastmod);
             if (options.lastmodForm == LastmodForm::kNone) {

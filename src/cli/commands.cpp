@@ -22,8 +22,7 @@ namespace {
 constexpr std::string_view kProgramName = "vorlane-cli";
 
 int UsageError(Console& console, std::string_view error) {
-    console.err << kProgramName << ": " << error << "\nTry '" << kProgramName
-                << " --help' for more information.\n";
+    console.err << kProgramName << ": " << error << "\nTry '" << kProgramName << " --help' for more information.\n";
     return kExitUsage;
 }
 
@@ -33,9 +32,8 @@ char LowerAscii(char c) {
 
 // The order of the window's sorted website list.
 bool ComesBeforeIgnoringCase(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return LowerAscii(x) < LowerAscii(y);
-    });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return LowerAscii(x) < LowerAscii(y); });
 }
 
 std::string FormatDate(const std::tm& day) {
@@ -64,8 +62,8 @@ int RunList(Console& console) {
     return kExitSuccess;
 }
 
-int RunGeneration(const sitemap::GenerateInput& input, const std::tm& now, bool fileTimes,
-                  bool quiet, Console& console) {
+int RunGeneration(const sitemap::GenerateInput& input, const std::tm& now, bool fileTimes, bool quiet,
+                  Console& console) {
     const sitemap::ComposedSettings composed = sitemap::ComposeSitemapSettings(input, now);
     for (const std::string_view warning : composed.warnings) {
         console.err << warning << '\n';
@@ -75,9 +73,8 @@ int RunGeneration(const sitemap::GenerateInput& input, const std::tm& now, bool 
     generator.SetLastmodFromFileTimes(fileTimes);
     ProgressLine progress(console.err, console.terminalWidth);
     if (console.errIsTerminal && !quiet) {
-        generator.SetEntryObserver([&progress](std::size_t entries, std::string_view folder) {
-            progress.Update(entries, folder);
-        });
+        generator.SetEntryObserver(
+            [&progress](std::size_t entries, std::string_view folder) { progress.Update(entries, folder); });
     }
     const int result = generator.Generate(composed.settings);
     progress.Clear();
@@ -104,13 +101,11 @@ int RunGeneration(const sitemap::GenerateInput& input, const std::tm& now, bool 
 }
 
 int RunGenerateSaved(const GenerateOptions& options, bool quiet, Console& console) {
-    const std::string profilePath =
-        profiles::GetSettingsFolderPath() + profiles::MakeProfileFileName(options.address);
+    const std::string profilePath = profiles::GetSettingsFolderPath() + profiles::MakeProfileFileName(options.address);
     std::error_code error;
     if (!std::filesystem::is_regular_file(profilePath, error)) {
-        console.err << kProgramName << ": no saved website \"" << options.address
-                    << "\" (there is no profile " << profilePath << ")\nTry '" << kProgramName
-                    << " list' for the saved websites.\n";
+        console.err << kProgramName << ": no saved website \"" << options.address << "\" (there is no profile "
+                    << profilePath << ")\nTry '" << kProgramName << " list' for the saved websites.\n";
         return kExitUsage;
     }
     const std::tm now = sitemap::CurrentLocalTime();
@@ -162,8 +157,8 @@ std::vector<std::string> SavedWebsiteAddresses() {
     return addresses;
 }
 
-sitemap::GenerateInput InputFromProfile(const profiles::WebsiteProfileValues& values,
-                                        std::string_view address, const std::tm& now) {
+sitemap::GenerateInput InputFromProfile(const profiles::WebsiteProfileValues& values, std::string_view address,
+                                        const std::tm& now) {
     using sitemap::EntryAt;
     sitemap::GenerateInput input;
     input.localFolder = values.folder;
@@ -173,9 +168,8 @@ sitemap::GenerateInput InputFromProfile(const profiles::WebsiteProfileValues& va
     // A stored -1 keeps the list's selection from start-up: "0.5" for the priority, none for the
     // change frequency. An index outside its list leaves the list without a selection: no text.
     input.priorityChecked = profiles::IsFlagSet(values.enablePriority);
-    input.priority =
-        EntryAt(sitemap::kPriorities,
-                values.priorityIndex == -1 ? sitemap::kDefaultPriorityIndex : values.priorityIndex);
+    input.priority = EntryAt(sitemap::kPriorities,
+                             values.priorityIndex == -1 ? sitemap::kDefaultPriorityIndex : values.priorityIndex);
     input.changefreqChecked = profiles::IsFlagSet(values.enableChangefreq);
     input.changefreq = EntryAt(sitemap::kChangefreqWords, values.changefreqIndex);
     input.includeFolderNames = profiles::IsFlagSet(values.enableFolderName);
@@ -186,9 +180,8 @@ sitemap::GenerateInput InputFromProfile(const profiles::WebsiteProfileValues& va
     input.date = FormatDate(now);
     input.timeChecked = profiles::IsFlagSet(values.enableLastmodifiedTime);
     input.timePickerEnabled = false;
-    input.timeZone =
-        EntryAt(sitemap::kTimeZones,
-                values.timeZoneIndex == -1 ? sitemap::kDefaultTimeZoneIndex : values.timeZoneIndex);
+    input.timeZone = EntryAt(sitemap::kTimeZones,
+                             values.timeZoneIndex == -1 ? sitemap::kDefaultTimeZoneIndex : values.timeZoneIndex);
 
     input.excludeFiles = values.excludeFiles;
     input.excludeFolders = values.excludeFolders;
@@ -208,8 +201,7 @@ sitemap::GenerateInput InputFromOptions(const GenerateOptions& options) {
     input.excludeFiles = options.excludeFiles;
     input.excludeFolders = options.excludeFolders;
 
-    if (options.lastmodForm == LastmodForm::kDate ||
-        options.lastmodForm == LastmodForm::kDateTime) {
+    if (options.lastmodForm == LastmodForm::kDate || options.lastmodForm == LastmodForm::kDateTime) {
         input.dateChecked = true;
         input.date = options.lastmod.substr(0, 10);
     }
@@ -223,20 +215,17 @@ sitemap::GenerateInput InputFromOptions(const GenerateOptions& options) {
     return input;
 }
 
-std::vector<std::string> SitemapLimitWarnings(std::string_view path, std::uint64_t urls,
-                                              std::uint64_t bytes) {
+std::vector<std::string> SitemapLimitWarnings(std::string_view path, std::uint64_t urls, std::uint64_t bytes) {
     std::vector<std::string> warnings;
     if (urls > kMaxSitemapUrls) {
-        warnings.push_back(std::string(kProgramName) + ": warning: " + std::string(path) +
-                           " holds " + WithThousands(urls) + " URLs, more than the " +
-                           WithThousands(kMaxSitemapUrls) +
+        warnings.push_back(std::string(kProgramName) + ": warning: " + std::string(path) + " holds " +
+                           WithThousands(urls) + " URLs, more than the " + WithThousands(kMaxSitemapUrls) +
                            " a sitemap may hold; search engines ignore the URLs beyond that");
     }
     if (bytes > kMaxSitemapBytes) {
-        warnings.push_back(
-            std::string(kProgramName) + ": warning: " + std::string(path) + " is " +
-            WithThousands(bytes) + " bytes, more than the " + WithThousands(kMaxSitemapBytes) +
-            " bytes (50 MiB) a sitemap may have; search engines ignore what lies beyond");
+        warnings.push_back(std::string(kProgramName) + ": warning: " + std::string(path) + " is " +
+                           WithThousands(bytes) + " bytes, more than the " + WithThousands(kMaxSitemapBytes) +
+                           " bytes (50 MiB) a sitemap may have; search engines ignore what lies beyond");
     }
     return warnings;
 }

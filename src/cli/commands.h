@@ -41,15 +41,14 @@ std::vector<std::string> SavedWebsiteAddresses();
 // The form as the window holds it after `address` was chosen from its website list: the
 // profile's values applied by the loading rules, the date picker at today's date (from `now`),
 // the time section at "Use System Time".
-sitemap::GenerateInput InputFromProfile(const profiles::WebsiteProfileValues& values,
-                                        std::string_view address, const std::tm& now);
+sitemap::GenerateInput InputFromProfile(const profiles::WebsiteProfileValues& values, std::string_view address,
+                                        const std::tm& now);
 
 // The form filled from the options of "generate --url URL --folder DIR ...". A lastmod of
 // "mtime" leaves the date unchecked: the generator then takes the files' own times.
 sitemap::GenerateInput InputFromOptions(const GenerateOptions& options);
 
 // One warning per limit that a written sitemap exceeds; none when it keeps to both.
-std::vector<std::string> SitemapLimitWarnings(std::string_view path, std::uint64_t urls,
-                                              std::uint64_t bytes);
+std::vector<std::string> SitemapLimitWarnings(std::string_view path, std::uint64_t urls, std::uint64_t bytes);
 
 }  // namespace cli

@@ -13,8 +13,7 @@ int main(int argc, char** argv) {
     cli::Console console{std::cout, std::cerr};
     console.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
     winsize size{};
-    if (console.errIsTerminal && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 &&
-        size.ws_col > 0) {
+    if (console.errIsTerminal && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
         console.terminalWidth = size.ws_col;
     }
     return cli::RunVorlaneCli(arguments, console);

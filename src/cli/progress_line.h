@@ -20,8 +20,7 @@ class ProgressLine {
     static constexpr std::chrono::milliseconds kMinimumInterval{250};
 
     // `width`: the terminal's columns; the line never reaches the last one, so it never wraps.
-    ProgressLine(std::ostream& out, std::size_t width,
-                 Clock clock = &std::chrono::steady_clock::now);
+    ProgressLine(std::ostream& out, std::size_t width, Clock clock = &std::chrono::steady_clock::now);
 
     // Called for every entry written. The first entry is shown at once.
     void Update(std::size_t entries, std::string_view folder);

@@ -60,8 +60,8 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 
 // Starts a program directly (no shell) with stdin from /dev/null and the given descriptors as
 // stdout and stderr; its exit status, or -1 when it did not exit normally.
-pid_t Spawn(const std::string& program, std::vector<std::string> arguments,
-            const std::vector<std::string>& environment, int outFd, int errFd) {
+pid_t Spawn(const std::string& program, std::vector<std::string> arguments, const std::vector<std::string>& environment,
+            int outFd, int errFd) {
     arguments.insert(arguments.begin(), program);
     std::vector<std::string> environmentCopy = environment;
     std::vector<char*> argv = Pointers(arguments);
@@ -73,8 +73,7 @@ pid_t Spawn(const std::string& program, std::vector<std::string> arguments,
     posix_spawn_file_actions_adddup2(&actions, outFd, 1);
     posix_spawn_file_actions_adddup2(&actions, errFd, 2);
     pid_t child = -1;
-    const int spawned =
-        posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return spawned == 0 ? child : -1;
 }
@@ -110,8 +109,7 @@ void SetModificationTime(const std::string& path, std::time_t seconds) {
 
 std::size_t CountOf(const std::string& text, const std::string& part) {
     std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos;
-         at = text.find(part, at + part.size())) {
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
         ++count;
     }
     return count;
@@ -124,8 +122,7 @@ std::string Fixture(const std::string& name) {
 class CliRunTest : public ::testing::Test {
   protected:
     Outcome Cli(const std::vector<std::string>& arguments) {
-        return RunProgram(VORLANE_CLI_PATH, arguments,
-                          EnvironmentWith({{"XDG_DATA_HOME", data.Path()}}), scratch);
+        return RunProgram(VORLANE_CLI_PATH, arguments, EnvironmentWith({{"XDG_DATA_HOME", data.Path()}}), scratch);
     }
 
     // A profile in the settings folder, as the window saves it (or as a hand edited it).
@@ -167,8 +164,7 @@ TEST_F(CliRunTest, ListOnAFirstRunShowsTheSampleWebsite) {
 // or edited by hand: the window's loading rules decide what the form holds. {date} and {time} stand
 // for today and the time of the run.
 TEST_F(CliRunTest, GenerateSavedAppliesTheWindowsLoadingRules) {
-    const std::string folderKeys =
-        "FOLDER=" + site.Path() + "\r\nSitemap=" + (scratch / "s.xml") + "\r\n";
+    const std::string folderKeys = "FOLDER=" + site.Path() + "\r\nSitemap=" + (scratch / "s.xml") + "\r\n";
     struct Case {
         const char* name;
         std::string keys;
@@ -185,15 +181,12 @@ TEST_F(CliRunTest, GenerateSavedAppliesTheWindowsLoadingRules) {
         {"time without date", "EnableLastmodified=0\r\nEnableLastmodifiedTime=1\r\n", ""},
         {"no time zone stored", "EnableLastmodified=1\r\nEnableLastmodifiedTime=1\r\n",
          "  <lastmod>{date}T{time}+00:00</lastmod>\r\n"},
-        {"time zone outside the list",
-         "EnableLastmodified=1\r\nEnableLastmodifiedTime=1\r\nTimeZone=40\r\n",
+        {"time zone outside the list", "EnableLastmodified=1\r\nEnableLastmodifiedTime=1\r\nTimeZone=40\r\n",
          "  <lastmod>{date}T{time}</lastmod>\r\n"},
         {"missing indexes keep the start-up selections", "EnableCHNGFREQ=1\r\nEnablePriority=1\r\n",
          "   <priority>0.5</priority>\r\n"},
-        {"indexes outside the lists",
-         "CHNGFREQ=7\r\nPRIORITY=10\r\nEnableCHNGFREQ=1\r\nEnablePriority=1\r\n", ""},
-        {"last list entries",
-         "CHNGFREQ=6\r\nPRIORITY=9\r\nEnableCHNGFREQ=1\r\nEnablePriority=1\r\n",
+        {"indexes outside the lists", "CHNGFREQ=7\r\nPRIORITY=10\r\nEnableCHNGFREQ=1\r\nEnablePriority=1\r\n", ""},
+        {"last list entries", "CHNGFREQ=6\r\nPRIORITY=9\r\nEnableCHNGFREQ=1\r\nEnablePriority=1\r\n",
          "  <changefreq>yearly</changefreq>\r\n   <priority>1.0</priority>\r\n"},
         {"flags other than 1 are off",
          "CHNGFREQ=0\r\nPRIORITY=0\r\nEnableCHNGFREQ=2\r\nEnablePriority=-1\r\n"
@@ -209,8 +202,8 @@ TEST_F(CliRunTest, GenerateSavedAppliesTheWindowsLoadingRules) {
         EXPECT_EQ(outcome.err, "Sucessfully Generated!!!\n") << c.name;
 
         const std::string sitemap = ReadWholeFile(scratch / "s.xml");
-        const std::string root = sitemap.substr(sitemap.find(" <url>"),
-                                                sitemap.find(" </url>") - sitemap.find(" <url>"));
+        const std::string root =
+            sitemap.substr(sitemap.find(" <url>"), sitemap.find(" </url>") - sitemap.find(" <url>"));
         bool matched = false;
         for (std::time_t second = before; second <= after && !matched; ++second) {
             std::tm local{};
@@ -219,10 +212,8 @@ TEST_F(CliRunTest, GenerateSavedAppliesTheWindowsLoadingRules) {
             char time[16];
             std::strftime(date, sizeof date, "%Y-%m-%d", &local);
             std::strftime(time, sizeof time, "%H:%M:%S", &local);
-            std::string expected =
-                " <url>\r\n  <loc>http://www.example.org/</loc>\r\n" + c.optionLines;
-            for (const auto& [mark, text] :
-                 {std::pair<std::string, std::string>{"{date}", date}, {"{time}", time}}) {
+            std::string expected = " <url>\r\n  <loc>http://www.example.org/</loc>\r\n" + c.optionLines;
+            for (const auto& [mark, text] : {std::pair<std::string, std::string>{"{date}", date}, {"{time}", time}}) {
                 if (const std::size_t at = expected.find(mark); at != std::string::npos) {
                     expected.replace(at, mark.size(), text);
                 }
@@ -240,13 +231,12 @@ TEST_F(CliRunTest, GenerateSavedWritesTheWindowsFileByteForByte) {
     site.AddFile("news/2012/a.html");
     site.AddFile("news/b.php");
     site.AddFile("admin/secret.html");
-    AddProfile("example_org.ini",
-               "FOLDER=" + site.Path() +
-                   "\r\nURL=http://www.example.org\r\nPRIORITY=7\r\nCHNGFREQ=5\r\nTimeZone=3\r\n"
-                   "EXCLUDEFILES=*.php\r\nEXCLUDEFOLDER=admin\r\nSitemap=" +
-                   (scratch / "cli.xml") +
-                   "\r\nEnableCHNGFREQ=1\r\nEnableLastmodified=1\r\nEnableLastmodifiedTime=1\r\n"
-                   "EnablePriority=1\r\nEnableFolderName=1\r\n");
+    AddProfile("example_org.ini", "FOLDER=" + site.Path() +
+                                      "\r\nURL=http://www.example.org\r\nPRIORITY=7\r\nCHNGFREQ=5\r\nTimeZone=3\r\n"
+                                      "EXCLUDEFILES=*.php\r\nEXCLUDEFOLDER=admin\r\nSitemap=" +
+                                      (scratch / "cli.xml") +
+                                      "\r\nEnableCHNGFREQ=1\r\nEnableLastmodified=1\r\nEnableLastmodifiedTime=1\r\n"
+                                      "EnablePriority=1\r\nEnableFolderName=1\r\n");
     const std::time_t before = std::time(nullptr);
     const Outcome outcome = Cli({"generate", kAddress});
     const std::time_t after = std::time(nullptr);
@@ -288,8 +278,7 @@ TEST_F(CliRunTest, GenerateSavedRefusesAnUnknownWebsite) {
     AddProfile("example_org.ini", "URL=http://www.example.org\r\n");
     const Outcome outcome = Cli({"generate", "http://www.example.com"});
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_NE(outcome.err.find("no saved website \"http://www.example.com\""), std::string::npos)
-        << outcome.err;
+    EXPECT_NE(outcome.err.find("no saved website \"http://www.example.com\""), std::string::npos) << outcome.err;
 }
 
 TEST_F(CliRunTest, GenerateWithFlagsWritesTheSameFilesAsTheCore) {
@@ -299,8 +288,7 @@ TEST_F(CliRunTest, GenerateWithFlagsWritesTheSameFilesAsTheCore) {
         const char* fixture;
     };
     const std::vector<Case> cases = {
-        {{"--include-folders", "--changefreq", "daily", "--priority", "0.5", "--lastmod",
-          "2012-05-17T14:03:09+05:30"},
+        {{"--include-folders", "--changefreq", "daily", "--priority", "0.5", "--lastmod", "2012-05-17T14:03:09+05:30"},
          "chain_all_options.xml"},
         {{"--lastmod", "2012-05-17"}, "chain_date_only.xml"},
         {{}, "chain_no_options.xml"},
@@ -349,8 +337,7 @@ TEST_F(CliRunTest, RefusedValuesStopBeforeAnythingIsWritten) {
         arguments.insert(arguments.end(), refused.begin(), refused.end());
         const Outcome outcome = Cli(arguments);
         EXPECT_EQ(outcome.status, 2) << refused[1];
-        EXPECT_NE(outcome.err.find("\"" + refused[1] + "\" is not a"), std::string::npos)
-            << outcome.err;
+        EXPECT_NE(outcome.err.find("\"" + refused[1] + "\" is not a"), std::string::npos) << outcome.err;
         EXPECT_EQ(ReadWholeFile(output), "old") << refused[1];
     }
 }
@@ -359,8 +346,8 @@ TEST_F(CliRunTest, ExitStatusTellsSuccessFailureAndUsage) {
     site.AddFile("a.html");
     const Outcome missingFolder = Cli(FlagsFor(scratch / "missing/s.xml"));
     EXPECT_EQ(missingFolder.status, 1);
-    EXPECT_EQ(missingFolder.err, "Sitemap Generation Failed!!!\nvorlane-cli: could not write " +
-                                     (scratch / "missing/s.xml") + "\n");
+    EXPECT_EQ(missingFolder.err,
+              "Sitemap Generation Failed!!!\nvorlane-cli: could not write " + (scratch / "missing/s.xml") + "\n");
     EXPECT_FALSE(std::filesystem::exists(scratch / "missing"));
 
     if (std::filesystem::exists("/dev/full")) {
@@ -371,8 +358,7 @@ TEST_F(CliRunTest, ExitStatusTellsSuccessFailureAndUsage) {
         const std::string listOut = scratch / "list.err";
         const int errFd = ::open(listOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         const int status =
-            WaitFor(Spawn(VORLANE_CLI_PATH, {"list"},
-                          EnvironmentWith({{"XDG_DATA_HOME", data.Path()}}), fd, errFd));
+            WaitFor(Spawn(VORLANE_CLI_PATH, {"list"}, EnvironmentWith({{"XDG_DATA_HOME", data.Path()}}), fd, errFd));
         ::close(fd);
         ::close(errFd);
         EXPECT_EQ(status, 1) << "a list that cannot be written";
@@ -399,9 +385,8 @@ TEST_F(CliRunTest, MtimeGivesEachEntryItsFilesTimeAndStaysValid) {
     for (const char* option : {"--lastmod", "mtime", "--include-folders", "--priority", "0.3"}) {
         arguments.push_back(option);
     }
-    const Outcome outcome =
-        RunProgram(VORLANE_CLI_PATH, arguments,
-                   EnvironmentWith({{"XDG_DATA_HOME", data.Path()}, {"TZ", "XST-5:30"}}), scratch);
+    const Outcome outcome = RunProgram(VORLANE_CLI_PATH, arguments,
+                                       EnvironmentWith({{"XDG_DATA_HOME", data.Path()}, {"TZ", "XST-5:30"}}), scratch);
     ASSERT_EQ(outcome.status, 0) << outcome.err;
 
     const std::string written = ReadWholeFile(scratch / "s.xml");
@@ -421,8 +406,7 @@ TEST_F(CliRunTest, MtimeGivesEachEntryItsFilesTimeAndStaysValid) {
 
     const Outcome lint =
         RunProgram("/usr/bin/xmllint",
-                   {"--noout", "--schema", std::string(VORLANE_FIXTURE_DIR) + "/sitemap-0.9.xsd",
-                    scratch / "s.xml"},
+                   {"--noout", "--schema", std::string(VORLANE_FIXTURE_DIR) + "/sitemap-0.9.xsd", scratch / "s.xml"},
                    EnvironmentWith({}), scratch);
     EXPECT_EQ(lint.status, 0) << lint.err;
 }
@@ -438,18 +422,15 @@ TEST_F(CliRunTest, WarnsWhenTheSitemapHoldsMoreThanFiftyThousandUrls) {
     const std::string output = scratch / "s.xml";
     const Outcome outcome = Cli(FlagsFor(output));
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(
-        outcome.err,
-        "Sucessfully Generated!!!\nvorlane-cli: warning: " + output +
-            " holds 50,002 URLs, more than the 50,000 a sitemap may hold; search engines ignore "
-            "the URLs beyond that\n");
+    EXPECT_EQ(outcome.err, "Sucessfully Generated!!!\nvorlane-cli: warning: " + output +
+                               " holds 50,002 URLs, more than the 50,000 a sitemap may hold; search engines ignore "
+                               "the URLs beyond that\n");
     EXPECT_EQ(CountOf(ReadWholeFile(output), "<url>"), 50002u);  // the file stays as written
 }
 
 // Runs the CLI with standard error on a pseudo-terminal; what the terminal received.
-std::string RunOnTerminal(const std::vector<std::string>& arguments,
-                          const std::vector<std::string>& environment, const TempFolder& scratch,
-                          int& status) {
+std::string RunOnTerminal(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                          const TempFolder& scratch, int& status) {
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
         status = -2;
@@ -476,8 +457,7 @@ TEST_F(CliRunTest, ShowsAProgressLineOnATerminalUnlessQuiet) {
     site.AddFile("a.html");
     const auto environment = EnvironmentWith({{"XDG_DATA_HOME", data.Path()}});
     int status = 0;
-    const std::string shown =
-        RunOnTerminal(FlagsFor(scratch / "s.xml"), environment, scratch, status);
+    const std::string shown = RunOnTerminal(FlagsFor(scratch / "s.xml"), environment, scratch, status);
     if (status == -2) {
         GTEST_SKIP() << "no pseudo-terminals here";
     }
@@ -485,8 +465,7 @@ TEST_F(CliRunTest, ShowsAProgressLineOnATerminalUnlessQuiet) {
     // The first entry is shown at once, the line is blanked before the result (the terminal turns
     // "\n" into "\r\n").
     const std::string line = "Entries written: 1  Walking: " + site.Path() + "/";
-    EXPECT_EQ(shown, "\r" + line + "\r" + std::string(line.size(), ' ') +
-                         "\rSucessfully Generated!!!\r\n");
+    EXPECT_EQ(shown, "\r" + line + "\r" + std::string(line.size(), ' ') + "\rSucessfully Generated!!!\r\n");
 
     std::vector<std::string> quiet = FlagsFor(scratch / "s.xml");
     quiet.push_back("--quiet");

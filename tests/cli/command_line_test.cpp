@@ -49,10 +49,9 @@ TEST(CommandLineTest, AcceptsTheCommandsAndTheirOptions) {
 
 TEST(CommandLineTest, ReadsEveryGenerateOption) {
     const CommandLine line =
-        Parse({"generate", "--url", "http://www.example.org", "--folder", "/var/www",
-               "--output=/tmp/s.xml", "--exclude-folders", "admin,images", "--exclude-files",
-               "-starts-with-a-dash", "--changefreq", "weekly", "--priority", "1.0", "--lastmod",
-               "2012-05-17T14:03:09+05:30", "--include-folders"});
+        Parse({"generate", "--url", "http://www.example.org", "--folder", "/var/www", "--output=/tmp/s.xml",
+               "--exclude-folders", "admin,images", "--exclude-files", "-starts-with-a-dash", "--changefreq", "weekly",
+               "--priority", "1.0", "--lastmod", "2012-05-17T14:03:09+05:30", "--include-folders"});
     ASSERT_EQ(line.error, "");
     const cli::GenerateOptions& options = line.generate;
     EXPECT_EQ(options.url, "http://www.example.org");
@@ -98,10 +97,8 @@ TEST(CommandLineTest, RefusesWrongUsageWithAClearMessage) {
         {{"generate", ""}, "address is empty"},
         {{"generate", "--url", "u", "--folder"}, "option --folder needs a value"},
         {{"generate", "--url", "u", "--url", "v", "--folder", "d"}, "option --url given twice"},
-        {{"generate", "--url", "u", "--folder", "d", "--include-folders=yes"},
-         "--include-folders takes no value"},
-        {{"generate", "--url", "u", "--folder", "d", "--colour", "red"},
-         "unknown option \"--colour\""},
+        {{"generate", "--url", "u", "--folder", "d", "--include-folders=yes"}, "--include-folders takes no value"},
+        {{"generate", "--url", "u", "--folder", "d", "--colour", "red"}, "unknown option \"--colour\""},
     };
     for (const Refused& c : cases) {
         const CommandLine line = Parse(c.arguments);
@@ -112,31 +109,22 @@ TEST(CommandLineTest, RefusesWrongUsageWithAClearMessage) {
 
 TEST(CommandLineTest, ChangefreqAndPriorityMustBeOneOfTheListsEntries) {
     for (const char* word : {"always", "hourly", "daily", "weekly", "monthly", "yearly", "never"}) {
-        EXPECT_EQ(Parse({"generate", "--url", "u", "--folder", "d", "--changefreq", word}).error,
-                  "")
-            << word;
+        EXPECT_EQ(Parse({"generate", "--url", "u", "--folder", "d", "--changefreq", word}).error, "") << word;
     }
-    for (const char* priority :
-         {"0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1.0"}) {
-        EXPECT_EQ(Parse({"generate", "--url", "u", "--folder", "d", "--priority", priority}).error,
-                  "")
-            << priority;
+    for (const char* priority : {"0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1.0"}) {
+        EXPECT_EQ(Parse({"generate", "--url", "u", "--folder", "d", "--priority", priority}).error, "") << priority;
     }
 
     for (const char* word : {"Daily", "daily ", "", "sometimes", "0"}) {
-        const std::string error =
-            Parse({"generate", "--url", "u", "--folder", "d", "--changefreq", word}).error;
+        const std::string error = Parse({"generate", "--url", "u", "--folder", "d", "--changefreq", word}).error;
         EXPECT_EQ(error, "\"" + std::string(word) +
                              "\" is not a change frequency; use always, hourly, daily, weekly, "
                              "monthly, yearly or never");
     }
     for (const char* priority : {"0.0", "1", "0.50", "1.1", ".5", "0,5", ""}) {
-        const std::string error =
-            Parse({"generate", "--url", "u", "--folder", "d", "--priority", priority}).error;
-        EXPECT_EQ(
-            error,
-            "\"" + std::string(priority) +
-                "\" is not a priority; use 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9 or 1.0");
+        const std::string error = Parse({"generate", "--url", "u", "--folder", "d", "--priority", priority}).error;
+        EXPECT_EQ(error, "\"" + std::string(priority) +
+                             "\" is not a priority; use 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9 or 1.0");
     }
 }
 

@@ -25,8 +25,7 @@ TEST(SitemapLimitsTest, WarnsOnlyBeyondFiftyThousandUrlsOrFiftyMebibytes) {
         {50001, 52428801, {urls, bytes}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(cli::SitemapLimitWarnings("/s.xml", c.urls, c.bytes), c.warnings)
-            << c.urls << " " << c.bytes;
+        EXPECT_EQ(cli::SitemapLimitWarnings("/s.xml", c.urls, c.bytes), c.warnings) << c.urls << " " << c.bytes;
     }
 }
 

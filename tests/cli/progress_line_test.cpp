@@ -12,11 +12,9 @@ using cli::ProgressText;
 using namespace std::chrono_literals;
 
 TEST(ProgressTextTest, FitsTheTerminalByCuttingTheFolderFromItsStart) {
-    EXPECT_EQ(ProgressText(12345, "/var/www/site/news", 80),
-              "Entries written: 12345  Walking: /var/www/site/news");
+    EXPECT_EQ(ProgressText(12345, "/var/www/site/news", 80), "Entries written: 12345  Walking: /var/www/site/news");
     // 40 columns leave 39: the count stays whole, the folder keeps its end.
-    EXPECT_EQ(ProgressText(7, "/var/www/site/news/2012/archive", 40),
-              "Entries written: 7  Walking: ...archive");
+    EXPECT_EQ(ProgressText(7, "/var/www/site/news/2012/archive", 40), "Entries written: 7  Walking: ...archive");
     EXPECT_EQ(ProgressText(7, "/x", 10), "Entries w");
     // A cut never splits a character: the "é" (two bytes) goes whole.
     EXPECT_EQ(ProgressText(7, "/caf\xC3\xA9s", 35), "Entries written: 7  Walking: ...s");
@@ -56,14 +54,11 @@ TEST_F(ProgressLineTest, ShowsTheFirstEntryAtOnceThenAtMostFourTimesASecond) {
     line.Update(1536, "/site/a");
     line.Update(1537, "/site/b");  // between clock reads: not even looked at
     // The shorter text is followed by blanks that wipe the end of the longer one before it.
-    EXPECT_EQ(out.str(),
-              "\rEntries written: 1  Walking: /site/\rEntries written: 1536  Walking: /site/a");
+    EXPECT_EQ(out.str(), "\rEntries written: 1  Walking: /site/\rEntries written: 1536  Walking: /site/a");
 
     line.Clear();
     EXPECT_EQ(out.str().substr(out.str().rfind("/site/a") + 7),
-              "\r" +
-                  std::string(std::string("Entries written: 1536  Walking: /site/a").size(), ' ') +
-                  "\r");
+              "\r" + std::string(std::string("Entries written: 1536  Walking: /site/a").size(), ' ') + "\r");
 }
 
 TEST_F(ProgressLineTest, ShorterTextBlanksWhatTheLongerOneLeft) {

@@ -39,8 +39,7 @@ class ScopedTimeZone {
 // Location -> lastmod ("" when the entry has none), for every entry of a sitemap.
 std::map<std::string, std::string> LastmodByLocation(const std::string& sitemap) {
     std::map<std::string, std::string> entries;
-    for (std::size_t at = sitemap.find("<url>"); at != std::string::npos;
-         at = sitemap.find("<url>", at + 1)) {
+    for (std::size_t at = sitemap.find("<url>"); at != std::string::npos; at = sitemap.find("<url>", at + 1)) {
         const std::size_t end = sitemap.find("</url>", at);
         const std::string entry = sitemap.substr(at, end - at);
         const auto between = [&](const std::string& tag) {
@@ -112,10 +111,8 @@ TEST_F(RunOptionsTest, FileTimesGiveEveryEntryItsOwnLastmodInUtc) {
     };
     const std::string sitemap = ReadWholeFile(settings.sitemapPath);
     EXPECT_EQ(LastmodByLocation(sitemap), expected);
-    EXPECT_NE(
-        sitemap.find(
-            "  <lastmod>2012-05-17T08:33:09+00:00</lastmod>\r\n  <changefreq>daily</changefreq>"),
-        std::string::npos);
+    EXPECT_NE(sitemap.find("  <lastmod>2012-05-17T08:33:09+00:00</lastmod>\r\n  <changefreq>daily</changefreq>"),
+              std::string::npos);
 }
 
 TEST_F(RunOptionsTest, ObserverSeesEveryEntryWithItsFolderAndLeavesTheFileAlone) {
@@ -132,9 +129,8 @@ TEST_F(RunOptionsTest, ObserverSeesEveryEntryWithItsFolderAndLeavesTheFileAlone)
 
     std::vector<std::pair<std::size_t, std::string>> calls;
     sitemap::SitemapGenerator observed;
-    observed.SetEntryObserver([&calls](std::size_t entries, std::string_view folder) {
-        calls.emplace_back(entries, folder);
-    });
+    observed.SetEntryObserver(
+        [&calls](std::size_t entries, std::string_view folder) { calls.emplace_back(entries, folder); });
     ASSERT_EQ(observed.Generate(settings), 1);
 
     EXPECT_EQ(ReadWholeFile(settings.sitemapPath), withoutObserver);
