@@ -51,12 +51,15 @@ constexpr TemplateControl kTemplate[] = {
     {-1, ControlKind::Text, "E-Mail:", 22, 42, 22, 12, "emailCaption"},
 };
 
-// Dialog units to pixels with the dialog font's base units, rounded like MulDiv.
+// Dialog units to pixels, rounded like MulDiv. The base units are those of the dialog font: the
+// average width of the alphabet's letters and the character height, as the main window uses them.
 struct DialogUnits {
     explicit DialogUnits(const QFontMetrics& metrics)
-        : baseX(metrics.averageCharWidth()), baseY(metrics.height()) {}
+        : baseX((metrics.horizontalAdvance(kAlphabet) / 26 + 1) / 2), baseY(metrics.height()) {}
     int X(int units) const { return (units * baseX + 2) / 4; }
     int Y(int units) const { return (units * baseY + 4) / 8; }
+
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     int baseX;
     int baseY;
 };
@@ -66,8 +69,7 @@ bool IsBoundToLink(int id) {
 }
 
 QWidget* CreateControl(const TemplateControl& control, QWidget* dialog, const DialogUnits& units) {
-    const QRect place(units.X(control.x), units.Y(control.y), units.X(control.width),
-                      units.Y(control.height));
+    const QRect place(units.X(control.x), units.Y(control.y), units.X(control.width), units.Y(control.height));
     QWidget* widget = nullptr;
     switch (control.kind) {
         case ControlKind::Icon: {
@@ -105,16 +107,14 @@ QWidget* CreateControl(const TemplateControl& control, QWidget* dialog, const Di
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle("About Vorlane");
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     const DialogUnits units(fontMetrics());
     setFixedSize(units.X(kDialogWidth), units.Y(kDialogHeight));
     for (const TemplateControl& control : kTemplate) {
         QWidget* widget = CreateControl(control, this, units);
         if (control.id == IDOK) {
-            connect(static_cast<QPushButton*>(widget), &QPushButton::clicked, this,
-                    &CAboutDlg::OnOkButton);
+            connect(static_cast<QPushButton*>(widget), &QPushButton::clicked, this, &CAboutDlg::OnOkButton);
         }
     }
     OnInitDialog();
@@ -145,8 +145,7 @@ void CAboutDlg::DoDataExchange() {
 
 bool CAboutDlg::OnInitDialog() {
     DoDataExchange();
-    m_stcVersion->setText(
-        FormatVersionLabel(QCoreApplication::applicationFilePath().toStdString()));
+    m_stcVersion->setText(FormatVersionLabel(QCoreApplication::applicationFilePath().toStdString()));
     return true;
 }
 

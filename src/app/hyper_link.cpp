@@ -70,8 +70,7 @@ QString ReadDesktopFileValue(const QString& path, const QString& group, const QS
 
 }  // namespace
 
-CHyperLink::CHyperLink(QWidget* parent, std::uint32_t options)
-    : QLabel(parent), m_dwOptions(options) {
+CHyperLink::CHyperLink(QWidget* parent, std::uint32_t options) : QLabel(parent), m_dwOptions(options) {
     // A static text control: plain text, left and top unless the host says otherwise.
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -258,8 +257,7 @@ void CHyperLink::OnKillFocus() {
 QString MakeOpenableAddress(const QString& address) {
     static const QRegularExpression schemeWithSlashes("^[A-Za-z][A-Za-z0-9+.-]*://");
     static const QRegularExpression bareEmail("^[^@\\s/:]+@[^@\\s/:]+$");
-    if (schemeWithSlashes.match(address).hasMatch() ||
-        address.startsWith("mailto:", Qt::CaseInsensitive)) {
+    if (schemeWithSlashes.match(address).hasMatch() || address.startsWith("mailto:", Qt::CaseInsensitive)) {
         return address;
     }
     if (bareEmail.match(address).hasMatch()) {
@@ -278,8 +276,7 @@ QStringList SplitDesktopExec(const QString& exec) {
         if (quoted) {
             if (c == '"') {
                 quoted = false;
-            } else if (c == '\\' && i + 1 < exec.size() &&
-                       QStringLiteral("\"`$\\").contains(exec[i + 1])) {
+            } else if (c == '\\' && i + 1 < exec.size() && QStringLiteral("\"`$\\").contains(exec[i + 1])) {
                 word += exec[++i];
             } else {
                 word += c;
@@ -343,10 +340,8 @@ BrowserCommand MakeBrowserCommand(const QStringList& exec, const QString& addres
 }
 
 QStringList FindDefaultBrowserExec() {
-    const QStringList configFolders =
-        QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
-    const QStringList dataFolders =
-        QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+    const QStringList configFolders = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    const QStringList dataFolders = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
     QStringList lists;
     for (const QString& folder : configFolders) {
         lists << folder + "/mimeapps.list";
@@ -355,12 +350,10 @@ QStringList FindDefaultBrowserExec() {
         lists << folder + "/applications/mimeapps.list";
     }
     for (const QString& list : lists) {
-        const QString handlers =
-            ReadDesktopFileValue(list, "Default Applications", "x-scheme-handler/http");
+        const QString handlers = ReadDesktopFileValue(list, "Default Applications", "x-scheme-handler/http");
         for (const QString& id : handlers.split(';', Qt::SkipEmptyParts)) {
             for (const QString& folder : dataFolders) {
-                const QString exec =
-                    ReadDesktopFileValue(folder + "/applications/" + id, "Desktop Entry", "Exec");
+                const QString exec = ReadDesktopFileValue(folder + "/applications/" + id, "Desktop Entry", "Exec");
                 if (!exec.isEmpty()) {
                     return SplitDesktopExec(exec);
                 }

@@ -90,8 +90,7 @@ std::uint64_t RoundUp(std::uint64_t value, std::uint64_t alignment) {
 }
 
 // Looks through the notes of one note section for ours.
-bool FindVersionNote(const Bytes& notes, const Decoder& decoder, std::uint64_t alignment,
-                     std::uint16_t (&version)[4]) {
+bool FindVersionNote(const Bytes& notes, const Decoder& decoder, std::uint64_t alignment, std::uint16_t (&version)[4]) {
     // Notes are padded to four bytes, or to eight in sections aligned so (as some 64-bit notes
     // are).
     const std::uint64_t padding = alignment == 8 ? 8 : 4;
@@ -107,12 +106,10 @@ bool FindVersionNote(const Bytes& notes, const Decoder& decoder, std::uint64_t a
             return false;
         }
         if (type == kFileVersionNoteType && nameSize == sizeof(kFileVersionNoteOwner) &&
-            std::memcmp(&notes[nameAt], kFileVersionNoteOwner, sizeof(kFileVersionNoteOwner)) ==
-                0 &&
+            std::memcmp(&notes[nameAt], kFileVersionNoteOwner, sizeof(kFileVersionNoteOwner)) == 0 &&
             descriptionSize == 8) {
             for (std::size_t part = 0; part < 4; ++part) {
-                version[part] =
-                    static_cast<std::uint16_t>(decoder.Number(notes, descriptionAt + 2 * part, 2));
+                version[part] = static_cast<std::uint16_t>(decoder.Number(notes, descriptionAt + 2 * part, 2));
             }
             return true;
         }
@@ -121,8 +118,7 @@ bool FindVersionNote(const Bytes& notes, const Decoder& decoder, std::uint64_t a
     return false;
 }
 
-Section ReadSection(const Bytes& table, std::size_t at, const Layout& layout,
-                    const Decoder& decoder) {
+Section ReadSection(const Bytes& table, std::size_t at, const Layout& layout, const Decoder& decoder) {
     Section section;
     section.type = static_cast<std::uint32_t>(decoder.Number(table, at + 4, 4));
     section.offset = decoder.Number(table, at + layout.sectionOffsetAt, layout.wordWidth);
@@ -133,8 +129,8 @@ Section ReadSection(const Bytes& table, std::size_t at, const Layout& layout,
 
 }  // namespace
 
-int ReadFileVersion(const std::string& path, std::uint16_t& major, std::uint16_t& minor,
-                    std::uint16_t& third, std::uint16_t& fourth) {
+int ReadFileVersion(const std::string& path, std::uint16_t& major, std::uint16_t& minor, std::uint16_t& third,
+                    std::uint16_t& fourth) {
     FileReader file(path);
     const std::optional<Bytes> ident = file.Read(0, 16);
     if (!ident || std::memcmp(ident->data(),
@@ -169,8 +165,7 @@ int ReadFileVersion(const std::string& path, std::uint16_t& major, std::uint16_t
     }
 
     for (std::uint64_t index = 0; index < sectionCount; ++index) {
-        const Section section =
-            ReadSection(*table, static_cast<std::size_t>(index * entrySize), layout, decoder);
+        const Section section = ReadSection(*table, static_cast<std::size_t>(index * entrySize), layout, decoder);
         if (section.type != kSectionTypeNote || section.size > kMaxNoteSectionSize) {
             continue;
         }

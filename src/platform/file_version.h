@@ -27,7 +27,7 @@ static_assert(sizeof(FileVersionNote) == 12 + sizeof(kFileVersionNoteOwner) + 8,
 // Reads the four parts of the file version of the executable at `path`.
 // 1 when all four were read; 0 when the file cannot be read, is not an ELF file, is damaged or
 // carries no version note. The outputs are written only on success.
-int ReadFileVersion(const std::string& path, std::uint16_t& major, std::uint16_t& minor,
-                    std::uint16_t& third, std::uint16_t& fourth);
+int ReadFileVersion(const std::string& path, std::uint16_t& major, std::uint16_t& minor, std::uint16_t& third,
+                    std::uint16_t& fourth);
 
 }  // namespace platform

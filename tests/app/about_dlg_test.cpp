@@ -42,9 +42,8 @@ TEST(CAboutDlg, ShowsItsTenControlsInTemplateOrder) {
             names << child->objectName();
         }
     }
-    EXPECT_EQ(names, (QStringList{"icon", "productName", "copyright", "okButton", "m_lnkEmail",
-                                  "m_lnkWebsite", "versionCaption", "m_stcVersion",
-                                  "websiteCaption", "emailCaption"}));
+    EXPECT_EQ(names, (QStringList{"icon", "productName", "copyright", "okButton", "m_lnkEmail", "m_lnkWebsite",
+                                  "versionCaption", "m_stcVersion", "websiteCaption", "emailCaption"}));
 
     EXPECT_EQ(TextOf(dlg, "productName"), "Vorlane");
     EXPECT_TRUE(TextOf(dlg, "copyright").startsWith("Copyright"));
@@ -71,12 +70,11 @@ TEST(CAboutDlg, ShowsItsTenControlsInTemplateOrder) {
 
 TEST(CAboutDlg, EMailLinkOpensAMailAddress) {
     QStringList opened;
-    const LinkServices previous =
-        SetLinkServices({[&](const QUrl& url) {
-                             opened << url.toString();
-                             return true;
-                         },
-                         [](const QString&, const QStringList&) { return false; }, [] {}});
+    const LinkServices previous = SetLinkServices({[&](const QUrl& url) {
+                                                       opened << url.toString();
+                                                       return true;
+                                                   },
+                                                   [](const QString&, const QStringList&) { return false; }, [] {}});
     CAboutDlg dlg;
     RunModal(dlg, [&](CAboutDlg& box) {
         auto* email = box.findChild<CHyperLink*>("m_lnkEmail");
@@ -114,15 +112,14 @@ TEST_P(CAboutDlgClose, EndsTheModalRunWithItsResult) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, CAboutDlgClose,
-    ::testing::Values(
-        CloseCase{"ok_button",
-                  [](CAboutDlg& box) {
-                      QTest::mouseClick(box.findChild<QPushButton*>("okButton"), Qt::LeftButton);
-                  },
-                  1},
-        CloseCase{"enter", [](CAboutDlg& box) { QTest::keyClick(&box, Qt::Key_Return); }, 1},
-        CloseCase{"escape", [](CAboutDlg& box) { QTest::keyClick(&box, Qt::Key_Escape); }, 0},
-        CloseCase{"close_box", [](CAboutDlg& box) { box.close(); }, 0}),
+    ::testing::Values(CloseCase{"ok_button",
+                                [](CAboutDlg& box) {
+                                    QTest::mouseClick(box.findChild<QPushButton*>("okButton"), Qt::LeftButton);
+                                },
+                                1},
+                      CloseCase{"enter", [](CAboutDlg& box) { QTest::keyClick(&box, Qt::Key_Return); }, 1},
+                      CloseCase{"escape", [](CAboutDlg& box) { QTest::keyClick(&box, Qt::Key_Escape); }, 0},
+                      CloseCase{"close_box", [](CAboutDlg& box) { box.close(); }, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

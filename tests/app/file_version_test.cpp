@@ -26,8 +26,7 @@ std::string SelfPath() {
 // 1 or 0 from ReadFileVersion, with outputs that start as 7.7.7.7 so that a stray write shows.
 std::pair<int, Version> Read(const std::string& path) {
     Version version = {7, 7, 7, 7};
-    const int result =
-        platform::ReadFileVersion(path, version[0], version[1], version[2], version[3]);
+    const int result = platform::ReadFileVersion(path, version[0], version[1], version[2], version[3]);
     return {result, version};
 }
 
@@ -92,35 +91,31 @@ TEST_P(UnversionedFile, ReadsAsNotFoundAndLeavesTheOutputs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnversionedFile,
-    ::testing::Values(
-        UnversionedCase{"executable_without_version",
-                        [](TempFolder&) { return std::string(PLAIN_PROBE); }},
-        UnversionedCase{"missing_file", [](TempFolder& f) { return f / "missing"; }},
-        UnversionedCase{"folder", [](TempFolder& f) { return f.Path(); }},
-        UnversionedCase{"empty_file", [](TempFolder& f) { return FileHolding(f, ""); }},
-        UnversionedCase{"text_file",
-                        [](TempFolder& f) { return FileHolding(f, "VORLANE 1.1.0.1\n"); }},
-        UnversionedCase{"elf_cut_after_ident",
-                        [](TempFolder& f) { return FileHolding(f, ProbeBytes().substr(0, 16)); }},
-        UnversionedCase{"elf_without_its_section_table",
-                        [](TempFolder& f) {
-                            const std::string bytes = ProbeBytes();
-                            return FileHolding(f, bytes.substr(0, bytes.size() / 2));
-                        }},
-        UnversionedCase{"note_of_another_owner",
-                        [](TempFolder& f) { return FileHolding(f, WithNoteChanged(12, 'W')); }},
-        UnversionedCase{"note_of_another_type",
-                        [](TempFolder& f) { return FileHolding(f, WithNoteChanged(8, '\x02')); }},
-        UnversionedCase{"note_of_another_size",
-                        [](TempFolder& f) { return FileHolding(f, WithNoteChanged(4, '\x04')); }},
-        UnversionedCase{"note_running_past_its_section",
-                        [](TempFolder& f) { return FileHolding(f, WithNoteChanged(7, '\x7F')); }},
-        UnversionedCase{
-            "section_table_beyond_the_end",  // e_shoff of a 64-bit file
-            [](TempFolder& f) { return FileHolding(f, WithHeaderField(0x28, 8, '\x7F')); }},
-        UnversionedCase{
-            "impossible_section_count",  // e_shnum of a 64-bit file
-            [](TempFolder& f) { return FileHolding(f, WithHeaderField(0x3C, 2, '\xFF')); }}),
+    ::testing::Values(UnversionedCase{"executable_without_version",
+                                      [](TempFolder&) { return std::string(PLAIN_PROBE); }},
+                      UnversionedCase{"missing_file", [](TempFolder& f) { return f / "missing"; }},
+                      UnversionedCase{"folder", [](TempFolder& f) { return f.Path(); }},
+                      UnversionedCase{"empty_file", [](TempFolder& f) { return FileHolding(f, ""); }},
+                      UnversionedCase{"text_file", [](TempFolder& f) { return FileHolding(f, "VORLANE 1.1.0.1\n"); }},
+                      UnversionedCase{"elf_cut_after_ident",
+                                      [](TempFolder& f) { return FileHolding(f, ProbeBytes().substr(0, 16)); }},
+                      UnversionedCase{"elf_without_its_section_table",
+                                      [](TempFolder& f) {
+                                          const std::string bytes = ProbeBytes();
+                                          return FileHolding(f, bytes.substr(0, bytes.size() / 2));
+                                      }},
+                      UnversionedCase{"note_of_another_owner",
+                                      [](TempFolder& f) { return FileHolding(f, WithNoteChanged(12, 'W')); }},
+                      UnversionedCase{"note_of_another_type",
+                                      [](TempFolder& f) { return FileHolding(f, WithNoteChanged(8, '\x02')); }},
+                      UnversionedCase{"note_of_another_size",
+                                      [](TempFolder& f) { return FileHolding(f, WithNoteChanged(4, '\x04')); }},
+                      UnversionedCase{"note_running_past_its_section",
+                                      [](TempFolder& f) { return FileHolding(f, WithNoteChanged(7, '\x7F')); }},
+                      UnversionedCase{"section_table_beyond_the_end",  // e_shoff of a 64-bit file
+                                      [](TempFolder& f) { return FileHolding(f, WithHeaderField(0x28, 8, '\x7F')); }},
+                      UnversionedCase{"impossible_section_count",  // e_shnum of a 64-bit file
+                                      [](TempFolder& f) { return FileHolding(f, WithHeaderField(0x3C, 2, '\xFF')); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- The other kinds of ELF file: 32-bit, big-endian ---------------------------------------------
@@ -190,7 +185,7 @@ TEST_P(OtherElfKinds, ReadInTheFilesOwnByteOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OtherElfKinds,
-                         ::testing::Values(ElfKind{false, false}, ElfKind{false, true},
-                                           ElfKind{true, true}, ElfKind{true, false}));
+                         ::testing::Values(ElfKind{false, false}, ElfKind{false, true}, ElfKind{true, true},
+                                           ElfKind{true, false}));
 
 }  // namespace

@@ -58,9 +58,7 @@ class FakeDesktop {
 // The XDG folders of a test, so that no mimeapps.list or desktop entry of the machine counts.
 class FakeXdgFolders {
   public:
-    std::string AddFile(const std::string& relative, const std::string& text) {
-        return m_root.AddFile(relative, text);
-    }
+    std::string AddFile(const std::string& relative, const std::string& text) { return m_root.AddFile(relative, text); }
 
   private:
     TempFolder m_root;
@@ -145,16 +143,13 @@ TEST_F(LinkTest, FailedOpeningBeepsAndChangesNoColour) {
 }
 
 TEST_F(LinkTest, FallsBackToTheDefaultBrowserWithTheAddressAsOneArgument) {
-    m_xdg.AddFile("config/mimeapps.list",
-                  "[Default Applications]\nx-scheme-handler/http=web.desktop\n");
-    m_xdg.AddFile("share/applications/web.desktop",
-                  "[Desktop Entry]\nExec=\"/opt/Web Browser/web\" --new %u\n");
+    m_xdg.AddFile("config/mimeapps.list", "[Default Applications]\nx-scheme-handler/http=web.desktop\n");
+    m_xdg.AddFile("share/applications/web.desktop", "[Desktop Entry]\nExec=\"/opt/Web Browser/web\" --new %u\n");
     m_desktop.opens = false;
     Show();
     QTest::mouseClick(m_link, Qt::LeftButton, {}, Inside());
     ASSERT_EQ(m_desktop.started.size(), 1u);
-    EXPECT_EQ(m_desktop.started[0],
-              (QStringList{"/opt/Web Browser/web", "--new", "http://www.tessaly.example"}));
+    EXPECT_EQ(m_desktop.started[0], (QStringList{"/opt/Web Browser/web", "--new", "http://www.tessaly.example"}));
     EXPECT_EQ(m_desktop.beeps, 0);
     m_other->setFocus();
     EXPECT_EQ(Colour(*m_link), kPurple);
@@ -220,12 +215,11 @@ TEST_P(LinkHoverTest, HoldsTheMouseWhileOverItAndLetsGoOnTheFirstMoveOutside) {
     EXPECT_EQ(Colour(*m_link), kBlue);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Options, LinkHoverTest,
-    ::testing::Values(HoverCase{"constructed_options", CHyperLink::kDefaultOptions, kBlue},
-                      HoverCase{"hover_colour", CHyperLink::kDefaultOptions | HLO_HOVERCOLOUR,
-                                kRed}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Options, LinkHoverTest,
+                         ::testing::Values(HoverCase{"constructed_options", CHyperLink::kDefaultOptions, kBlue},
+                                           HoverCase{"hover_colour", CHyperLink::kDefaultOptions | HLO_HOVERCOLOUR,
+                                                     kRed}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinkTest, LosingTheFocusEndsTheHoverColour) {
     Show(CHyperLink::kDefaultOptions | HLO_HOVERCOLOUR);
@@ -286,33 +280,30 @@ constexpr std::uint32_t kFit = CHyperLink::kDefaultOptions;
 
 INSTANTIATE_TEST_SUITE_P(
     Alignments, FitToTextTest,
-    ::testing::Values(
-        FitCase{"left_shrinks_keeping_left_top", Qt::AlignLeft | Qt::AlignTop, 0,
-                QRect(10, 10, 250, 40), kFit, [](int w, int h) { return QRect(10, 10, w, h); }},
-        FitCase{"left_grows", Qt::AlignLeft | Qt::AlignTop, 0, QRect(10, 10, 4, 4), kFit,
-                [](int w, int h) { return QRect(10, 10, w, h); }},
-        FitCase{"right_keeps_right_top", Qt::AlignRight | Qt::AlignTop, 0, QRect(10, 10, 250, 40),
-                kFit, [](int w, int h) { return QRect(260 - w, 10, w, h); }},
-        FitCase{"right_grows_leftwards", Qt::AlignRight | Qt::AlignTop, 0, QRect(300, 10, 4, 4),
-                kFit, [](int w, int h) { return QRect(304 - w, 10, w, h); }},
-        FitCase{"centred_keeps_horizontal_centre", Qt::AlignHCenter | Qt::AlignTop, 0,
-                QRect(10, 10, 251, 40), kFit,
-                [](int w, int h) {
-                    const int shrink = (251 - w) / 2;
-                    return QRect(10 + shrink, 10, 251 - 2 * shrink, h);
-                }},
-        FitCase{"vertically_centred_keeps_vertical_centre", Qt::AlignLeft | Qt::AlignVCenter, 0,
-                QRect(10, 10, 250, 41), kFit,
-                [](int w, int h) {
-                    const int shrink = (41 - h) / 2;
-                    return QRect(10, 10 + shrink, w, 41 - 2 * shrink);
-                }},
-        FitCase{"frame_kept_around_the_text", Qt::AlignLeft | Qt::AlignTop, 2,
-                QRect(10, 10, 250, 40), kFit,
-                [](int w, int h) { return QRect(10, 10, w + 4, h + 4); }},
-        FitCase{"no_fitting_without_the_option", Qt::AlignLeft | Qt::AlignTop, 0,
-                QRect(10, 10, 250, 40), HLO_UNDERLINE,
-                [](int, int) { return QRect(10, 10, 250, 40); }}),
+    ::testing::Values(FitCase{"left_shrinks_keeping_left_top", Qt::AlignLeft | Qt::AlignTop, 0, QRect(10, 10, 250, 40),
+                              kFit, [](int w, int h) { return QRect(10, 10, w, h); }},
+                      FitCase{"left_grows", Qt::AlignLeft | Qt::AlignTop, 0, QRect(10, 10, 4, 4), kFit,
+                              [](int w, int h) { return QRect(10, 10, w, h); }},
+                      FitCase{"right_keeps_right_top", Qt::AlignRight | Qt::AlignTop, 0, QRect(10, 10, 250, 40), kFit,
+                              [](int w, int h) { return QRect(260 - w, 10, w, h); }},
+                      FitCase{"right_grows_leftwards", Qt::AlignRight | Qt::AlignTop, 0, QRect(300, 10, 4, 4), kFit,
+                              [](int w, int h) { return QRect(304 - w, 10, w, h); }},
+                      FitCase{"centred_keeps_horizontal_centre", Qt::AlignHCenter | Qt::AlignTop, 0,
+                              QRect(10, 10, 251, 40), kFit,
+                              [](int w, int h) {
+                                  const int shrink = (251 - w) / 2;
+                                  return QRect(10 + shrink, 10, 251 - 2 * shrink, h);
+                              }},
+                      FitCase{"vertically_centred_keeps_vertical_centre", Qt::AlignLeft | Qt::AlignVCenter, 0,
+                              QRect(10, 10, 250, 41), kFit,
+                              [](int w, int h) {
+                                  const int shrink = (41 - h) / 2;
+                                  return QRect(10, 10 + shrink, w, 41 - 2 * shrink);
+                              }},
+                      FitCase{"frame_kept_around_the_text", Qt::AlignLeft | Qt::AlignTop, 2, QRect(10, 10, 250, 40),
+                              kFit, [](int w, int h) { return QRect(10, 10, w + 4, h + 4); }},
+                      FitCase{"no_fitting_without_the_option", Qt::AlignLeft | Qt::AlignTop, 0, QRect(10, 10, 250, 40),
+                              HLO_UNDERLINE, [](int, int) { return QRect(10, 10, 250, 40); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Addresses and browser commands --------------------------------------------------------------
@@ -349,35 +340,33 @@ void PrintTo(const CommandCase& c, std::ostream* os) {
 class BrowserCommandTest : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(BrowserCommandTest, CutsAtTheUrlFieldCodeAndAppendsTheAddressAsOneArgument) {
-    const BrowserCommand command =
-        MakeBrowserCommand(SplitDesktopExec(GetParam().exec), kHostileAddress);
+    const BrowserCommand command = MakeBrowserCommand(SplitDesktopExec(GetParam().exec), kHostileAddress);
     EXPECT_EQ(command.program, GetParam().program);
     EXPECT_EQ(command.arguments, GetParam().arguments);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Execs, BrowserCommandTest,
-    ::testing::Values(
-        CommandCase{"url_code_last", "firefox-esr %u", "firefox-esr", {kHostileAddress}},
-        CommandCase{"url_code_in_the_middle",
-                    "chromium --new-window %U --incognito",
-                    "chromium",
-                    {"--new-window", kHostileAddress}},
-        CommandCase{"no_field_code", "x-www-browser", "x-www-browser", {kHostileAddress}},
-        CommandCase{"quoted_program_with_blank",
-                    "\"/opt/Web Browser/web\"  --private %f",
-                    "/opt/Web Browser/web",
-                    {"--private", kHostileAddress}},
-        CommandCase{"escapes_inside_quotes",
-                    "web \"--title=say \\\"hi\\\" \\$HOME \\\\ \\x\" %u",
-                    "web",
-                    {"--title=say \"hi\" $HOME \\ \\x", kHostileAddress}},
-        CommandCase{"other_field_codes_dropped",
-                    "web %i --class=%c --zoom=100%% --url=%u tail",
-                    "web",
-                    {"--class=", "--zoom=100%", kHostileAddress}},
-        CommandCase{"empty_quoted_argument_kept", "web \"\" %u", "web", {"", kHostileAddress}},
-        CommandCase{"nothing_before_the_code", "%u", "", {}}, CommandCase{"empty", "", "", {}}),
+    ::testing::Values(CommandCase{"url_code_last", "firefox-esr %u", "firefox-esr", {kHostileAddress}},
+                      CommandCase{"url_code_in_the_middle",
+                                  "chromium --new-window %U --incognito",
+                                  "chromium",
+                                  {"--new-window", kHostileAddress}},
+                      CommandCase{"no_field_code", "x-www-browser", "x-www-browser", {kHostileAddress}},
+                      CommandCase{"quoted_program_with_blank",
+                                  "\"/opt/Web Browser/web\"  --private %f",
+                                  "/opt/Web Browser/web",
+                                  {"--private", kHostileAddress}},
+                      CommandCase{"escapes_inside_quotes",
+                                  "web \"--title=say \\\"hi\\\" \\$HOME \\\\ \\x\" %u",
+                                  "web",
+                                  {"--title=say \"hi\" $HOME \\ \\x", kHostileAddress}},
+                      CommandCase{"other_field_codes_dropped",
+                                  "web %i --class=%c --zoom=100%% --url=%u tail",
+                                  "web",
+                                  {"--class=", "--zoom=100%", kHostileAddress}},
+                      CommandCase{"empty_quoted_argument_kept", "web \"\" %u", "web", {"", kHostileAddress}},
+                      CommandCase{"nothing_before_the_code", "%u", "", {}}, CommandCase{"empty", "", "", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FindDefaultBrowserExec, TakesTheFirstInstalledDefaultOfTheFirstListThatNamesOne) {
@@ -385,21 +374,18 @@ TEST(FindDefaultBrowserExec, TakesTheFirstInstalledDefaultOfTheFirstListThatName
     xdg.AddFile("config/mimeapps.list",
                 "[Added Associations]\nx-scheme-handler/http=added.desktop\n"
                 "[Default Applications]\nx-scheme-handler/http = missing.desktop;web.desktop;\n");
-    xdg.AddFile("etc/mimeapps.list",
-                "[Default Applications]\nx-scheme-handler/http=system.desktop\n");
+    xdg.AddFile("etc/mimeapps.list", "[Default Applications]\nx-scheme-handler/http=system.desktop\n");
     xdg.AddFile("share/applications/added.desktop", "[Desktop Entry]\nExec=added %u\n");
     xdg.AddFile("share/applications/system.desktop", "[Desktop Entry]\nExec=system %u\n");
-    xdg.AddFile(
-        "share/applications/web.desktop",
-        "[Desktop Entry]\nName=Web\n# Exec=commented\nExec=\"/opt/Web\\sBrowser/web\" --new %u\n"
-        "[Desktop Action private]\nExec=web --private\n");
+    xdg.AddFile("share/applications/web.desktop",
+                "[Desktop Entry]\nName=Web\n# Exec=commented\nExec=\"/opt/Web\\sBrowser/web\" --new %u\n"
+                "[Desktop Action private]\nExec=web --private\n");
     EXPECT_EQ(FindDefaultBrowserExec(), (QStringList{"/opt/Web Browser/web", "--new", "%u"}));
 }
 
 TEST(FindDefaultBrowserExec, FallsBackToTheSystemBrowserCommand) {
     FakeXdgFolders xdg;
-    xdg.AddFile("data/applications/mimeapps.list",
-                "[Default Applications]\nx-scheme-handler/http=gone.desktop\n");
+    xdg.AddFile("data/applications/mimeapps.list", "[Default Applications]\nx-scheme-handler/http=gone.desktop\n");
     EXPECT_EQ(FindDefaultBrowserExec(), QStringList{"x-www-browser"});
 }
 
