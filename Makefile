@@ -5,11 +5,7 @@ BUILD_DIR = build/$(PRESET)
 .PHONY: run test build deps configure asan-test clean
 
 run: build
-	@if [ -x $(BUILD_DIR)/src/app/vorlane ]; then \
-	    $(BUILD_DIR)/src/app/vorlane; \
-	else \
-	    echo "Everything is built; the Vorlane window is not there yet."; \
-	fi
+	$(BUILD_DIR)/src/app/vorlane
 
 test: build
 	ctest --preset $(PRESET) --parallel 2

@@ -1,0 +1,14 @@
+// Vorlane: writes a sitemap.xml for a website from the local folder that mirrors it.
+#include <QApplication>
+#include <clocale>
+
+#include "app/vorlane_app.h"
+
+int main(int argc, char** argv) {
+    // Profile file names lower-case the address under the user's locale.
+    std::setlocale(LC_ALL, "");
+    QApplication application(argc, argv);
+    CVorlaneApp app;
+    app.InitInstance();
+    return 0;
+}

@@ -1,0 +1,77 @@
+// The main window's template and the dialog-unit arithmetic.
+#include "ui/dialog_template.h"
+
+#include <QFontMetrics>
+#include <array>
+
+#include "sitemap/option_lists.h"
+
+namespace ui {
+
+namespace {
+
+using K = ControlKind;
+
+constexpr std::array kControls = {
+    DialogControl{IDC_WEBSITE, K::EditableCombo, "", {85, 15, 247, 49}, kSorted},
+    DialogControl{IDC_OPEN_FOLDER, K::PushButton, "Open", {336, 34, 27, 14}},
+    DialogControl{IDC_CHOOSE_SITEMAP_PATH, K::PushButton, "Save", {336, 52, 27, 14}},
+    DialogControl{IDC_CHANGEFREQ_CHECK, K::CheckBox, "Change Frequency", {83, 77, 77, 10}},
+    DialogControl{IDC_PRIORITY_CHECK, K::CheckBox, "Priority", {185, 77, 39, 10}},
+    DialogControl{IDC_DATE_CHECK, K::CheckBox, "Date", {259, 77, 31, 10}},
+    DialogControl{IDC_CHANGEFREQ_LIST, K::ListCombo, "", {84, 95, 85, 80}, kSorted, sitemap::kChangefreqWords},
+    DialogControl{IDC_PRIORITY_LIST, K::ListCombo, "", {185, 93, 48, 70}, kSorted, sitemap::kPriorities},
+    DialogControl{IDC_DATE_PICKER, K::DatePicker, "", {259, 92, 63, 15}},
+    DialogControl{IDC_TIME_CHECK, K::CheckBox, "Time", {94, 135, 27, 10}},
+    DialogControl{IDC_SYSTEM_TIME_RADIO, K::RadioButton, "Use System Time", {135, 135, 66, 10}, kNoTabStop},
+    DialogControl{IDC_TIME_RADIO, K::RadioButton, "Time", {135, 154, 34, 10}, kNoTabStop},
+    DialogControl{IDC_TIME_PICKER, K::TimePicker, "", {179, 152, 63, 15}},
+    DialogControl{kNoControlId, K::Label, "Time zone:", {258, 137, 36, 8}},
+    DialogControl{IDC_TIME_ZONE_LIST, K::ListCombo, "", {257, 152, 65, 70}},
+    DialogControl{IDC_INCLUDE_FOLDER_NAMES, K::CheckBox, "Include Folder(s) Name", {90, 178, 210, 12}},
+    DialogControl{IDC_EXCLUDE_FOLDERS, K::MultiLineEdit, "", {85, 194, 245, 42}},
+    DialogControl{IDC_EXCLUDE_FILES, K::MultiLineEdit, "", {85, 253, 245, 42}},
+    DialogControl{IDC_GENERATE, K::PushButton, "Generate SiteMap", {66, 304, 65, 19}},
+    DialogControl{IDC_SAVE_WEBSITE, K::PushButton, "Save Website", {137, 304, 65, 19}},
+    DialogControl{IDC_DELETE_WEBSITE, K::PushButton, "Delete Website", {208, 304, 65, 19}},
+    DialogControl{IDC_EXIT, K::PushButton, "E&xit", {279, 304, 65, 19}},
+    DialogControl{kNoControlId, K::Label, "Website(URL):", {16, 17, 64, 8}},
+    DialogControl{kNoControlId, K::Label, "Local folder Path:", {16, 34, 62, 8}},
+    DialogControl{IDC_LOCAL_FOLDER, K::Edit, "", {85, 34, 247, 12}},
+    DialogControl{kNoControlId, K::Label, "Exclude Files:", {16, 258, 62, 8}},
+    DialogControl{kNoControlId, K::Label, "Exclude Folders:", {16, 196, 62, 8}},
+    DialogControl{IDC_TIME_GROUP, K::GroupBox, "Last Modified Time Settings", {87, 117, 245, 54}},
+    DialogControl{kNoControlId, K::Label, "Sitemap Path:", {19, 55, 62, 12}},
+    DialogControl{IDC_SITEMAP_PATH, K::Edit, "", {85, 54, 247, 12}, kDisabled},
+};
+
+constexpr DialogTemplate kVorlaneDialog{"Vorlane", {379, 342}, kControls};
+
+// Rounds a * b / c to the nearest integer, as the platform's dialog-unit mapping does.
+int MulDiv(int a, int b, int c) {
+    return (a * b + c / 2) / c;
+}
+
+}  // namespace
+
+const DialogTemplate& VorlaneDialogTemplate() {
+    return kVorlaneDialog;
+}
+
+QString ControlObjectName(const DialogControl& control, int row) {
+    return control.id == kNoControlId ? QStringLiteral("label%1").arg(row) : ControlObjectName(control.id);
+}
+
+QSize DialogBaseUnits(const QFont& font) {
+    const QFontMetrics metrics(font);
+    const int alphabetWidth =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return {(alphabetWidth / 26 + 1) / 2, metrics.height()};
+}
+
+QRect MapDialogRect(const QRect& dialogUnits, QSize baseUnits) {
+    return {MulDiv(dialogUnits.x(), baseUnits.width(), 4), MulDiv(dialogUnits.y(), baseUnits.height(), 8),
+            MulDiv(dialogUnits.width(), baseUnits.width(), 4), MulDiv(dialogUnits.height(), baseUnits.height(), 8)};
+}
+
+}  // namespace ui

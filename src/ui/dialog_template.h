@@ -1,0 +1,97 @@
+// The main window's layout as data: every control with its number, kind, caption, place and size
+// in dialog units, and the conversion of dialog units to pixels.
+#pragma once
+
+#include <QFont>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <span>
+#include <string_view>
+
+namespace ui {
+
+// Control numbers. Labels have none (kNoControlId).
+inline constexpr int kNoControlId = -1;
+inline constexpr int IDC_EXIT = 2;  // the Cancel command number: the base dialog's Cancel ends the window
+inline constexpr int IDC_WEBSITE = 1000;
+inline constexpr int IDC_LOCAL_FOLDER = 1001;
+inline constexpr int IDC_OPEN_FOLDER = 1002;
+inline constexpr int IDC_SITEMAP_PATH = 1003;
+inline constexpr int IDC_DATE_PICKER = 1004;
+inline constexpr int IDC_CHANGEFREQ_LIST = 1005;
+inline constexpr int IDC_PRIORITY_LIST = 1006;
+inline constexpr int IDC_DATE_CHECK = 1007;
+inline constexpr int IDC_CHANGEFREQ_CHECK = 1008;
+inline constexpr int IDC_PRIORITY_CHECK = 1009;
+inline constexpr int IDC_GENERATE = 1010;
+inline constexpr int IDC_SAVE_WEBSITE = 1011;
+inline constexpr int IDC_EXCLUDE_FOLDERS = 1012;
+inline constexpr int IDC_EXCLUDE_FILES = 1013;
+inline constexpr int IDC_TIME_CHECK = 1014;
+inline constexpr int IDC_DELETE_WEBSITE = 1015;
+inline constexpr int IDC_TIME_ZONE_LIST = 1016;
+inline constexpr int IDC_CHOOSE_SITEMAP_PATH = 1017;
+inline constexpr int IDC_TIME_PICKER = 1019;
+inline constexpr int IDC_SYSTEM_TIME_RADIO = 1021;
+inline constexpr int IDC_TIME_RADIO = 1022;
+inline constexpr int IDC_TIME_GROUP = 1023;
+inline constexpr int IDC_INCLUDE_FOLDER_NAMES = 1028;
+
+// Menu commands.
+inline constexpr int ID_MENU_EXIT = 32771;
+inline constexpr int ID_MENU_ABOUT = 32772;
+
+enum class ControlKind {
+    EditableCombo,  // drop-down combo box: an edit field over a list
+    ListCombo,      // drop-down list: a choice from the list only
+    PushButton,
+    CheckBox,
+    RadioButton,
+    DatePicker,
+    TimePicker,
+    Label,
+    Edit,
+    MultiLineEdit,  // Enter ends the dialog rather than breaking the line
+    GroupBox,
+};
+
+enum ControlStyle : unsigned {
+    kNoStyle = 0,
+    kSorted = 1u << 0,     // each added entry goes to its place, compared without regard to case
+    kDisabled = 1u << 1,   // starts disabled
+    kNoTabStop = 1u << 2,  // Tab passes it by
+};
+
+struct DialogControl {
+    int id;
+    ControlKind kind;
+    std::string_view caption;
+    QRect rect;  // dialog units; for combo boxes the height includes the dropped-down list
+    unsigned styles = kNoStyle;
+    std::span<const std::string_view> entries = {};  // the list entries the template adds
+};
+
+struct DialogTemplate {
+    std::string_view caption;
+    QSize size;  // dialog units, client area
+    std::span<const DialogControl> controls;
+};
+
+// The main window, in tab order.
+const DialogTemplate& VorlaneDialogTemplate();
+
+// Object names: "ctl" + control number for numbered controls ("ctl1010", "ctl2"), "label" + row
+// (1-based, in template order) for labels ("label23").
+QString ControlObjectName(const DialogControl& control, int row);
+inline QString ControlObjectName(int id) {
+    return QStringLiteral("ctl%1").arg(id);
+}
+
+// The dialog font's base units: average character width and the character height in pixels.
+QSize DialogBaseUnits(const QFont& font);
+
+// Dialog units to pixels: x * baseX / 4 and y * baseY / 8, rounded to the nearest pixel.
+QRect MapDialogRect(const QRect& dialogUnits, QSize baseUnits);
+
+}  // namespace ui

@@ -1,0 +1,120 @@
+// The folder browser and the save dialog, and their test answers.
+#include "ui/file_dialogs.h"
+
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QPointer>
+#include <deque>
+
+namespace ui {
+
+namespace {
+
+struct Answers {
+    bool active = false;
+    std::deque<std::optional<std::string>> folders;
+    std::deque<std::optional<std::string>> saveFileNames;
+    int folderDialogsShown = 0;
+    int saveDialogsShown = 0;
+    QPointer<QWidget> lastSaveDialogOwner;
+};
+
+Answers& TheAnswers() {
+    static Answers answers;
+    return answers;
+}
+
+std::optional<std::string> TakeFirst(std::deque<std::optional<std::string>>& answers) {
+    if (answers.empty()) {
+        return std::nullopt;
+    }
+    std::optional<std::string> answer = std::move(answers.front());
+    answers.pop_front();
+    return answer;
+}
+
+std::optional<std::string> ChosenPath(const QFileDialog& dialog) {
+    if (dialog.result() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().constFirst().toStdString();
+}
+
+}  // namespace
+
+std::unique_ptr<QFileDialog> MakeFolderDialog() {
+    auto dialog = std::make_unique<QFileDialog>();
+    dialog->setFileMode(QFileDialog::Directory);
+    // Qt's own dialog, so that it really is modeless on every desktop.
+    dialog->setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    dialog->setLabelText(QFileDialog::LookIn, QStringLiteral("Please select a folder:"));
+    dialog->setWindowModality(Qt::NonModal);
+    return dialog;
+}
+
+std::unique_ptr<QFileDialog> MakeSaveFileDialog(QWidget* owner) {
+    auto dialog = std::make_unique<QFileDialog>(owner);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(QStringLiteral("Sitemap Files (*.xml)"));
+    dialog->setDefaultSuffix(QStringLiteral("xml"));
+    return dialog;  // the overwrite prompt is on unless switched off
+}
+
+std::optional<std::string> ChooseFolder() {
+    Answers& answers = TheAnswers();
+    if (answers.active) {
+        ++answers.folderDialogsShown;
+        return TakeFirst(answers.folders);
+    }
+    // A loop of its own rather than a modal run: every other window stays usable meanwhile.
+    const auto dialog = MakeFolderDialog();
+    QEventLoop loop;
+    QObject::connect(dialog.get(), &QDialog::finished, &loop, &QEventLoop::quit);
+    dialog->show();
+    loop.exec();
+    return ChosenPath(*dialog);
+}
+
+std::optional<std::string> ChooseSaveFileName(QWidget* owner) {
+    Answers& answers = TheAnswers();
+    if (answers.active) {
+        ++answers.saveDialogsShown;
+        answers.lastSaveDialogOwner = owner;
+        return TakeFirst(answers.saveFileNames);
+    }
+    const auto dialog = MakeSaveFileDialog(owner);
+    dialog->exec();
+    return ChosenPath(*dialog);
+}
+
+FileDialogAnswers::FileDialogAnswers() {
+    TheAnswers() = Answers{};
+    TheAnswers().active = true;
+}
+
+FileDialogAnswers::~FileDialogAnswers() {
+    TheAnswers() = Answers{};
+}
+
+void FileDialogAnswers::AddFolder(std::optional<std::string> answer) {
+    TheAnswers().folders.push_back(std::move(answer));
+}
+
+void FileDialogAnswers::AddSaveFileName(std::optional<std::string> answer) {
+    TheAnswers().saveFileNames.push_back(std::move(answer));
+}
+
+int FileDialogAnswers::FolderDialogsShown() const {
+    return TheAnswers().folderDialogsShown;
+}
+
+int FileDialogAnswers::SaveDialogsShown() const {
+    return TheAnswers().saveDialogsShown;
+}
+
+QWidget* FileDialogAnswers::LastSaveDialogOwner() const {
+    return TheAnswers().lastSaveDialogOwner;
+}
+
+}  // namespace ui

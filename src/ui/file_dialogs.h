@@ -1,0 +1,43 @@
+// The folder browser and the save dialog of the main window, behind one seam so that tests can
+// answer them in advance.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class QFileDialog;
+class QWidget;
+
+namespace ui {
+
+// The folder browser: no owner, so the main window stays usable while it is open. The chosen
+// folder's full path, or nothing when the user cancelled.
+std::optional<std::string> ChooseFolder();
+
+// The save dialog for the sitemap file, owned by `owner`, which it disables while open. The
+// chosen full path, or nothing when the dialog did not end with OK.
+std::optional<std::string> ChooseSaveFileName(QWidget* owner);
+
+// The dialogs that the two functions run, for a look at their form.
+std::unique_ptr<QFileDialog> MakeFolderDialog();
+std::unique_ptr<QFileDialog> MakeSaveFileDialog(QWidget* owner);
+
+// For tests: while one exists, the two functions show nothing and hand out the answers given
+// here in order; with no answer left they answer "cancelled".
+class FileDialogAnswers {
+  public:
+    FileDialogAnswers();
+    ~FileDialogAnswers();
+    FileDialogAnswers(const FileDialogAnswers&) = delete;
+    FileDialogAnswers& operator=(const FileDialogAnswers&) = delete;
+
+    void AddFolder(std::optional<std::string> answer);
+    void AddSaveFileName(std::optional<std::string> answer);
+
+    int FolderDialogsShown() const;
+    int SaveDialogsShown() const;
+    QWidget* LastSaveDialogOwner() const;
+};
+
+}  // namespace ui

@@ -1,0 +1,526 @@
+// The main window: its controls from the template, its initial state, the time rule, and the
+// message map that ties the controls' events to the handlers.
+#include "ui/vorlane_dlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimeEdit>
+#include <QToolTip>
+#include <algorithm>
+
+#include "app/about_dlg.h"
+#include "profiles/program_folders.h"
+#include "profiles/website_profile.h"
+#include "sitemap/generate_command.h"
+#include "sitemap/option_lists.h"
+
+using namespace ui;
+
+namespace {
+
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The example folder address of the "Include Folder(s) Name" tooltip is on the maker's site.
+const QString kIncludeFolderNamesTip = QStringLiteral(
+    "Check this option, Incase if you have excluded index.htm,default.htm and want to include folder names in "
+    "sitemap \r\n example: http://www.tessaly.example/deals/  instead of "
+    "http://www.tessaly.example/deals/index.html  ");
+
+// A multi-line box in which Enter is no line break: the key goes on to the dialog, which ends.
+class ExclusionEdit : public QPlainTextEdit {
+  public:
+    explicit ExclusionEdit(QWidget* parent) : QPlainTextEdit(parent) {
+        setLineWrapMode(QPlainTextEdit::NoWrap);
+        setTabChangesFocus(true);
+    }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            event->ignore();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+};
+
+// Typing in the website box's edit field leaves no list entry selected, so a profile command
+// never acts on an entry other than the text shows.
+void DropSelectionWhenTyping(QComboBox* combo) {
+    QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo, [combo](const QString& text) {
+        if (combo->currentIndex() == -1) {
+            return;
+        }
+        QLineEdit* edit = combo->lineEdit();
+        const int cursor = edit->cursorPosition();
+        combo->setCurrentIndex(-1);
+        edit->setText(text);
+        edit->setCursorPosition(cursor);
+    });
+}
+
+QWidget* CreateControl(const DialogControl& control, QWidget* parent) {
+    const QString caption = FromUtf8(control.caption);
+    switch (control.kind) {
+        case ControlKind::EditableCombo: {
+            auto* combo = new QComboBox(parent);
+            combo->setEditable(true);
+            combo->setInsertPolicy(QComboBox::NoInsert);
+            combo->setCompleter(nullptr);  // the text stays as typed
+            DropSelectionWhenTyping(combo);
+            return combo;
+        }
+        case ControlKind::ListCombo:
+            return new QComboBox(parent);
+        case ControlKind::PushButton: {
+            auto* button = new QPushButton(caption, parent);
+            button->setAutoDefault(true);  // Enter presses the button that has the focus
+            return button;
+        }
+        case ControlKind::CheckBox:
+            return new QCheckBox(caption, parent);
+        case ControlKind::RadioButton:
+            return new QRadioButton(caption, parent);
+        case ControlKind::DatePicker: {
+            auto* picker = new QDateEdit(QDate::currentDate(), parent);
+            picker->setCalendarPopup(true);
+            picker->setLocale(QLocale::c());  // plain digits whatever the user's locale
+            return picker;
+        }
+        case ControlKind::TimePicker: {
+            auto* picker = new QTimeEdit(QTime::currentTime(), parent);
+            picker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+            picker->setLocale(QLocale::c());
+            return picker;
+        }
+        case ControlKind::Label: {
+            auto* label = new QLabel(caption, parent);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            return label;
+        }
+        case ControlKind::Edit:
+            return new QLineEdit(parent);
+        case ControlKind::MultiLineEdit:
+            return new ExclusionEdit(parent);
+        case ControlKind::GroupBox:
+            return new QGroupBox(caption, parent);
+    }
+    return nullptr;
+}
+
+template <class T>
+void DDX_Control(const CVorlaneDlg& dialog, int id, T*& member) {
+    member = qobject_cast<T*>(dialog.GetDlgItem(id));
+    Q_ASSERT(member != nullptr);
+}
+
+}  // namespace
+
+// In the order in which the events are looked up; no two entries match the same event.
+const CVorlaneDlg::MessageMapEntry CVorlaneDlg::kMessageMap[] = {
+    {0, 65535, Notification::ToolTipText, nullptr, &CVorlaneDlg::OnToolTipNeedText},
+    {IDC_TIME_CHECK, IDC_TIME_CHECK, Notification::Clicked, &CVorlaneDlg::OnTimeCheck, nullptr},
+};
+
+CVorlaneDlg::CVorlaneDlg(QWidget* parent) : QDialog(parent), m_hIcon(ProgramIcon()) {
+    CreateFromTemplate(VorlaneDialogTemplate());
+    DoDataExchange();
+    ConnectMessageMap();
+    OnInitDialog();
+}
+
+CVorlaneDlg::~CVorlaneDlg() = default;
+
+int CVorlaneDlg::DoModal() {
+    // Modal to no other window: the folder browser, which has no owner, stays usable.
+    setWindowModality(Qt::WindowModal);
+    return exec();
+}
+
+void CVorlaneDlg::CreateFromTemplate(const DialogTemplate& dialogTemplate) {
+    setWindowTitle(FromUtf8(dialogTemplate.caption));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    QMenuBar* bar = CreateMenuBar();
+
+    // The client area lies below the menu bar, as on a window whose menu sits outside it.
+    const int menuHeight = bar->sizeHint().height();
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    const QSize baseUnits = DialogBaseUnits(font());
+    const QRect clientRect = MapDialogRect(QRect(QPoint(0, 0), dialogTemplate.size), baseUnits);
+    client->setGeometry(0, menuHeight, clientRect.width(), clientRect.height());
+    bar->setGeometry(0, 0, clientRect.width(), menuHeight);
+
+    int row = 0;
+    for (const DialogControl& control : dialogTemplate.controls) {
+        ++row;
+        QWidget* widget = CreateControl(control, client);
+        widget->setObjectName(ControlObjectName(control, row));
+        QRect place = MapDialogRect(control.rect, baseUnits);
+        if (qobject_cast<QComboBox*>(widget) != nullptr) {
+            place.setHeight(widget->sizeHint().height());  // the template's height is the dropped list's
+        }
+        if (control.kind == ControlKind::CheckBox || control.kind == ControlKind::RadioButton ||
+            control.kind == ControlKind::Label) {
+            // Our check marks and fonts are wider than the template's: keep every caption whole.
+            place.setWidth(std::max(place.width(), widget->sizeHint().width()));
+        }
+        widget->setGeometry(place);
+        widget->setEnabled((control.styles & kDisabled) == 0);
+        if ((control.styles & kNoTabStop) != 0) {
+            widget->setFocusPolicy(Qt::ClickFocus);
+        }
+        // Earlier controls lie on top of later ones, so the group box stays behind its contents.
+        widget->lower();
+        if (control.id != kNoControlId) {
+            m_controls.push_back({&control, widget});
+        }
+        for (std::string_view entry : control.entries) {
+            AddString(control.id, entry);
+        }
+    }
+    setFixedSize(clientRect.width(), menuHeight + clientRect.height());
+
+    // The Exit button carries the Cancel command, which the base dialog handles.
+    connect(qobject_cast<QPushButton*>(GetDlgItem(IDC_EXIT)), &QPushButton::clicked, this, &CVorlaneDlg::OnCancel);
+}
+
+QMenuBar* CVorlaneDlg::CreateMenuBar() {
+    struct MenuItem {
+        const char* menu;
+        const char* item;
+        int command;
+    };
+    static constexpr MenuItem kMenu[] = {{"&File", "E&xit", ID_MENU_EXIT}, {"&Help", "About", ID_MENU_ABOUT}};
+
+    auto* bar = new QMenuBar(this);
+    bar->setObjectName(QStringLiteral("menuBar"));
+    bar->setNativeMenuBar(false);  // part of the window, as the layout expects
+    for (const MenuItem& item : kMenu) {
+        QMenu* menu = bar->addMenu(QString::fromLatin1(item.menu));
+        QAction* action = menu->addAction(QString::fromLatin1(item.item));
+        action->setObjectName(QStringLiteral("menu%1").arg(item.command));
+        action->setData(item.command);
+    }
+    return bar;
+}
+
+// ---- The message map ----
+
+void CVorlaneDlg::ConnectMessageMap() {
+    for (const MessageMapEntry& entry : kMessageMap) {
+        const Handler handler = entry.handler;
+        switch (entry.code) {
+            case Notification::Clicked:
+                connect(qobject_cast<QAbstractButton*>(GetDlgItem(entry.firstId)), &QAbstractButton::clicked, this,
+                        [this, handler] { (this->*handler)(); });
+                break;
+            case Notification::SelChange:
+                connect(qobject_cast<QComboBox*>(GetDlgItem(entry.firstId)), &QComboBox::activated, this,
+                        [this, handler] { (this->*handler)(); });
+                break;
+            case Notification::Command:
+                for (QAction* action : findChildren<QAction*>()) {
+                    if (action->data().toInt() == entry.firstId) {
+                        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+                    }
+                }
+                break;
+            case Notification::SetFocus:
+            case Notification::KillFocus:
+            case Notification::ToolTipText:
+                // Delivered through eventFilter.
+                for (const BoundControl& bound : m_controls) {
+                    if (bound.control->id >= entry.firstId && bound.control->id <= entry.lastId) {
+                        bound.widget->installEventFilter(this);
+                    }
+                }
+                break;
+        }
+    }
+}
+
+const CVorlaneDlg::MessageMapEntry* CVorlaneDlg::FindMessageMapEntry(int id, Notification code) const {
+    for (const MessageMapEntry& entry : kMessageMap) {
+        if (entry.code == code && id >= entry.firstId && id <= entry.lastId) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+bool CVorlaneDlg::eventFilter(QObject* watched, QEvent* event) {
+    const int id = GetDlgCtrlID(watched);
+    if (id == kNoControlId) {
+        return QDialog::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::FocusOut: {
+            const Notification code =
+                event->type() == QEvent::FocusIn ? Notification::SetFocus : Notification::KillFocus;
+            if (const MessageMapEntry* entry = FindMessageMapEntry(id, code)) {
+                (this->*entry->handler)();
+            }
+            break;
+        }
+        case QEvent::ToolTip: {
+            const MessageMapEntry* entry = FindMessageMapEntry(id, Notification::ToolTipText);
+            QString text;
+            if (!m_toolTipsEnabled || entry == nullptr || !(this->*entry->toolTipHandler)(id, text)) {
+                break;
+            }
+            if (text.isEmpty()) {
+                QToolTip::hideText();
+            } else {
+                text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text, static_cast<QWidget*>(watched));
+            }
+            return true;
+        }
+        default:
+            break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CVorlaneDlg::keyPressEvent(QKeyEvent* event) {
+    // A push button with the focus takes Enter itself; anywhere else Enter is the OK command.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        OnOK();
+        return;
+    }
+    QDialog::keyPressEvent(event);  // Escape: the Cancel command
+}
+
+// The dialog has no OK button and handles neither command itself: both end the window.
+void CVorlaneDlg::OnOK() {
+    accept();
+}
+
+void CVorlaneDlg::OnCancel() {
+    reject();
+}
+
+// ---- Binding and initialisation ----
+
+void CVorlaneDlg::DoDataExchange() {
+    DDX_Control(*this, IDC_DATE_CHECK, m_chkDate);
+    DDX_Control(*this, IDC_CHANGEFREQ_CHECK, m_chkChangeFrequency);
+    DDX_Control(*this, IDC_PRIORITY_CHECK, m_chkPriority);
+    DDX_Control(*this, IDC_CHANGEFREQ_LIST, m_cboChangeFrequency);
+    DDX_Control(*this, IDC_PRIORITY_LIST, m_cboPriority);
+    DDX_Control(*this, IDC_DATE_PICKER, m_dtpDate);
+    DDX_Control(*this, IDC_WEBSITE, m_cboWebsite);
+    DDX_Control(*this, IDC_EXCLUDE_FILES, m_edtExcludeFiles);
+    DDX_Control(*this, IDC_EXCLUDE_FOLDERS, m_edtExcludeFolders);
+    DDX_Control(*this, IDC_TIME_ZONE_LIST, m_cboTimeZone);
+    DDX_Control(*this, IDC_TIME_PICKER, m_dtpTime);
+    DDX_Control(*this, IDC_TIME_CHECK, m_chkTime);
+    DDX_Control(*this, IDC_INCLUDE_FOLDER_NAMES, m_chkIncludeFolderNames);
+}
+
+bool CVorlaneDlg::OnInitDialog() {
+    // There is no system menu to extend here; the Help menu carries "About".
+    setWindowIcon(m_hIcon);
+    FillWebsiteList();
+    FillTimeZoneList();
+    SetInitialControlStates();
+    return true;  // the first tab stop, the website box, gets the focus
+}
+
+void CVorlaneDlg::FillWebsiteList() {
+    const std::string folder = profiles::GetSettingsFolderPath();
+    std::vector<std::string> paths;
+    profiles::CollectFolderTree(folder, paths);
+    for (const std::string& path : paths) {
+        AddString(IDC_WEBSITE, profiles::ReadProfileUrl(path));  // a non-profile gives an empty entry
+    }
+}
+
+void CVorlaneDlg::FillTimeZoneList() {
+    for (std::string_view zone : sitemap::kTimeZones) {
+        AddString(IDC_TIME_ZONE_LIST, zone);
+    }
+}
+
+void CVorlaneDlg::SetInitialControlStates() {
+    m_toolTipsEnabled = true;
+    m_cboPriority->setCurrentIndex(sitemap::kDefaultPriorityIndex);
+    m_dtpDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_dtpDate->setEnabled(false);
+    m_cboPriority->setEnabled(false);
+    m_cboChangeFrequency->setEnabled(false);
+    SetDlgItemText(IDC_EXCLUDE_FILES, sitemap::kFilesHint);
+    SetDlgItemText(IDC_EXCLUDE_FOLDERS, sitemap::kFoldersHint);
+    m_cboTimeZone->setCurrentIndex(sitemap::kDefaultTimeZoneIndex);
+    CheckRadioButton(IDC_SYSTEM_TIME_RADIO, IDC_TIME_RADIO, IDC_SYSTEM_TIME_RADIO);
+    m_chkTime->setEnabled(false);
+    OnTimeCheck();
+}
+
+// ---- Handlers ----
+
+// The time rule: the time section follows the "Time" check box alone, and every application
+// that finds it checked and enabled returns the section to the system time.
+void CVorlaneDlg::OnTimeCheck() {
+    const bool timeOn = IsDlgButtonChecked(IDC_TIME_CHECK) != 0 && IsWindowEnabled(IDC_TIME_CHECK);
+    EnableWindow(IDC_TIME_PICKER, false);
+    EnableWindow(IDC_SYSTEM_TIME_RADIO, timeOn);
+    EnableWindow(IDC_TIME_RADIO, timeOn);
+    EnableWindow(IDC_TIME_ZONE_LIST, timeOn);
+    if (timeOn) {
+        CheckRadioButton(IDC_SYSTEM_TIME_RADIO, IDC_TIME_RADIO, IDC_SYSTEM_TIME_RADIO);
+    }
+}
+
+bool CVorlaneDlg::OnToolTipNeedText(int id, QString& text) const {
+    if (id == IDC_EXCLUDE_FOLDERS) {
+        text = FromUtf8(sitemap::kFoldersHint);
+    } else if (id == IDC_EXCLUDE_FILES) {
+        text = FromUtf8(sitemap::kFilesHint);
+    } else if (id == IDC_INCLUDE_FOLDER_NAMES) {
+        text = kIncludeFolderNamesTip;
+    }
+    return true;  // every other control keeps the empty text: no tip
+}
+
+// ---- Control helpers ----
+
+const DialogControl* CVorlaneDlg::FindControl(int id) const {
+    for (const BoundControl& bound : m_controls) {
+        if (bound.control->id == id) {
+            return bound.control;
+        }
+    }
+    return nullptr;
+}
+
+QWidget* CVorlaneDlg::GetDlgItem(int id) const {
+    for (const BoundControl& bound : m_controls) {
+        if (bound.control->id == id) {
+            return bound.widget;
+        }
+    }
+    return nullptr;
+}
+
+int CVorlaneDlg::GetDlgCtrlID(const QObject* control) const {
+    for (const BoundControl& bound : m_controls) {
+        if (bound.widget == control) {
+            return bound.control->id;
+        }
+    }
+    return kNoControlId;
+}
+
+std::string CVorlaneDlg::GetDlgItemText(int id) const {
+    QWidget* widget = GetDlgItem(id);
+    QString text;
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        text = combo->currentText();
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        text = edit->text();
+    } else if (auto* box = qobject_cast<QPlainTextEdit*>(widget)) {
+        text = box->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    } else if (auto* picker = qobject_cast<QDateTimeEdit*>(widget)) {
+        text = picker->text();
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        text = button->text();
+    } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+        text = group->title();
+    }
+    return text.toStdString();
+}
+
+void CVorlaneDlg::SetDlgItemText(int id, std::string_view text) {
+    QWidget* widget = GetDlgItem(id);
+    QString value = FromUtf8(text);
+    if (auto* combo = qobject_cast<QComboBox*>(widget); combo != nullptr && combo->isEditable()) {
+        combo->lineEdit()->setText(value);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        edit->setText(value);
+    } else if (auto* box = qobject_cast<QPlainTextEdit*>(widget)) {
+        box->setPlainText(value.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        button->setText(value);
+    }
+}
+
+int CVorlaneDlg::IsDlgButtonChecked(int id) const {
+    if (auto* box = qobject_cast<QCheckBox*>(GetDlgItem(id))) {
+        return static_cast<int>(box->checkState());
+    }
+    auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(id));
+    return button != nullptr && button->isChecked() ? 1 : 0;
+}
+
+void CVorlaneDlg::CheckDlgButton(int id, int check) {
+    if (auto* box = qobject_cast<QCheckBox*>(GetDlgItem(id))) {
+        box->setCheckState(static_cast<Qt::CheckState>(check));
+    } else if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(id))) {
+        button->setChecked(check != 0);
+    }
+}
+
+void CVorlaneDlg::CheckRadioButton(int first, int last, int check) {
+    for (int id = first; id <= last; ++id) {
+        auto* radio = qobject_cast<QRadioButton*>(GetDlgItem(id));
+        if (radio == nullptr) {
+            continue;
+        }
+        // An exclusive radio button cannot be cleared directly; lift the rule for the moment.
+        const bool exclusive = radio->autoExclusive();
+        radio->setAutoExclusive(false);
+        radio->setChecked(id == check);
+        radio->setAutoExclusive(exclusive);
+    }
+}
+
+void CVorlaneDlg::EnableWindow(int id, bool enable) {
+    if (QWidget* widget = GetDlgItem(id)) {
+        widget->setEnabled(enable);
+    }
+}
+
+bool CVorlaneDlg::IsWindowEnabled(int id) const {
+    QWidget* widget = GetDlgItem(id);
+    return widget != nullptr && widget->isEnabled();
+}
+
+int CVorlaneDlg::AddString(int id, std::string_view text) {
+    auto* combo = qobject_cast<QComboBox*>(GetDlgItem(id));
+    const QString entry = FromUtf8(text);
+    int index = combo->count();
+    if ((FindControl(id)->styles & kSorted) != 0) {
+        index = 0;
+        while (index < combo->count() && QString::compare(combo->itemText(index), entry, Qt::CaseInsensitive) <= 0) {
+            ++index;
+        }
+    }
+    // Adding never selects: a list without a selection keeps none, and an edit text stays.
+    const bool hadSelection = combo->currentIndex() != -1;
+    const QString editText = combo->isEditable() ? combo->currentText() : QString();
+    combo->insertItem(index, entry);
+    if (!hadSelection) {
+        combo->setCurrentIndex(-1);
+        if (combo->isEditable()) {
+            combo->lineEdit()->setText(editText);
+        }
+    }
+    return index;
+}

@@ -1,0 +1,108 @@
+// The main window: every setting of one website in its controls, and the commands on them.
+#pragma once
+
+#include <QDialog>
+#include <QIcon>
+#include <QString>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ui/dialog_template.h"
+
+class QCheckBox;
+class QComboBox;
+class QMenuBar;
+class QDateEdit;
+class QPlainTextEdit;
+class QTimeEdit;
+
+// The controls are made from VorlaneDialogTemplate() when the object is made, and the window is
+// initialised right away (OnInitDialog), so a new object is ready to run or to inspect. Each
+// control's object name is ui::ControlObjectName of its row ("ctl1010", "label23"); the menu
+// bar is "menuBar", its commands "menu32771" and "menu32772".
+class CVorlaneDlg : public QDialog {
+    Q_OBJECT
+
+  public:
+    explicit CVorlaneDlg(QWidget* parent = nullptr);
+    ~CVorlaneDlg() override;
+
+    // Runs the window until it ends; the result says how (Accepted for Enter, else Rejected).
+    int DoModal();
+
+    // The controls by number, as the handlers reach them.
+    QWidget* GetDlgItem(int id) const;
+    int GetDlgCtrlID(const QObject* control) const;  // kNoControlId when not a numbered control
+    // The whole text: an edit's or combo box's text (the selected entry's for a drop-down list,
+    // "" when none), a picker's text as displayed. Multi-line boxes give CR LF line ends.
+    std::string GetDlgItemText(int id) const;
+    void SetDlgItemText(int id, std::string_view text);
+    // Check states: 0 unchecked, 1 checked, 2 indeterminate.
+    int IsDlgButtonChecked(int id) const;
+    void CheckDlgButton(int id, int check);
+    // Checks `check` and clears every other radio button from `first` to `last`.
+    void CheckRadioButton(int first, int last, int check);
+    void EnableWindow(int id, bool enable);
+    bool IsWindowEnabled(int id) const;
+    // Adds an entry to a combo box: at its sorted place in a sorted one, else at the end.
+    int AddString(int id, std::string_view text);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    enum class Notification { Clicked, SelChange, SetFocus, KillFocus, Command, ToolTipText };
+    using Handler = void (CVorlaneDlg::*)();
+    using ToolTipHandler = bool (CVorlaneDlg::*)(int, QString&) const;
+    struct MessageMapEntry {
+        int firstId;
+        int lastId;
+        Notification code;
+        Handler handler;
+        ToolTipHandler toolTipHandler;
+    };
+    static const MessageMapEntry kMessageMap[];
+
+    void CreateFromTemplate(const ui::DialogTemplate& dialogTemplate);
+    QMenuBar* CreateMenuBar();
+    void ConnectMessageMap();
+    const ui::DialogControl* FindControl(int id) const;
+    const MessageMapEntry* FindMessageMapEntry(int id, Notification code) const;
+    void DoDataExchange();
+    bool OnInitDialog();
+    void FillWebsiteList();
+    void FillTimeZoneList();
+    void SetInitialControlStates();
+    void OnOK();
+    void OnCancel();
+
+    // Handlers.
+    void OnTimeCheck();
+    bool OnToolTipNeedText(int id, QString& text) const;
+
+    QIcon m_hIcon;
+    QCheckBox* m_chkDate = nullptr;
+    QCheckBox* m_chkChangeFrequency = nullptr;
+    QCheckBox* m_chkPriority = nullptr;
+    QComboBox* m_cboChangeFrequency = nullptr;
+    QComboBox* m_cboPriority = nullptr;
+    QDateEdit* m_dtpDate = nullptr;
+    QComboBox* m_cboWebsite = nullptr;
+    QPlainTextEdit* m_edtExcludeFiles = nullptr;
+    QPlainTextEdit* m_edtExcludeFolders = nullptr;
+    QComboBox* m_cboTimeZone = nullptr;
+    QTimeEdit* m_dtpTime = nullptr;
+    QCheckBox* m_chkTime = nullptr;
+    QCheckBox* m_chkIncludeFolderNames = nullptr;
+
+    struct BoundControl {
+        const ui::DialogControl* control;
+        QWidget* widget;
+    };
+    std::vector<BoundControl> m_controls;  // the numbered controls, in template order
+    bool m_toolTipsEnabled = false;
+};

@@ -1,0 +1,67 @@
+// What every main-window test needs: a temporary data folder in place of the user's, the seams
+// answered instead of shown, and quick ways to reach and drive the controls.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "profiles/program_folders.h"
+#include "support/temp_folder.h"
+#include "ui/dialog_template.h"
+#include "ui/file_dialogs.h"
+#include "ui/message_box.h"
+#include "ui/vorlane_dlg.h"
+
+namespace ui_testing {
+
+class DialogTest : public ::testing::Test {
+  protected:
+    DialogTest() : m_dataHome("XDG_DATA_HOME", m_temp.Path()) { profiles::ForgetProgramFolderPaths(); }
+    ~DialogTest() override { profiles::ForgetProgramFolderPaths(); }
+
+    // The settings folder below the temporary data folder, made without the first-run sample.
+    std::string SettingsFolder() {
+        m_temp.AddFolder("Tessaly/Vorlane/Settings");
+        return m_temp / "Tessaly/Vorlane/Settings/";
+    }
+    std::string ProductFolder() const { return m_temp / "Tessaly/Vorlane/"; }
+
+    CVorlaneDlg& Dialog() {
+        if (!m_dialog) {
+            m_dialog = std::make_unique<CVorlaneDlg>();
+        }
+        return *m_dialog;
+    }
+    // Starts a new dialog, as the next start of the program would.
+    CVorlaneDlg& RestartDialog() {
+        m_dialog.reset();
+        profiles::ForgetProgramFolderPaths();
+        return Dialog();
+    }
+    // Shows the dialog and makes it the active window, so that focus changes take place.
+    void ShowActive() {
+        Dialog().show();
+        QApplication::setActiveWindow(&Dialog());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Dialog()));
+    }
+
+    template <class T>
+    T* Control(int id) {
+        T* control = Dialog().findChild<T*>(ui::ControlObjectName(id));
+        EXPECT_NE(control, nullptr) << "control " << id;
+        return control;
+    }
+
+    testing_support::TempFolder m_temp;
+    testing_support::ScopedEnvironment m_dataHome;
+    ui::MessageBoxRecorder m_messages;
+    ui::FileDialogAnswers m_fileDialogs;
+    std::unique_ptr<CVorlaneDlg> m_dialog;
+};
+
+}  // namespace ui_testing
