@@ -174,8 +174,7 @@ class Parser {
             Fail("generate takes one website address, got " + Quoted(addresses[0]) + " and " + Quoted(addresses[1]));
         } else if (addresses.size() == 1 && flagGiven) {
             Fail(
-                "a saved website's address cannot be combined with the options of generate; use "
-                "either "
+                "a saved website's address cannot be combined with the options of generate; use either "
                 "\"generate ADDRESS\" or \"generate --url URL --folder DIR ...\"");
         } else if (addresses.size() == 1 && addresses[0].empty()) {
             Fail("the website address is empty");
@@ -260,8 +259,7 @@ class Parser {
             options.lastmodForm = ClassifyLastmod(options.lastmod);
             if (options.lastmodForm == LastmodForm::kNone) {
                 Fail(Quoted(options.lastmod) +
-                     " is not a lastmod value; use a date (2012-05-17), a date and time with its "
-                     "zone "
+                     " is not a lastmod value; use a date (2012-05-17), a date and time with its zone "
                      "(2012-05-17T14:03:09+05:30) or mtime");
             }
         }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "cli/progress_line.h"
+#include "platform/text.h"
 #include "profiles/program_folders.h"
 #include "profiles/website_profile.h"
 #include "sitemap/option_lists.h"
@@ -24,16 +25,6 @@ constexpr std::string_view kProgramName = "vorlane-cli";
 int UsageError(Console& console, std::string_view error) {
     console.err << kProgramName << ": " << error << "\nTry '" << kProgramName << " --help' for more information.\n";
     return kExitUsage;
-}
-
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// The order of the window's sorted website list.
-bool ComesBeforeIgnoringCase(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return LowerAscii(x) < LowerAscii(y); });
 }
 
 std::string FormatDate(const std::tm& day) {
@@ -146,14 +137,20 @@ int RunVorlaneCli(const std::vector<std::string_view>& arguments, Console& conso
 std::vector<std::string> SavedWebsiteAddresses() {
     std::vector<std::string> found;
     profiles::CollectFolderTree(profiles::GetSettingsFolderPath(), found);
-    std::vector<std::string> addresses;
+    // Sorted as the window's list sorts: compared without regard to case, and an entry that
+    // compares equal goes after those that came before it.
+    std::vector<std::pair<std::string, std::string>> keyed;  // lowered address, address
     for (const std::string& path : found) {
         std::string address = profiles::ReadProfileUrl(path);
         if (!address.empty()) {
-            addresses.push_back(std::move(address));
+            keyed.emplace_back(platform::ToLowerUtf8(address), std::move(address));
         }
     }
-    std::stable_sort(addresses.begin(), addresses.end(), ComesBeforeIgnoringCase);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> addresses;
+    for (auto& entry : keyed) {
+        addresses.push_back(std::move(entry.second));
+    }
     return addresses;
 }
 

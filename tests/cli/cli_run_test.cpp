@@ -143,14 +143,27 @@ TEST_F(CliRunTest, ListShowsTheSavedAddressesSortedWithoutRegardToCase) {
     AddProfile("beta_example.ini", "URL=http://beta.example\r\n");
     AddProfile("alpha_example.ini", "URL=http://Alpha.example \r\n");  // blanks end no value
     AddProfile("zulu_example.ini", "URL=http://ALPHA.example/zulu\r\n");
-    AddProfile("sub/delta_example.ini",
-               "URL=http://delta.example\r\n");   // a subfolder is searched too
-    AddProfile("notes.txt", "nothing here\r\n");  // no URL: no entry
+    // A subfolder is searched too; a file without a URL gives no entry.
+    AddProfile("sub/delta_example.ini", "URL=http://delta.example\r\n");
+    AddProfile("notes.txt", "nothing here\r\n");
+    // "É" sorts as "é" does, not before every lower-case letter.
+    AddProfile("eb_example.ini",
+               "URL=http://\xC3\x89"
+               "b.example\r\n");
+    AddProfile("ea_example.ini",
+               "URL=http://\xC3\xA9"
+               "a.example\r\n");
     const Outcome outcome = Cli({"list"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out,
-              "http://Alpha.example\nhttp://ALPHA.example/zulu\nhttp://beta.example\nhttp://"
-              "delta.example\n");
+              "http://Alpha.example\n"
+              "http://ALPHA.example/zulu\n"
+              "http://beta.example\n"
+              "http://delta.example\n"
+              "http://\xC3\xA9"
+              "a.example\n"
+              "http://\xC3\x89"
+              "b.example\n");
     EXPECT_EQ(outcome.err, "");
 }
 
@@ -174,8 +187,9 @@ TEST_F(CliRunTest, GenerateSavedAppliesTheWindowsLoadingRules) {
         {"all on",
          "CHNGFREQ=1\r\nPRIORITY=4\r\nTimeZone=23\r\nEnableCHNGFREQ=1\r\nEnablePriority=1\r\n"
          "EnableLastmodified=1\r\nEnableLastmodifiedTime=1\r\n",
-         "  <lastmod>{date}T{time}+05:30</lastmod>\r\n  <changefreq>daily</changefreq>\r\n   "
-         "<priority>0.5</priority>\r\n"},
+         "  <lastmod>{date}T{time}+05:30</lastmod>\r\n"
+         "  <changefreq>daily</changefreq>\r\n"
+         "   <priority>0.5</priority>\r\n"},
         {"date without time", "EnableLastmodified=1\r\nEnableLastmodifiedTime=0\r\nTimeZone=23\r\n",
          "  <lastmod>{date}</lastmod>\r\n"},
         {"time without date", "EnableLastmodified=0\r\nEnableLastmodifiedTime=1\r\n", ""},
@@ -391,15 +405,15 @@ TEST_F(CliRunTest, MtimeGivesEachEntryItsFilesTimeAndStaysValid) {
 
     const std::string written = ReadWholeFile(scratch / "s.xml");
     for (const char* entry : {
-             "<loc>http://www.example.org/</loc>\r\n  "
-             "<lastmod>2017-07-14T02:40:00+00:00</lastmod>\r\n",
-             "<loc>http://www.example.org/a.html</loc>\r\n  "
-             "<lastmod>2012-05-17T08:33:09+00:00</lastmod>\r\n",
-             "<loc>http://www.example.org/caf\xC3\xA9</loc>\r\n  "
-             "<lastmod>2001-09-09T01:46:40+00:00</lastmod>\r\n",
-             "<loc>http://www.example.org/caf\xC3\xA9/b&amp;c.html</loc>\r\n  "
-             "<lastmod>2000-02-29T00:00:00+00:00</lastmod>"
-             "\r\n   <priority>0.3</priority>\r\n",
+             "<loc>http://www.example.org/</loc>\r\n"
+             "  <lastmod>2017-07-14T02:40:00+00:00</lastmod>\r\n",
+             "<loc>http://www.example.org/a.html</loc>\r\n"
+             "  <lastmod>2012-05-17T08:33:09+00:00</lastmod>\r\n",
+             "<loc>http://www.example.org/caf\xC3\xA9</loc>\r\n"
+             "  <lastmod>2001-09-09T01:46:40+00:00</lastmod>\r\n",
+             "<loc>http://www.example.org/caf\xC3\xA9/b&amp;c.html</loc>\r\n"
+             "  <lastmod>2000-02-29T00:00:00+00:00</lastmod>\r\n"
+             "   <priority>0.3</priority>\r\n",
          }) {
         EXPECT_NE(written.find(entry), std::string::npos) << entry << "\n" << written;
     }

@@ -117,9 +117,9 @@ TEST(CommandLineTest, ChangefreqAndPriorityMustBeOneOfTheListsEntries) {
 
     for (const char* word : {"Daily", "daily ", "", "sometimes", "0"}) {
         const std::string error = Parse({"generate", "--url", "u", "--folder", "d", "--changefreq", word}).error;
-        EXPECT_EQ(error, "\"" + std::string(word) +
-                             "\" is not a change frequency; use always, hourly, daily, weekly, "
-                             "monthly, yearly or never");
+        EXPECT_EQ(error,
+                  "\"" + std::string(word) +
+                      "\" is not a change frequency; use always, hourly, daily, weekly, monthly, yearly or never");
     }
     for (const char* priority : {"0.0", "1", "0.50", "1.1", ".5", "0,5", ""}) {
         const std::string error = Parse({"generate", "--url", "u", "--folder", "d", "--priority", priority}).error;
@@ -164,8 +164,7 @@ TEST(CommandLineTest, LastmodTakesRealDatesTimesAndZonesOrMtime) {
     }
 
     EXPECT_EQ(Parse({"generate", "--url", "u", "--folder", "d", "--lastmod", "2012-02-30"}).error,
-              "\"2012-02-30\" is not a lastmod value; use a date (2012-05-17), a date and time "
-              "with its zone "
+              "\"2012-02-30\" is not a lastmod value; use a date (2012-05-17), a date and time with its zone "
               "(2012-05-17T14:03:09+05:30) or mtime");
 }
 
