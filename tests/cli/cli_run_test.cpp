@@ -146,7 +146,7 @@ TEST_F(CliRunTest, ListShowsTheSavedAddressesSortedWithoutRegardToCase) {
     // A subfolder is searched too; a file without a URL gives no entry.
     AddProfile("sub/delta_example.ini", "URL=http://delta.example\r\n");
     AddProfile("notes.txt", "nothing here\r\n");
-    // "É" sorts as "é" does, not before every lower-case letter.
+    // Letters beyond A to Z too: "É" sorts as "é".
     AddProfile("eb_example.ini",
                "URL=http://\xC3\x89"
                "b.example\r\n");
@@ -451,6 +451,11 @@ std::string RunOnTerminal(const std::vector<std::string>& arguments, const std::
         return {};
     }
     const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0) {
+        ::close(master);
+        status = -2;
+        return {};
+    }
     const std::string outPath = scratch / "stdout";
     const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const pid_t child = Spawn(VORLANE_CLI_PATH, arguments, environment, outFd, terminal);
