@@ -24,3 +24,10 @@ asan-test:
 
 clean:
 	rm -rf build
+
+# The Debian package, built from the release preset: build/release/vorlane_<version>_<arch>.deb.
+PACKAGE_PRESET ?= release
+.PHONY: package
+package:
+	$(MAKE) build PRESET=$(PACKAGE_PRESET)
+	cmake --build build/$(PACKAGE_PRESET) --target package
