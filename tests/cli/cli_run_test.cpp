@@ -1,7 +1,6 @@
 // The real vorlane-cli executable, run against a temporary data folder and website trees.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,93 +13,23 @@
 #include <string>
 #include <vector>
 
+#include "run_program.h"
 #include "sitemap/generate_command.h"
 #include "sitemap/sitemap_generator.h"
 #include "support/temp_folder.h"
 
-extern char** environ;
-
 namespace {
 
+using cli_testing::EnvironmentWith;
+using cli_testing::Outcome;
+using cli_testing::RunProgram;
+using cli_testing::Spawn;
+using cli_testing::WaitFor;
 using testing_support::ReadWholeFile;
 using testing_support::TempFolder;
 using testing_support::WriteWholeFile;
 
 constexpr const char* kAddress = "http://www.example.org";
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// The environment of this process with the given variables set.
-std::vector<std::string> EnvironmentWith(const std::map<std::string, std::string>& overrides) {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string text = *entry;
-        if (overrides.count(text.substr(0, text.find('='))) == 0) {
-            environment.push_back(text);
-        }
-    }
-    for (const auto& [name, value] : overrides) {
-        environment.push_back(name + "=" + value);
-    }
-    return environment;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& texts) {
-    std::vector<char*> pointers;
-    for (std::string& text : texts) {
-        pointers.push_back(text.data());
-    }
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
-// Starts a program directly (no shell) with stdin from /dev/null and the given descriptors as
-// stdout and stderr; its exit status, or -1 when it did not exit normally.
-pid_t Spawn(const std::string& program, std::vector<std::string> arguments, const std::vector<std::string>& environment,
-            int outFd, int errFd) {
-    arguments.insert(arguments.begin(), program);
-    std::vector<std::string> environmentCopy = environment;
-    std::vector<char*> argv = Pointers(arguments);
-    std::vector<char*> envp = Pointers(environmentCopy);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-    posix_spawn_file_actions_adddup2(&actions, errFd, 2);
-    pid_t child = -1;
-    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? child : -1;
-}
-
-int WaitFor(pid_t child) {
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
-}
-
-// Runs a program with its output caught in files of `scratch`.
-Outcome RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::vector<std::string>& environment, const TempFolder& scratch) {
-    const std::string outPath = scratch / "stdout";
-    const std::string errPath = scratch / "stderr";
-    const int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    Outcome outcome;
-    outcome.status = WaitFor(Spawn(program, arguments, environment, outFd, errFd));
-    ::close(outFd);
-    ::close(errFd);
-    outcome.out = ReadWholeFile(outPath);
-    outcome.err = ReadWholeFile(errPath);
-    return outcome;
-}
 
 void SetModificationTime(const std::string& path, std::time_t seconds) {
     const timespec times[2] = {{seconds, 0}, {seconds, 0}};
