@@ -13,7 +13,7 @@ fi
 
 # The package names of a Depends field, without versions; each of a|b counts.
 depends_names() {
-    tr ',|' '\n\n' | sed 's/(.*)//; s/^ *//; s/ *$//; s/:any$//' | sed '/^$/d' | LC_ALL=C sort -u
+    tr ',|' '\n' | sed 's/(.*)//; s/^ *//; s/ *$//; s/:any$//' | sed '/^$/d' | LC_ALL=C sort -u
 }
 
 # The package that holds the library `soname` as `binary` loads it; nothing when none does.
@@ -95,8 +95,8 @@ check_build() {
 
 # dpkg refuses to run while apt or another dpkg holds its lock; wait for it rather than fail.
 run_dpkg() {
-    local attempt output
-    for attempt in $(seq 60); do
+    local output
+    for _ in $(seq 60); do
         if output=$(DEBIAN_FRONTEND=noninteractive dpkg "$@" 2>&1); then
             return 0
         fi

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What an install of Vorlane puts under its prefix, and the small helpers the install checks
 # share. Sourced by check_install_tree.sh and check_package.sh.
 
