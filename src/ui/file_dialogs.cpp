@@ -76,6 +76,15 @@ std::optional<std::string> ChooseFolder() {
     return ChosenPath(*dialog);
 }
 
+int BrowseForFolder(std::string& path) {
+    std::optional<std::string> chosen = ChooseFolder();
+    if (!chosen) {
+        return 0;
+    }
+    path = std::move(*chosen);
+    return 1;
+}
+
 std::optional<std::string> ChooseSaveFileName(QWidget* owner) {
     Answers& answers = TheAnswers();
     if (answers.active) {

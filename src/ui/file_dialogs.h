@@ -15,6 +15,9 @@ namespace ui {
 // folder's full path, or nothing when the user cancelled.
 std::optional<std::string> ChooseFolder();
 
+// Nonzero when a folder was chosen, its path then in `path`; 0 otherwise, `path` unchanged.
+int BrowseForFolder(std::string& path);
+
 // The save dialog for the sitemap file, owned by `owner`, which it disables while open. The
 // chosen full path, or nothing when the dialog did not end with OK.
 std::optional<std::string> ChooseSaveFileName(QWidget* owner);

@@ -19,14 +19,33 @@
 #include <algorithm>
 
 #include "app/about_dlg.h"
+#include "platform/file_system.h"
 #include "profiles/program_folders.h"
 #include "profiles/website_profile.h"
+#include "profiles/website_profile_values.h"
 #include "sitemap/generate_command.h"
 #include "sitemap/option_lists.h"
+#include "sitemap/sitemap_generator.h"
+#include "ui/file_dialogs.h"
+#include "ui/local_clock.h"
+#include "ui/message_box.h"
 
 using namespace ui;
 
 namespace {
+
+constexpr std::string_view kMessageSelectSitemapPath = "Please select the path to save sitemap file";
+constexpr std::string_view kMessageDeleted = "Sucessfully deleted!!!";
+constexpr std::string_view kMessageWriteError = "Error! in writing the file!!!";
+
+std::string AsciiLowerCase(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
 
 QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -54,6 +73,17 @@ class ExclusionEdit : public QPlainTextEdit {
         }
         QPlainTextEdit::keyPressEvent(event);
     }
+};
+
+// Check boxes and radio buttons answer a click anywhere in their rectangle, not only on the
+// mark and caption, as their template size promises.
+template <class Button>
+class WholeAreaButton : public Button {
+  public:
+    using Button::Button;
+
+  protected:
+    bool hitButton(const QPoint& position) const override { return this->rect().contains(position); }
 };
 
 // Typing in the website box's edit field leaves no list entry selected, so a profile command
@@ -90,9 +120,9 @@ QWidget* CreateControl(const DialogControl& control, QWidget* parent) {
             return button;
         }
         case ControlKind::CheckBox:
-            return new QCheckBox(caption, parent);
+            return new WholeAreaButton<QCheckBox>(caption, parent);
         case ControlKind::RadioButton:
-            return new QRadioButton(caption, parent);
+            return new WholeAreaButton<QRadioButton>(caption, parent);
         case ControlKind::DatePicker: {
             auto* picker = new QDateEdit(QDate::currentDate(), parent);
             picker->setCalendarPopup(true);
@@ -130,8 +160,27 @@ void DDX_Control(const CVorlaneDlg& dialog, int id, T*& member) {
 
 // In the order in which the events are looked up; no two entries match the same event.
 const CVorlaneDlg::MessageMapEntry CVorlaneDlg::kMessageMap[] = {
+    {IDC_OPEN_FOLDER, IDC_OPEN_FOLDER, Notification::Clicked, &CVorlaneDlg::OnOpenFolder, nullptr},
+    {IDC_CHANGEFREQ_CHECK, IDC_CHANGEFREQ_CHECK, Notification::Clicked, &CVorlaneDlg::OnChangeFrequencyCheck, nullptr},
+    {IDC_PRIORITY_CHECK, IDC_PRIORITY_CHECK, Notification::Clicked, &CVorlaneDlg::OnPriorityCheck, nullptr},
+    {ID_MENU_EXIT, ID_MENU_EXIT, Notification::Command, &CVorlaneDlg::OnMenuExit, nullptr},
+    {IDC_GENERATE, IDC_GENERATE, Notification::Clicked, &CVorlaneDlg::OnGenerateSitemap, nullptr},
+    {IDC_SAVE_WEBSITE, IDC_SAVE_WEBSITE, Notification::Clicked, &CVorlaneDlg::OnSaveWebsite, nullptr},
+    {IDC_WEBSITE, IDC_WEBSITE, Notification::SelChange, &CVorlaneDlg::OnWebsiteSelChange, nullptr},
     {0, 65535, Notification::ToolTipText, nullptr, &CVorlaneDlg::OnToolTipNeedText},
+    {IDC_EXCLUDE_FOLDERS, IDC_EXCLUDE_FOLDERS, Notification::SetFocus, &CVorlaneDlg::OnExcludeFoldersSetFocus, nullptr},
+    {IDC_EXCLUDE_FILES, IDC_EXCLUDE_FILES, Notification::SetFocus, &CVorlaneDlg::OnExcludeFilesSetFocus, nullptr},
+    {IDC_EXCLUDE_FILES, IDC_EXCLUDE_FILES, Notification::KillFocus, &CVorlaneDlg::OnExcludeFilesKillFocus, nullptr},
+    {IDC_EXCLUDE_FOLDERS, IDC_EXCLUDE_FOLDERS, Notification::KillFocus, &CVorlaneDlg::OnExcludeFoldersKillFocus,
+     nullptr},
+    {IDC_DATE_CHECK, IDC_DATE_CHECK, Notification::Clicked, &CVorlaneDlg::OnDateCheck, nullptr},
     {IDC_TIME_CHECK, IDC_TIME_CHECK, Notification::Clicked, &CVorlaneDlg::OnTimeCheck, nullptr},
+    {IDC_TIME_RADIO, IDC_TIME_RADIO, Notification::Clicked, &CVorlaneDlg::OnTimeRadio, nullptr},
+    {IDC_SYSTEM_TIME_RADIO, IDC_SYSTEM_TIME_RADIO, Notification::Clicked, &CVorlaneDlg::OnSystemTimeRadio, nullptr},
+    {IDC_DELETE_WEBSITE, IDC_DELETE_WEBSITE, Notification::Clicked, &CVorlaneDlg::OnDeleteWebsite, nullptr},
+    {ID_MENU_ABOUT, ID_MENU_ABOUT, Notification::Command, &CVorlaneDlg::OnMenuAbout, nullptr},
+    {IDC_CHOOSE_SITEMAP_PATH, IDC_CHOOSE_SITEMAP_PATH, Notification::Clicked, &CVorlaneDlg::OnChooseSitemapPath,
+     nullptr},
 };
 
 CVorlaneDlg::CVorlaneDlg(QWidget* parent) : QDialog(parent), m_hIcon(ProgramIcon()) {
@@ -375,6 +424,96 @@ void CVorlaneDlg::SetInitialControlStates() {
 
 // ---- Handlers ----
 
+void CVorlaneDlg::OnOpenFolder() {
+    std::string path;
+    if (BrowseForFolder(path) != 0) {
+        SetDlgItemText(IDC_LOCAL_FOLDER, path);
+    }
+}
+
+void CVorlaneDlg::OnChangeFrequencyCheck() {
+    EnableWindow(IDC_CHANGEFREQ_LIST, IsDlgButtonChecked(IDC_CHANGEFREQ_CHECK) != 0);
+}
+
+void CVorlaneDlg::OnPriorityCheck() {
+    EnableWindow(IDC_PRIORITY_LIST, IsDlgButtonChecked(IDC_PRIORITY_CHECK) != 0);
+}
+
+void CVorlaneDlg::OnMenuExit() {
+    // Ends the modal run once the menu has finished with its command.
+    QMetaObject::invokeMethod(
+        this, [this] { done(QDialog::Rejected); }, Qt::QueuedConnection);
+}
+
+void CVorlaneDlg::OnGenerateSitemap() {
+    sitemap::GenerateInput input;
+    input.localFolder = GetDlgItemText(IDC_LOCAL_FOLDER);
+    input.sitemapPath = GetDlgItemText(IDC_SITEMAP_PATH);
+    input.websiteUrl = GetDlgItemText(IDC_WEBSITE);
+    input.priorityChecked = IsDlgButtonChecked(IDC_PRIORITY_CHECK) != 0;
+    input.priority = GetDlgItemText(IDC_PRIORITY_LIST);
+    input.changefreqChecked = IsDlgButtonChecked(IDC_CHANGEFREQ_CHECK) != 0;
+    input.changefreq = GetDlgItemText(IDC_CHANGEFREQ_LIST);
+    input.includeFolderNames = IsDlgButtonChecked(IDC_INCLUDE_FOLDER_NAMES) != 0;
+    input.dateChecked = IsDlgButtonChecked(IDC_DATE_CHECK) != 0;
+    input.date = GetDlgItemText(IDC_DATE_PICKER);
+    input.timeChecked = IsDlgButtonChecked(IDC_TIME_CHECK) != 0;
+    input.timePickerEnabled = IsWindowEnabled(IDC_TIME_PICKER);
+    input.pickerTime = m_dtpTime->time().toString(QStringLiteral("HH:mm:ss")).toStdString();
+    input.timeZone = GetDlgItemText(IDC_TIME_ZONE_LIST);
+    input.excludeFiles = GetDlgItemText(IDC_EXCLUDE_FILES);
+    input.excludeFolders = GetDlgItemText(IDC_EXCLUDE_FOLDERS);
+
+    const sitemap::ComposedSettings composed = sitemap::ComposeSitemapSettings(input, LocalTimeNow());
+    for (std::string_view warning : composed.warnings) {
+        ShowMessage(warning);
+    }
+    sitemap::SitemapGenerator generator;
+    ShowMessage(generator.Generate(composed.settings) == 1 ? sitemap::kMessageGenerated
+                                                           : sitemap::kMessageGenerationFailed);
+}
+
+void CVorlaneDlg::OnSaveWebsite() {
+    // Warnings only: the profile is saved whatever they said.
+    if (GetDlgItemText(IDC_LOCAL_FOLDER).empty()) {
+        ShowMessage(sitemap::kMessageSelectLocalFolder);
+    }
+    if (GetDlgItemText(IDC_WEBSITE).empty()) {
+        ShowMessage(sitemap::kMessageEnterWebsiteAddress);
+    }
+    if (GetDlgItemText(IDC_SITEMAP_PATH).empty()) {
+        ShowMessage(kMessageSelectSitemapPath);
+    }
+    SaveWebsiteProfile();
+}
+
+void CVorlaneDlg::OnWebsiteSelChange() {
+    LoadWebsiteProfile();
+}
+
+void CVorlaneDlg::OnExcludeFoldersSetFocus() {
+    RemoveHint(IDC_EXCLUDE_FOLDERS, sitemap::kFoldersHint);
+}
+
+void CVorlaneDlg::OnExcludeFilesSetFocus() {
+    RemoveHint(IDC_EXCLUDE_FILES, sitemap::kFilesHint);
+}
+
+void CVorlaneDlg::OnExcludeFilesKillFocus() {
+    RestoreHint(IDC_EXCLUDE_FILES, sitemap::kFilesHint);
+}
+
+void CVorlaneDlg::OnExcludeFoldersKillFocus() {
+    RestoreHint(IDC_EXCLUDE_FOLDERS, sitemap::kFoldersHint);
+}
+
+void CVorlaneDlg::OnDateCheck() {
+    const bool dateOn = IsDlgButtonChecked(IDC_DATE_CHECK) != 0;
+    EnableWindow(IDC_DATE_PICKER, dateOn);
+    EnableWindow(IDC_TIME_CHECK, dateOn);  // keeps its check mark
+    OnTimeCheck();
+}
+
 // The time rule: the time section follows the "Time" check box alone, and every application
 // that finds it checked and enabled returns the section to the system time.
 void CVorlaneDlg::OnTimeCheck() {
@@ -397,6 +536,138 @@ bool CVorlaneDlg::OnToolTipNeedText(int id, QString& text) const {
         text = kIncludeFolderNamesTip;
     }
     return true;  // every other control keeps the empty text: no tip
+}
+
+void CVorlaneDlg::OnTimeRadio() {
+    EnableWindow(IDC_TIME_PICKER, true);
+}
+
+void CVorlaneDlg::OnSystemTimeRadio() {
+    CheckRadioButton(IDC_SYSTEM_TIME_RADIO, IDC_TIME_RADIO, IDC_SYSTEM_TIME_RADIO);
+    EnableWindow(IDC_TIME_PICKER, false);
+}
+
+void CVorlaneDlg::OnDeleteWebsite() {
+    const std::string settingsFolder = profiles::GetSettingsFolderPath();
+    const std::string entry = SelectedWebsiteEntry();
+    if (entry.empty()) {
+        return;
+    }
+    if (platform::DeleteFile(settingsFolder + profiles::MakeProfileFileName(entry))) {
+        ShowMessage(kMessageDeleted);
+    }
+}
+
+void CVorlaneDlg::OnMenuAbout() {
+    CAboutDlg dlg(this);
+    dlg.DoModal();
+}
+
+void CVorlaneDlg::OnChooseSitemapPath() {
+    const std::optional<std::string> chosen = ChooseSaveFileName(this);
+    if (!chosen) {
+        return;
+    }
+    std::string path = *chosen;
+    if (AsciiLowerCase(path).find(".xml") == std::string::npos) {
+        path += ".xml";
+    }
+    // The file is made at once, so that a place that cannot be written shows now, not at Generate.
+    if (profiles::WriteTextFile(" ", path) != 1) {
+        ShowMessage(kMessageWriteError);
+        return;
+    }
+    SetDlgItemText(IDC_SITEMAP_PATH, path);
+}
+
+// ---- Profile commands ----
+
+void CVorlaneDlg::SaveWebsiteProfile() {
+    const std::string settingsFolder = profiles::GetSettingsFolderPath();
+    profiles::WebsiteProfileValues values;
+    values.folder = GetDlgItemText(IDC_LOCAL_FOLDER);
+    values.url = GetDlgItemText(IDC_WEBSITE);
+    values.excludeFiles = sitemap::WithoutHint(GetDlgItemText(IDC_EXCLUDE_FILES), sitemap::kFilesHint);
+    values.excludeFolders = sitemap::WithoutHint(GetDlgItemText(IDC_EXCLUDE_FOLDERS), sitemap::kFoldersHint);
+    values.sitemapPath = GetDlgItemText(IDC_SITEMAP_PATH);
+    values.priorityIndex = m_cboPriority->currentIndex();
+    values.changefreqIndex = m_cboChangeFrequency->currentIndex();
+    values.timeZoneIndex = m_cboTimeZone->currentIndex();
+    if (values.url.empty()) {
+        return;
+    }
+    values.enableChangefreq = IsDlgButtonChecked(IDC_CHANGEFREQ_CHECK);
+    values.enableLastmodified = IsDlgButtonChecked(IDC_DATE_CHECK);
+    values.enableLastmodifiedTime = IsDlgButtonChecked(IDC_TIME_CHECK);
+    values.enablePriority = IsDlgButtonChecked(IDC_PRIORITY_CHECK);
+    values.enableFolderName = IsDlgButtonChecked(IDC_INCLUDE_FOLDER_NAMES);
+    profiles::SaveWebsiteProfileValues(settingsFolder + profiles::MakeProfileFileName(values.url), values);
+}
+
+void CVorlaneDlg::LoadWebsiteProfile() {
+    const std::string settingsFolder = profiles::GetSettingsFolderPath();
+    const std::string entry = SelectedWebsiteEntry();
+    if (entry.empty()) {
+        return;
+    }
+    const profiles::WebsiteProfileValues values =
+        profiles::LoadWebsiteProfileValues(settingsFolder + profiles::MakeProfileFileName(entry));
+
+    SetDlgItemText(IDC_LOCAL_FOLDER, values.folder);
+    SetDlgItemText(IDC_EXCLUDE_FILES, values.excludeFiles);
+    SetDlgItemText(IDC_EXCLUDE_FOLDERS, values.excludeFolders);
+    SetDlgItemText(IDC_SITEMAP_PATH, values.sitemapPath);
+    // An index outside a list leaves it without a selection; -1 keeps the current one.
+    m_cboTimeZone->setCurrentIndex(values.timeZoneIndex == -1 ? sitemap::kDefaultTimeZoneIndex : values.timeZoneIndex);
+    if (values.priorityIndex != -1) {
+        m_cboPriority->setCurrentIndex(values.priorityIndex);
+    }
+    if (values.changefreqIndex != -1) {
+        m_cboChangeFrequency->setCurrentIndex(values.changefreqIndex);
+    }
+
+    const bool changefreqOn = profiles::IsFlagSet(values.enableChangefreq);
+    m_chkChangeFrequency->setChecked(changefreqOn);
+    m_cboChangeFrequency->setEnabled(changefreqOn);
+
+    const bool priorityOn = profiles::IsFlagSet(values.enablePriority);
+    m_chkPriority->setChecked(priorityOn);
+    m_cboPriority->setEnabled(priorityOn);
+
+    const bool dateOn = profiles::IsFlagSet(values.enableLastmodified);
+    m_chkDate->setChecked(dateOn);
+    m_dtpDate->setEnabled(dateOn);
+    m_chkTime->setEnabled(dateOn);
+
+    const bool timeOn = profiles::IsFlagSet(values.enableLastmodifiedTime);
+    m_chkTime->setChecked(timeOn);
+    m_dtpTime->setEnabled(timeOn);
+    if (!timeOn) {
+        m_cboTimeZone->setEnabled(false);
+    }
+
+    m_chkIncludeFolderNames->setChecked(profiles::IsFlagSet(values.enableFolderName));
+    OnTimeCheck();
+}
+
+// The text of the selected list entry; what the edit field shows plays no part.
+std::string CVorlaneDlg::SelectedWebsiteEntry() const {
+    const int selected = m_cboWebsite->currentIndex();
+    return selected < 0 ? std::string() : m_cboWebsite->itemText(selected).toStdString();
+}
+
+void CVorlaneDlg::RemoveHint(int id, std::string_view hint) {
+    SetDlgItemText(id, sitemap::WithoutHint(GetDlgItemText(id), hint));
+}
+
+void CVorlaneDlg::RestoreHint(int id, std::string_view hint) {
+    if (GetDlgItemText(id).empty()) {
+        SetDlgItemText(id, hint);
+    }
+}
+
+void CVorlaneDlg::ShowMessage(std::string_view text) {
+    AfxMessageBox(this, text);
 }
 
 // ---- Control helpers ----
@@ -461,9 +732,17 @@ void CVorlaneDlg::SetDlgItemText(int id, std::string_view text) {
     }
 }
 
+// The platform's check states: 0 unchecked, 1 checked, 2 indeterminate.
 int CVorlaneDlg::IsDlgButtonChecked(int id) const {
     if (auto* box = qobject_cast<QCheckBox*>(GetDlgItem(id))) {
-        return static_cast<int>(box->checkState());
+        switch (box->checkState()) {
+            case Qt::Unchecked:
+                return 0;
+            case Qt::Checked:
+                return 1;
+            case Qt::PartiallyChecked:
+                return 2;
+        }
     }
     auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(id));
     return button != nullptr && button->isChecked() ? 1 : 0;
@@ -471,7 +750,7 @@ int CVorlaneDlg::IsDlgButtonChecked(int id) const {
 
 void CVorlaneDlg::CheckDlgButton(int id, int check) {
     if (auto* box = qobject_cast<QCheckBox*>(GetDlgItem(id))) {
-        box->setCheckState(static_cast<Qt::CheckState>(check));
+        box->setCheckState(check == 0 ? Qt::Unchecked : check == 2 ? Qt::PartiallyChecked : Qt::Checked);
     } else if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(id))) {
         button->setChecked(check != 0);
     }

@@ -80,9 +80,34 @@ class CVorlaneDlg : public QDialog {
     void OnOK();
     void OnCancel();
 
-    // Handlers.
-    void OnTimeCheck();
+    // Handlers, in the order of the message map.
+    void OnOpenFolder();
+    void OnChangeFrequencyCheck();
+    void OnPriorityCheck();
+    void OnMenuExit();
+    void OnGenerateSitemap();
+    void OnSaveWebsite();
+    void OnWebsiteSelChange();
     bool OnToolTipNeedText(int id, QString& text) const;
+    void OnExcludeFoldersSetFocus();
+    void OnExcludeFilesSetFocus();
+    void OnExcludeFilesKillFocus();
+    void OnExcludeFoldersKillFocus();
+    void OnDateCheck();
+    void OnTimeCheck();
+    void OnTimeRadio();
+    void OnSystemTimeRadio();
+    void OnDeleteWebsite();
+    void OnMenuAbout();
+    void OnChooseSitemapPath();
+
+    // The profile commands' work.
+    void SaveWebsiteProfile();
+    void LoadWebsiteProfile();
+    std::string SelectedWebsiteEntry() const;
+    void RemoveHint(int id, std::string_view hint);
+    void RestoreHint(int id, std::string_view hint);
+    void ShowMessage(std::string_view text);
 
     QIcon m_hIcon;
     QCheckBox* m_chkDate = nullptr;

@@ -50,6 +50,12 @@ class DialogTest : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&Dialog()));
     }
 
+    // Types into a control as a user would; the website box takes the text in its edit field.
+    void Type(int id, const QString& text);
+    void Click(int id) { QTest::mouseClick(Control<QWidget>(id), Qt::LeftButton); }
+    // Chooses an entry of the website box's list with the arrow keys, as a user would.
+    void SelectWebsite(const QString& entry);
+
     template <class T>
     T* Control(int id) {
         T* control = Dialog().findChild<T*>(ui::ControlObjectName(id));

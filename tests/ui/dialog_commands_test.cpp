@@ -1,0 +1,633 @@
+// The main window's commands driven as a user would: Generate, the profile commands, the path
+// buttons, the check boxes and radio buttons, the hints and the menu.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimeEdit>
+#include <QTimer>
+#include <optional>
+
+#include "dialog_test_support.h"
+#include "profiles/website_profile.h"
+#include "ui/local_clock.h"
+
+namespace {
+
+using namespace ui;
+using testing_support::ReadWholeFile;
+using ui_testing::DialogTest;
+
+std::string Fixture(const std::string& name) {
+    return ReadWholeFile(std::string(VORLANE_FIXTURE_DIR) + "/" + name);
+}
+
+std::tm ClockAt(int hour, int minute, int second) {
+    std::tm time{};
+    time.tm_hour = hour;
+    time.tm_min = minute;
+    time.tm_sec = second;
+    return time;
+}
+
+// The one lastmod text of a sitemap, or nothing when it has none.
+std::optional<std::string> Lastmod(const std::string& sitemap) {
+    const std::size_t open = sitemap.find("<lastmod>");
+    if (open == std::string::npos) {
+        return std::nullopt;
+    }
+    const std::size_t start = open + 9;
+    return sitemap.substr(start, sitemap.find("</lastmod>", start) - start);
+}
+
+const std::string kFoldersHint = "List of folders seperated by comma\r\n(Example: admin,etc,secret)";
+const std::string kFilesHint =
+    "List of files seperated by comma\r\n(Example: robots.txt,secret.html,*.jpg,*.gif,*.php)";
+
+class CommandTest : public DialogTest {
+  protected:
+    void SetUp() override { ShowActive(); }
+    void TearDown() override { Dialog().hide(); }
+
+    std::string DefaultSitemap() const { return ReadWholeFile(ProductFolder() + "sitemap.xml"); }
+    std::string ProfileOf(const std::string& fileName) { return ReadWholeFile(SettingsFolder() + fileName); }
+};
+
+// ---- Generate ----
+
+TEST_F(CommandTest, GenerateWritesTheSitemapOfWhatTheWindowShows) {
+    m_temp.AddFile("site/news/2012/a.html");
+    m_temp.AddFile("site/news/2012/b.php");
+    m_temp.AddFile("site/admin/secret.html");
+    m_fileDialogs.AddSaveFileName(m_temp / "out/map");
+    m_temp.AddFolder("out");
+
+    Type(IDC_WEBSITE, "http://www.example.org");
+    Type(IDC_LOCAL_FOLDER, QString::fromStdString(m_temp / "site"));
+    Click(IDC_CHOOSE_SITEMAP_PATH);
+    Click(IDC_CHANGEFREQ_CHECK);
+    Control<QComboBox>(IDC_CHANGEFREQ_LIST)->setCurrentIndex(1);  // "daily"
+    Click(IDC_PRIORITY_CHECK);                                    // "0.5" from the start
+    Click(IDC_DATE_CHECK);
+    Control<QDateEdit>(IDC_DATE_PICKER)->setDate(QDate(2012, 5, 17));
+    Click(IDC_TIME_CHECK);
+    Click(IDC_TIME_RADIO);
+    Control<QTimeEdit>(IDC_TIME_PICKER)->setTime(QTime(14, 3, 9));
+    Control<QComboBox>(IDC_TIME_ZONE_LIST)->setCurrentIndex(23);  // "UTC+05:30"
+    Click(IDC_INCLUDE_FOLDER_NAMES);
+    Type(IDC_EXCLUDE_FOLDERS, "admin");
+    Type(IDC_EXCLUDE_FILES, "*.php");
+    Click(IDC_GENERATE);
+
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"Sucessfully Generated!!!"});
+    EXPECT_EQ(m_messages.LastOwner(), &Dialog());
+    EXPECT_EQ(ReadWholeFile(m_temp / "out/map.xml"), Fixture("sitemap/chain_all_options.xml"));
+}
+
+TEST_F(CommandTest, HintsNeverBecomeExclusions) {
+    // Were the hints taken as lists, "admin" and "secret.html" would be left out.
+    m_temp.AddFile("site/admin/secret.html");
+    Type(IDC_WEBSITE, "http://www.example.org/");
+    Type(IDC_LOCAL_FOLDER, QString::fromStdString(m_temp / "site/"));
+    Click(IDC_GENERATE);
+    ASSERT_EQ(Dialog().GetDlgItemText(IDC_EXCLUDE_FOLDERS), kFoldersHint);
+    EXPECT_EQ(DefaultSitemap(), Fixture("ui/hints_stay_out.xml"));
+}
+
+TEST_F(CommandTest, EmptyFolderAndAddressGiveTwoWarningsThenTheRunAndItsResult) {
+    // An empty folder would walk the whole file system: let the run stop at its output file.
+    Dialog().SetDlgItemText(IDC_SITEMAP_PATH, m_temp / "missing folder/sitemap.xml");
+    Click(IDC_GENERATE);
+    EXPECT_EQ(m_messages.Texts(),
+              (std::vector<std::string>{"Please select the local folder path of the website",
+                                        "Please enter the website address", "Sitemap Generation Failed!!!"}));
+}
+
+TEST_F(CommandTest, AFailedRunIsReported) {
+    m_temp.AddFile("site/a.html");
+    Dialog().SetDlgItemText(IDC_SITEMAP_PATH, m_temp / "missing folder/sitemap.xml");
+    Type(IDC_WEBSITE, "http://www.example.org");
+    Type(IDC_LOCAL_FOLDER, QString::fromStdString(m_temp / "site"));
+    Click(IDC_GENERATE);
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"Sitemap Generation Failed!!!"});
+}
+
+TEST_F(CommandTest, CheckedListsWithoutSelectionWriteNoElement) {
+    m_temp.AddFile("site/a.html");
+    Type(IDC_WEBSITE, "http://www.example.org");
+    Type(IDC_LOCAL_FOLDER, QString::fromStdString(m_temp / "site"));
+    Click(IDC_CHANGEFREQ_CHECK);  // enabled, nothing chosen
+    Click(IDC_PRIORITY_CHECK);
+    Control<QComboBox>(IDC_PRIORITY_LIST)->setCurrentIndex(-1);
+    Click(IDC_GENERATE);
+    ASSERT_EQ(m_messages.Texts(), std::vector<std::string>{"Sucessfully Generated!!!"});
+    EXPECT_EQ(DefaultSitemap().find("<changefreq>"), std::string::npos);
+    EXPECT_EQ(DefaultSitemap().find("<priority>"), std::string::npos);
+}
+
+struct LastmodCase {
+    const char* name;
+    void (*set)(DialogTest&, CVorlaneDlg&);
+    std::optional<std::string> lastmod;
+};
+
+void DateOnly(DialogTest&, CVorlaneDlg& d) {
+    QTest::mouseClick(d.GetDlgItem(IDC_DATE_CHECK), Qt::LeftButton);
+}
+void DateAndTime(DialogTest& t, CVorlaneDlg& d) {
+    DateOnly(t, d);
+    QTest::mouseClick(d.GetDlgItem(IDC_TIME_CHECK), Qt::LeftButton);
+    qobject_cast<QComboBox*>(d.GetDlgItem(IDC_TIME_ZONE_LIST))->setCurrentIndex(8);  // "UTC-05:00"
+}
+
+const LastmodCase kLastmodCases[] = {
+    {"DateUnchecked", [](DialogTest&, CVorlaneDlg&) {}, std::nullopt},
+    {"DateOnly", DateOnly, "2012-05-17"},
+    {"PickerTime",
+     [](DialogTest& t, CVorlaneDlg& d) {
+         DateAndTime(t, d);
+         QTest::mouseClick(d.GetDlgItem(IDC_TIME_RADIO), Qt::LeftButton);
+         qobject_cast<QTimeEdit*>(d.GetDlgItem(IDC_TIME_PICKER))->setTime(QTime(9, 30, 0));
+     },
+     "2012-05-17T09:30:00-05:00"},
+    {"SystemTime", DateAndTime, "2012-05-17T14:03:09-05:00"},
+    {"ZoneUtc",
+     [](DialogTest& t, CVorlaneDlg& d) {
+         DateAndTime(t, d);
+         qobject_cast<QComboBox*>(d.GetDlgItem(IDC_TIME_ZONE_LIST))->setCurrentIndex(15);
+     },
+     "2012-05-17T14:03:09+00:00"},
+    {"NoZoneSelected",
+     [](DialogTest& t, CVorlaneDlg& d) {
+         DateAndTime(t, d);
+         qobject_cast<QComboBox*>(d.GetDlgItem(IDC_TIME_ZONE_LIST))->setCurrentIndex(-1);
+     },
+     "2012-05-17T14:03:09"},
+    {"TimeWithoutDate",
+     [](DialogTest& t, CVorlaneDlg& d) {
+         DateAndTime(t, d);
+         QTest::mouseClick(d.GetDlgItem(IDC_DATE_CHECK), Qt::LeftButton);  // "Time" stays checked
+     },
+     std::nullopt},
+};
+
+class LastmodRow : public CommandTest, public ::testing::WithParamInterface<LastmodCase> {};
+
+TEST_P(LastmodRow, GivesItsLastmod) {
+    m_temp.AddFile("site/a.html");
+    const FixedLocalTime clock(ClockAt(14, 3, 9));
+    Type(IDC_WEBSITE, "http://www.example.org");
+    Type(IDC_LOCAL_FOLDER, QString::fromStdString(m_temp / "site"));
+    Control<QDateEdit>(IDC_DATE_PICKER)->setDate(QDate(2012, 5, 17));
+    GetParam().set(*this, Dialog());
+    Click(IDC_GENERATE);
+    ASSERT_EQ(m_messages.Texts(), std::vector<std::string>{"Sucessfully Generated!!!"});
+    EXPECT_EQ(Lastmod(DefaultSitemap()), GetParam().lastmod);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LastmodRow, ::testing::ValuesIn(kLastmodCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Save, load, delete ----
+
+TEST_F(CommandTest, SavedWebsiteComesBackAfterARestart) {
+    m_temp.AddFolder("out");
+    m_fileDialogs.AddSaveFileName(m_temp / "out/sitemap.xml");
+    Type(IDC_WEBSITE, "http://www.Example.org");
+    Type(IDC_LOCAL_FOLDER, "/srv/www");
+    Click(IDC_CHOOSE_SITEMAP_PATH);
+    Click(IDC_CHANGEFREQ_CHECK);
+    Control<QComboBox>(IDC_CHANGEFREQ_LIST)->setCurrentIndex(5);  // "weekly"
+    Click(IDC_PRIORITY_CHECK);
+    Control<QComboBox>(IDC_PRIORITY_LIST)->setCurrentIndex(7);  // "0.8"
+    Click(IDC_DATE_CHECK);
+    Click(IDC_TIME_CHECK);
+    Control<QComboBox>(IDC_TIME_ZONE_LIST)->setCurrentIndex(30);  // "UTC+09:00"
+    Click(IDC_INCLUDE_FOLDER_NAMES);
+    Type(IDC_EXCLUDE_FOLDERS, "admin,tmp");
+    Type(IDC_EXCLUDE_FILES, "*.bak");
+    Click(IDC_SAVE_WEBSITE);
+    EXPECT_TRUE(m_messages.Texts().empty());
+    const std::string sitemapPath = m_temp / "out/sitemap.xml";
+    EXPECT_EQ(ProfileOf("example_org.ini"),
+              "[Settings]\r\nFOLDER=/srv/www\r\nURL=http://www.Example.org\r\nPRIORITY=7\r\nCHNGFREQ=5\r\n"
+              "TimeZone=30\r\nEXCLUDEFILES=*.bak\r\nEXCLUDEFOLDER=admin,tmp\r\nSitemap=" +
+                  sitemapPath +
+                  "\r\nEnableCHNGFREQ=1\r\nEnableLastmodified=1\r\nEnableLastmodifiedTime=1\r\nEnablePriority=1\r\n"
+                  "EnableFolderName=1\r\n");
+
+    RestartDialog();
+    ShowActive();
+    EXPECT_EQ(Control<QComboBox>(IDC_CHANGEFREQ_LIST)->currentIndex(), -1);
+    SelectWebsite("http://www.Example.org");
+    CVorlaneDlg& dialog = Dialog();
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_LOCAL_FOLDER), "/srv/www");
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_SITEMAP_PATH), sitemapPath);
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_EXCLUDE_FOLDERS), "admin,tmp");
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_EXCLUDE_FILES), "*.bak");
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_CHANGEFREQ_LIST), "weekly");
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_PRIORITY_LIST), "0.8");
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_TIME_ZONE_LIST), "UTC+09:00");
+    for (int id :
+         {IDC_CHANGEFREQ_CHECK, IDC_PRIORITY_CHECK, IDC_DATE_CHECK, IDC_TIME_CHECK, IDC_INCLUDE_FOLDER_NAMES}) {
+        EXPECT_EQ(dialog.IsDlgButtonChecked(id), 1) << id;
+    }
+    for (int id : {IDC_CHANGEFREQ_LIST, IDC_PRIORITY_LIST, IDC_DATE_PICKER, IDC_TIME_CHECK, IDC_SYSTEM_TIME_RADIO,
+                   IDC_TIME_RADIO, IDC_TIME_ZONE_LIST}) {
+        EXPECT_TRUE(dialog.IsWindowEnabled(id)) << id;
+    }
+    EXPECT_FALSE(dialog.IsWindowEnabled(IDC_TIME_PICKER));
+    EXPECT_EQ(dialog.IsDlgButtonChecked(IDC_SYSTEM_TIME_RADIO), 1);
+}
+
+TEST_F(CommandTest, TheSampleProfileLoadsAsWritten) {
+    SelectWebsite("http://www.tessaly.example");
+    CVorlaneDlg& dialog = Dialog();
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_LOCAL_FOLDER), "/var/www/html/corvexa");
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_SITEMAP_PATH), "/var/www/html/corvexa/sitemap.xml");
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_EXCLUDE_FOLDERS), "images,admin,.svn,css,js");
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_EXCLUDE_FILES),
+              "*.php,SearchResults.html,.htaccess,Web.config,index.html,robots.txt,sitemap.xml");
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_CHANGEFREQ_LIST), "daily");
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_PRIORITY_LIST), "0.5");
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_TIME_ZONE_LIST), "UTC+05:30");
+    for (int id :
+         {IDC_CHANGEFREQ_CHECK, IDC_PRIORITY_CHECK, IDC_DATE_CHECK, IDC_TIME_CHECK, IDC_INCLUDE_FOLDER_NAMES}) {
+        EXPECT_EQ(dialog.IsDlgButtonChecked(id), 1) << id;
+    }
+    for (int id : {IDC_CHANGEFREQ_LIST, IDC_PRIORITY_LIST, IDC_DATE_PICKER, IDC_TIME_CHECK, IDC_SYSTEM_TIME_RADIO,
+                   IDC_TIME_RADIO, IDC_TIME_ZONE_LIST}) {
+        EXPECT_TRUE(dialog.IsWindowEnabled(id)) << id;
+    }
+    EXPECT_EQ(dialog.IsDlgButtonChecked(IDC_SYSTEM_TIME_RADIO), 1);
+    EXPECT_FALSE(dialog.IsWindowEnabled(IDC_TIME_PICKER));
+}
+
+TEST_F(CommandTest, LoadingAppliesFlagsIndexesAndTheTimeRule) {
+    const std::string settings = SettingsFolder();
+    m_temp.AddFile("Tessaly/Vorlane/Settings/time-on.ini",
+                   "[Settings]\r\nURL=http://time-on\r\nEnableLastmodified=1\r\nEnableLastmodifiedTime=1\r\n"
+                   "TimeZone=2\r\nCHNGFREQ=6\r\nPRIORITY=0\r\n");
+    m_temp.AddFile("Tessaly/Vorlane/Settings/time-off.ini",
+                   "[Settings]\r\nURL=http://time-off\r\nEnableLastmodified=1\r\nEnableLastmodifiedTime=0\r\n"
+                   "CHNGFREQ=-1\r\nPRIORITY=99\r\n");
+    m_temp.AddFile("Tessaly/Vorlane/Settings/date-off.ini",
+                   "[Settings]\r\nURL=http://date-off\r\nEnableLastmodified=0\r\nEnableLastmodifiedTime=1\r\n"
+                   "TimeZone=77\r\n");
+    RestartDialog();
+    ShowActive();
+    CVorlaneDlg& dialog = Dialog();
+
+    SelectWebsite("http://time-on");
+    EXPECT_EQ(dialog.IsDlgButtonChecked(IDC_TIME_CHECK), 1);
+    EXPECT_TRUE(dialog.IsWindowEnabled(IDC_TIME_ZONE_LIST));
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_TIME_ZONE_LIST), "UTC-10:00");
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_CHANGEFREQ_LIST), "yearly");
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_PRIORITY_LIST), "0.1");
+    EXPECT_FALSE(dialog.IsWindowEnabled(IDC_CHANGEFREQ_LIST));  // EnableCHNGFREQ missing: off
+
+    SelectWebsite("http://time-off");  // missing zone: UTC+00:00; -1 keeps; 99 clears
+    EXPECT_EQ(dialog.IsDlgButtonChecked(IDC_TIME_CHECK), 0);
+    EXPECT_TRUE(dialog.IsWindowEnabled(IDC_TIME_CHECK));
+    for (int id : {IDC_TIME_PICKER, IDC_SYSTEM_TIME_RADIO, IDC_TIME_RADIO, IDC_TIME_ZONE_LIST}) {
+        EXPECT_FALSE(dialog.IsWindowEnabled(id)) << id;
+    }
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_TIME_ZONE_LIST), "UTC+00:00");
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_CHANGEFREQ_LIST), "yearly");
+    EXPECT_EQ(Control<QComboBox>(IDC_PRIORITY_LIST)->currentIndex(), -1);
+
+    SelectWebsite("http://date-off");  // the time section stays off whatever the time flag says
+    EXPECT_EQ(dialog.IsDlgButtonChecked(IDC_TIME_CHECK), 1);
+    for (int id : {IDC_DATE_PICKER, IDC_TIME_CHECK, IDC_TIME_PICKER, IDC_SYSTEM_TIME_RADIO, IDC_TIME_RADIO,
+                   IDC_TIME_ZONE_LIST}) {
+        EXPECT_FALSE(dialog.IsWindowEnabled(id)) << id;
+    }
+    EXPECT_EQ(Control<QComboBox>(IDC_TIME_ZONE_LIST)->currentIndex(), -1);
+}
+
+TEST_F(CommandTest, SaveWarnsInOrderAndWritesNothingWithoutAnAddress) {
+    Click(IDC_SAVE_WEBSITE);
+    EXPECT_EQ(m_messages.Texts(), (std::vector<std::string>{"Please select the local folder path of the website",
+                                                            "Please enter the website address",
+                                                            "Please select the path to save sitemap file"}));
+    EXPECT_EQ(Control<QComboBox>(IDC_WEBSITE)->count(), 1);
+    std::vector<std::string> files;
+    profiles::CollectFolderTree(SettingsFolder(), files);
+    EXPECT_EQ(files, std::vector<std::string>{SettingsFolder() + "tessaly_example.ini"});
+}
+
+TEST_F(CommandTest, SaveWithAnAddressAloneStillWritesTheProfile) {
+    Type(IDC_WEBSITE, "site.example");
+    Click(IDC_SAVE_WEBSITE);
+    EXPECT_EQ(m_messages.Texts(), (std::vector<std::string>{"Please select the local folder path of the website",
+                                                            "Please select the path to save sitemap file"}));
+    // The start-up states: no change frequency chosen, the hints not saved.
+    EXPECT_EQ(ProfileOf("site_example.ini"),
+              "[Settings]\r\nFOLDER=\r\nURL=site.example\r\nPRIORITY=4\r\nCHNGFREQ=-1\r\nTimeZone=15\r\n"
+              "EXCLUDEFILES=\r\nEXCLUDEFOLDER=\r\nSitemap=\r\nEnableCHNGFREQ=0\r\nEnableLastmodified=0\r\n"
+              "EnableLastmodifiedTime=0\r\nEnablePriority=0\r\nEnableFolderName=0\r\n");
+}
+
+TEST_F(CommandTest, SavingTheSampleRewritesItsKeysInPlace) {
+    SelectWebsite("http://www.tessaly.example");
+    Click(IDC_PRIORITY_CHECK);  // off
+    Dialog().SetDlgItemText(IDC_EXCLUDE_FILES, "x.txt " + kFilesHint);
+    Click(IDC_SAVE_WEBSITE);
+    EXPECT_TRUE(m_messages.Texts().empty());
+    EXPECT_EQ(ProfileOf("tessaly_example.ini"),
+              "[Settings]\r\nURL=http://www.tessaly.example\r\n FOLDER=/var/www/html/corvexa\r\nLASTMODIFIED=\r\n"
+              "CHNGFREQ=1\r\nPRIORITY=4\r\nEXCLUDEFOLDER=images,admin,.svn,css,js\r\nEXCLUDEFILES=x.txt \r\n"
+              "EnableCHNGFREQ=1\r\nEnableLastmodified=1\r\nEnablePriority=0\r\nTimeZone=23\r\n"
+              "EnableLastmodifiedTime=1\r\nSitemap=/var/www/html/corvexa/sitemap.xml\r\nEnableFolderName=1");
+}
+
+TEST_F(CommandTest, DeleteRemovesTheSelectedProfileOnce) {
+    const std::string sample = SettingsFolder() + "tessaly_example.ini";
+    SelectWebsite("http://www.tessaly.example");
+    Click(IDC_DELETE_WEBSITE);
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"Sucessfully deleted!!!"});
+    EXPECT_FALSE(profiles::PathExists(sample));
+    EXPECT_EQ(Dialog().GetDlgItemText(IDC_LOCAL_FOLDER), "/var/www/html/corvexa");  // controls keep their values
+
+    Click(IDC_DELETE_WEBSITE);
+    EXPECT_EQ(m_messages.Texts().size(), 1u);  // a failed delete says nothing
+
+    SelectWebsite("http://www.tessaly.example");  // still listed; loads the defaults now
+    EXPECT_EQ(Dialog().GetDlgItemText(IDC_LOCAL_FOLDER), "");
+    EXPECT_EQ(Dialog().GetDlgItemText(IDC_EXCLUDE_FILES), "");
+    EXPECT_EQ(Dialog().GetDlgItemText(IDC_TIME_ZONE_LIST), "UTC+00:00");
+    EXPECT_EQ(Dialog().GetDlgItemText(IDC_CHANGEFREQ_LIST), "daily");  // -1 keeps the selection
+    EXPECT_EQ(Dialog().IsDlgButtonChecked(IDC_DATE_CHECK), 0);
+    EXPECT_FALSE(Dialog().IsWindowEnabled(IDC_TIME_CHECK));
+
+    Click(IDC_SAVE_WEBSITE);  // the edit field still holds the address
+    EXPECT_TRUE(profiles::PathExists(sample));
+}
+
+TEST_F(CommandTest, ATypedAddressIsNoChoiceFromTheList) {
+    const std::string sample = SettingsFolder() + "tessaly_example.ini";
+    SelectWebsite("http://www.tessaly.example");
+    Type(IDC_WEBSITE, "x");  // now "http://www.tessaly.examplex", chosen from nowhere
+    Click(IDC_DELETE_WEBSITE);
+    EXPECT_TRUE(m_messages.Texts().empty());
+    EXPECT_TRUE(profiles::PathExists(sample));
+    EXPECT_EQ(Dialog().GetDlgItemText(IDC_WEBSITE), "http://www.tessaly.examplex");
+}
+
+TEST_F(CommandTest, AnEmptyListEntryLoadsAndDeletesNothing) {
+    m_temp.AddFile("Tessaly/Vorlane/Settings/readme.txt", "no profile");
+    RestartDialog();
+    ShowActive();
+    Type(IDC_LOCAL_FOLDER, "/kept");
+    SelectWebsite("");
+    Click(IDC_DELETE_WEBSITE);
+    EXPECT_EQ(Dialog().GetDlgItemText(IDC_LOCAL_FOLDER), "/kept");
+    EXPECT_TRUE(m_messages.Texts().empty());
+    EXPECT_TRUE(profiles::PathExists(SettingsFolder() + "readme.txt"));
+}
+
+// ---- Hints ----
+
+TEST_F(CommandTest, HintLeavesOnEntryAndComesBackToAnEmptyBox) {
+    CVorlaneDlg& dialog = Dialog();
+    auto* folders = Control<QPlainTextEdit>(IDC_EXCLUDE_FOLDERS);
+    auto* files = Control<QPlainTextEdit>(IDC_EXCLUDE_FILES);
+    folders->setFocus();
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_EXCLUDE_FOLDERS), "");
+    files->setFocus();
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_EXCLUDE_FOLDERS), kFoldersHint);
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_EXCLUDE_FILES), "");
+    QTest::keyClicks(files, "   ");
+    folders->setFocus();
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_EXCLUDE_FILES), "   ");  // spaces are text: no hint
+
+    dialog.SetDlgItemText(IDC_EXCLUDE_FILES, "tmp," + kFilesHint + ",old");
+    files->setFocus();
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_EXCLUDE_FILES), "tmp,,old");
+}
+
+// ---- Check boxes and radio buttons ----
+
+TEST_F(CommandTest, OptionCheckBoxesEnableTheirLists) {
+    CVorlaneDlg& dialog = Dialog();
+    Click(IDC_CHANGEFREQ_CHECK);
+    EXPECT_TRUE(dialog.IsWindowEnabled(IDC_CHANGEFREQ_LIST));
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_CHANGEFREQ_LIST), "");  // no entry picked yet
+    Click(IDC_PRIORITY_CHECK);
+    EXPECT_TRUE(dialog.IsWindowEnabled(IDC_PRIORITY_LIST));
+    Click(IDC_DATE_CHECK);
+    EXPECT_TRUE(dialog.IsWindowEnabled(IDC_DATE_PICKER));
+    EXPECT_TRUE(dialog.IsWindowEnabled(IDC_TIME_CHECK));
+    EXPECT_FALSE(dialog.IsWindowEnabled(IDC_TIME_ZONE_LIST));  // "Time" still unchecked
+
+    Click(IDC_CHANGEFREQ_CHECK);
+    Click(IDC_PRIORITY_CHECK);
+    Click(IDC_DATE_CHECK);
+    for (int id : {IDC_CHANGEFREQ_LIST, IDC_PRIORITY_LIST, IDC_DATE_PICKER, IDC_TIME_CHECK}) {
+        EXPECT_FALSE(dialog.IsWindowEnabled(id)) << id;
+    }
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_PRIORITY_LIST), "0.5");
+}
+
+TEST_F(CommandTest, RecheckingDateReturnsTheTimeSectionToSystemTime) {
+    CVorlaneDlg& dialog = Dialog();
+    Click(IDC_DATE_CHECK);
+    Click(IDC_TIME_CHECK);
+    Click(IDC_TIME_RADIO);
+    EXPECT_TRUE(dialog.IsWindowEnabled(IDC_TIME_PICKER));
+
+    Click(IDC_DATE_CHECK);  // off: "Time" keeps its mark but everything below is off
+    EXPECT_EQ(dialog.IsDlgButtonChecked(IDC_TIME_CHECK), 1);
+    for (int id : {IDC_TIME_CHECK, IDC_TIME_PICKER, IDC_SYSTEM_TIME_RADIO, IDC_TIME_RADIO, IDC_TIME_ZONE_LIST}) {
+        EXPECT_FALSE(dialog.IsWindowEnabled(id)) << id;
+    }
+    Click(IDC_TIME_CHECK);  // disabled: no click gets through
+    EXPECT_EQ(dialog.IsDlgButtonChecked(IDC_TIME_CHECK), 1);
+
+    Click(IDC_DATE_CHECK);  // on again
+    for (int id : {IDC_TIME_CHECK, IDC_SYSTEM_TIME_RADIO, IDC_TIME_RADIO, IDC_TIME_ZONE_LIST}) {
+        EXPECT_TRUE(dialog.IsWindowEnabled(id)) << id;
+    }
+    EXPECT_EQ(dialog.IsDlgButtonChecked(IDC_SYSTEM_TIME_RADIO), 1);
+    EXPECT_EQ(dialog.IsDlgButtonChecked(IDC_TIME_RADIO), 0);
+    EXPECT_FALSE(dialog.IsWindowEnabled(IDC_TIME_PICKER));
+}
+
+TEST_F(CommandTest, RadioButtonsSwitchTheTimePicker) {
+    CVorlaneDlg& dialog = Dialog();
+    Click(IDC_DATE_CHECK);
+    Click(IDC_TIME_CHECK);
+    Click(IDC_TIME_RADIO);
+    EXPECT_TRUE(dialog.IsWindowEnabled(IDC_TIME_PICKER));
+    EXPECT_EQ(dialog.IsDlgButtonChecked(IDC_SYSTEM_TIME_RADIO), 0);
+    Control<QTimeEdit>(IDC_TIME_PICKER)->setTime(QTime(7, 8, 9));
+    Click(IDC_SYSTEM_TIME_RADIO);
+    EXPECT_FALSE(dialog.IsWindowEnabled(IDC_TIME_PICKER));
+    EXPECT_EQ(dialog.IsDlgButtonChecked(IDC_TIME_RADIO), 0);
+    EXPECT_EQ(Control<QTimeEdit>(IDC_TIME_PICKER)->time(), QTime(7, 8, 9));
+}
+
+// ---- Open and Save ----
+
+TEST_F(CommandTest, OpenPutsTheChosenFolderIntoTheField) {
+    m_fileDialogs.AddFolder("/srv/www/site one");
+    m_fileDialogs.AddFolder(std::nullopt);
+    Click(IDC_OPEN_FOLDER);
+    EXPECT_EQ(Dialog().GetDlgItemText(IDC_LOCAL_FOLDER), "/srv/www/site one");
+    Click(IDC_OPEN_FOLDER);  // cancelled
+    EXPECT_EQ(Dialog().GetDlgItemText(IDC_LOCAL_FOLDER), "/srv/www/site one");
+    EXPECT_EQ(m_fileDialogs.FolderDialogsShown(), 2);
+}
+
+TEST_F(CommandTest, EnterOnAPushButtonPressesIt) {
+    m_fileDialogs.AddFolder("/srv/chosen");
+    Control<QPushButton>(IDC_OPEN_FOLDER)->setFocus();
+    QTest::keyClick(Control<QPushButton>(IDC_OPEN_FOLDER), Qt::Key_Return);
+    EXPECT_EQ(Dialog().GetDlgItemText(IDC_LOCAL_FOLDER), "/srv/chosen");
+    EXPECT_TRUE(Dialog().isVisible());
+}
+
+struct SavePathCase {
+    const char* name;
+    const char* chosen;  // below the temporary folder
+    const char* used;
+};
+
+const SavePathCase kSavePathCases[] = {
+    {"XmlKept", "sitemap.xml", "sitemap.xml"},
+    {"OtherExtensionGetsXml", "sitemap.txt", "sitemap.txt.xml"},
+    {"NoExtensionGetsXml", "sitemap", "sitemap.xml"},
+    {"UpperCaseInFolderNameKept", "Site.XML.d/map", "Site.XML.d/map"},
+};
+
+class SavePath : public CommandTest, public ::testing::WithParamInterface<SavePathCase> {};
+
+TEST_P(SavePath, ChosenFileIsCreatedWithOneSpace) {
+    m_temp.AddFolder("Site.XML.d");
+    m_fileDialogs.AddSaveFileName(m_temp / GetParam().chosen);
+    Click(IDC_CHOOSE_SITEMAP_PATH);
+    EXPECT_EQ(m_fileDialogs.LastSaveDialogOwner(), &Dialog());
+    EXPECT_EQ(Dialog().GetDlgItemText(IDC_SITEMAP_PATH), m_temp / GetParam().used);
+    EXPECT_EQ(ReadWholeFile(m_temp / GetParam().used), " ");
+    EXPECT_TRUE(m_messages.Texts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rule, SavePath, ::testing::ValuesIn(kSavePathCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommandTest, SaveCancelledOrUnwritableKeepsTheField) {
+    Dialog().SetDlgItemText(IDC_SITEMAP_PATH, "/before.xml");
+    m_fileDialogs.AddSaveFileName(std::nullopt);
+    m_fileDialogs.AddSaveFileName(m_temp / "no such folder/sitemap.xml");
+    Click(IDC_CHOOSE_SITEMAP_PATH);
+    EXPECT_TRUE(m_messages.Texts().empty());
+    Click(IDC_CHOOSE_SITEMAP_PATH);
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"Error! in writing the file!!!"});
+    EXPECT_EQ(Dialog().GetDlgItemText(IDC_SITEMAP_PATH), "/before.xml");
+}
+
+// ---- The menu ----
+
+TEST_F(DialogTest, FileExitEndsTheModalRun) {
+    CVorlaneDlg& dialog = Dialog();
+    Type(IDC_LOCAL_FOLDER, "/unsaved");
+    QTimer::singleShot(0, &dialog, [&dialog] { dialog.findChild<QAction*>("menu32771")->trigger(); });
+    QTimer::singleShot(5000, &dialog, [&dialog] { dialog.done(99); });
+    EXPECT_EQ(dialog.DoModal(), QDialog::Rejected);
+    EXPECT_TRUE(m_messages.Texts().empty());
+}
+
+TEST_F(CommandTest, HelpAboutOpensTheAboutBox) {
+    QString title;
+    QWidget* parent = nullptr;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            title = box->windowTitle();
+            parent = box->parentWidget();
+            QTest::keyClick(box, Qt::Key_Escape);
+        }
+    });
+    Dialog().findChild<QAction*>("menu32772")->trigger();
+    EXPECT_EQ(title, "About Vorlane");
+    EXPECT_EQ(parent, &Dialog());
+}
+
+}  // namespace
+
+// ---- The real file dialogs ----
+
+namespace real_dialogs {
+
+TEST(FileDialogs, TheFolderBrowserHasNoOwnerAndTheSaveDialogAsksBeforeOverwriting) {
+    QWidget owner;
+    const auto folders = MakeFolderDialog();
+    EXPECT_EQ(folders->parentWidget(), nullptr);
+    EXPECT_EQ(folders->windowModality(), Qt::NonModal);
+    EXPECT_EQ(folders->fileMode(), QFileDialog::Directory);
+    EXPECT_EQ(folders->labelText(QFileDialog::LookIn), "Please select a folder:");
+
+    const auto save = MakeSaveFileDialog(&owner);
+    EXPECT_EQ(save->parentWidget(), &owner);
+    EXPECT_EQ(save->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(save->nameFilters(), QStringList{"Sitemap Files (*.xml)"});
+    EXPECT_EQ(save->defaultSuffix(), "xml");
+    EXPECT_FALSE(save->testOption(QFileDialog::DontConfirmOverwrite));
+}
+
+// Clicks through the window system, where a window that a modal one blocks gets nothing.
+void ClickThroughWindow(QWidget* widget) {
+    QWidget* window = widget->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, widget->rect().center()));
+}
+
+QFileDialog* OpenFolderBrowser() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog != nullptr && dialog->isVisible()) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
+TEST(FileDialogs, TheFolderBrowserLeavesTheMainWindowUsable) {
+    testing_support::TempFolder temp;
+    testing_support::ScopedEnvironment dataHome("XDG_DATA_HOME", temp.Path());
+    profiles::ForgetProgramFolderPaths();
+    const std::string site = temp.AddFolder("site");
+    bool browserHadOwner = true;
+    bool dateClicked = false;
+    {
+        CVorlaneDlg dialog;
+        QTimer::singleShot(0, &dialog,
+                           [&dialog] { QTest::mouseClick(dialog.GetDlgItem(IDC_OPEN_FOLDER), Qt::LeftButton); });
+        QTimer::singleShot(300, &dialog, [&] {
+            QFileDialog* browser = OpenFolderBrowser();
+            ASSERT_NE(browser, nullptr);
+            browserHadOwner = browser->parentWidget() != nullptr;
+            ClickThroughWindow(dialog.GetDlgItem(IDC_DATE_CHECK));
+            dateClicked = dialog.IsDlgButtonChecked(IDC_DATE_CHECK) == 1;
+            browser->setDirectory(QString::fromStdString(site));
+            ClickThroughWindow(browser->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open));
+        });
+        QTimer::singleShot(600, &dialog, [&dialog] { dialog.done(0); });
+        QTimer::singleShot(5000, &dialog, [&dialog] {
+            if (QFileDialog* browser = OpenFolderBrowser()) {
+                browser->reject();
+            }
+            dialog.done(99);
+        });
+        EXPECT_EQ(dialog.DoModal(), 0);
+        EXPECT_FALSE(browserHadOwner);
+        EXPECT_TRUE(dateClicked);
+        EXPECT_EQ(dialog.GetDlgItemText(IDC_LOCAL_FOLDER), site);
+    }
+    profiles::ForgetProgramFolderPaths();
+}
+
+}  // namespace real_dialogs
