@@ -2,7 +2,7 @@
 PRESET ?= debug
 BUILD_DIR = build/$(PRESET)
 
-.PHONY: run test build deps configure asan-test clean
+.PHONY: run test build deps configure asan-test clean bench
 
 run: build
 	$(BUILD_DIR)/src/app/vorlane
@@ -31,3 +31,7 @@ PACKAGE_PRESET ?= release
 package:
 	$(MAKE) build PRESET=$(PACKAGE_PRESET)
 	cmake --build build/$(PACKAGE_PRESET) --target package
+
+# The side-by-side benchmark (see README): FILES=1000000 by default.
+bench: deps
+	bench/run-benchmark $(FILES)

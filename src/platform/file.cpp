@@ -1,4 +1,4 @@
-// POSIX implementation of the write-only file object.
+// POSIX implementation of the buffered write-only file object.
 #include "platform/file.h"
 
 #include <cerrno>
@@ -19,19 +19,42 @@ int File::Open(const std::string& path) {
         return 0;
     }
     m_fd = fd;
+    m_failed = false;
+    m_buffer.clear();
     return 1;
 }
 
 int File::Write(std::string_view text) {
-    if (m_fd < 0) {
+    if (m_fd < 0 || m_failed) {
         return -1;
     }
+    if (m_buffer.size() + text.size() > kBufferSize && Flush() != 1) {
+        return -1;
+    }
+    if (text.size() >= kBufferSize) {
+        return WriteThrough(text);
+    }
+    if (m_buffer.capacity() < kBufferSize) {
+        m_buffer.reserve(kBufferSize);
+    }
+    m_buffer.append(text);
+    return 1;
+}
+
+int File::Flush() {
+    const int result = WriteThrough(m_buffer);
+    m_buffer.clear();
+    return result;
+}
+
+int File::WriteThrough(std::string_view text) {
     while (!text.empty()) {
         const ssize_t written = ::write(m_fd, text.data(), text.size());
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
             }
+            m_failed = true;
             return -1;
         }
         text.remove_prefix(static_cast<size_t>(written));
@@ -43,10 +66,13 @@ int File::Close() {
     if (m_fd < 0) {
         return 1;
     }
+    const int flushed = m_failed ? -1 : Flush();
     const int fd = m_fd;
     m_fd = -1;
+    m_buffer.clear();
     // POSIX leaves the descriptor closed even when close reports EINTR, so never retry.
-    return ::close(fd) == 0 ? 1 : -1;
+    const int closed = ::close(fd) == 0 ? 1 : -1;
+    return flushed == 1 && closed == 1 ? 1 : -1;
 }
 
 }  // namespace platform

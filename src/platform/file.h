@@ -6,8 +6,15 @@
 
 namespace platform {
 
+// Texts are gathered in a bounded buffer and reach the file a buffer at a time (a text larger
+// than the buffer goes straight through), so a run of many small texts costs few system calls
+// and the memory used does not depend on how much is written. A write error, whether it shows
+// at a write or at the close that flushes the rest, is reported and ends all writing: every
+// later Write fails and nothing more reaches the file.
 class File {
 public:
+    static constexpr std::size_t kBufferSize = 256 * 1024;
+
     File() = default;
     File(const File&) = delete;
     File& operator=(const File&) = delete;
@@ -17,17 +24,23 @@ public:
     // 1 on success, 0 when the file cannot be created or opened.
     int Open(const std::string& path);
 
-    // Writes all bytes of the text in one go (short writes and interruptions are retried).
+    // Writes all bytes of the text (short writes and interruptions are retried).
     // 1 on success, -1 on a write error or when the file is not open.
     int Write(std::string_view text);
 
-    // Closes the file. 1 on success (or when it was not open), -1 when closing reported an error.
+    // Writes what the buffer holds and closes the file. 1 on success (or when it was not
+    // open), -1 when the last bytes could not be written or closing reported an error.
     int Close();
 
     bool IsOpen() const { return m_fd >= 0; }
 
 private:
+    int WriteThrough(std::string_view text);
+    int Flush();
+
     int m_fd = -1;
+    bool m_failed = false;
+    std::string m_buffer;
 };
 
 }  // namespace platform

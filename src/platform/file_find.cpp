@@ -2,6 +2,7 @@
 #include "platform/file_find.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,16 +72,49 @@ bool FileFind::FindFile(const std::string& pattern) {
     }
 
     m_folderPrefix = NormaliseFolderPath(folder);
-    m_folder = ::opendir(m_folderPrefix.c_str());
+    return StartSearch(::opendir(m_folderPrefix.c_str()));
+}
+
+bool FileFind::FindSubfolder(const FileFind& parent) {
+    Close();
+    const std::string& folder = parent.GetFilePath();
+    static constexpr std::string_view kAllEntries = "/*.*";
+    if (parent.m_folder == nullptr || folder.size() + kAllEntries.size() > kMaxPatternLength) {
+        return false;
+    }
+    m_mask = "*.*";
+    m_matchesAll = true;
+    m_folderPrefix.assign(folder).push_back('/');
+
+    const char* name = parent.m_currentPath.c_str() + parent.m_currentNameOffset;
+    const int fd = ::openat(::dirfd(parent.m_folder), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    DIR* opened = ::fdopendir(fd);
+    if (opened == nullptr) {
+        ::close(fd);
+    }
+    return StartSearch(opened);
+}
+
+bool FileFind::StartSearch(DIR* folder) {
+    m_folder = folder;
     if (m_folder == nullptr) {
         return false;
     }
-    struct stat status {};
-    if (::fstat(::dirfd(m_folder), &status) == 0) {
-        m_folderId = {status.st_dev, status.st_ino};
-    }
     m_currentPath = m_folderPrefix;
+    m_currentNameOffset = m_currentPath.size();
     return ReadAhead();
+}
+
+const FolderId& FileFind::GetFolderId() const {
+    struct stat status {};
+    if (!m_hasFolderId && m_folder != nullptr && ::fstat(::dirfd(m_folder), &status) == 0) {
+        m_folderId = {status.st_dev, status.st_ino};
+        m_hasFolderId = true;
+    }
+    return m_folderId;
 }
 
 bool FileFind::ReadAhead() {
@@ -141,6 +175,7 @@ void FileFind::Close() {
         m_folder = nullptr;
     }
     m_hasNext = false;
+    m_hasFolderId = false;
     m_folderId = {};
 }
 

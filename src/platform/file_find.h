@@ -32,6 +32,11 @@ public:
     // read or the pattern is longer than kMaxPatternLength characters.
     bool FindFile(const std::string& pattern);
 
+    // Starts a search of every entry of the folder that is the current entry of `parent`: the
+    // same as FindFile with that folder's path followed by "/*.*", but the folder is opened
+    // relative to its parent, which spares the system looking up the whole path again.
+    bool FindSubfolder(const FileFind& parent);
+
     // Makes the next entry current. False when the entry it has just made current is the last
     // one (which is still valid and to be processed).
     bool FindNextFile();
@@ -48,8 +53,8 @@ public:
     // The name of the current entry.
     std::string_view GetFileName() const;
 
-    // The folder being searched.
-    const FolderId& GetFolderId() const { return m_folderId; }
+    // The folder being searched (looked up on the first call).
+    const FolderId& GetFolderId() const;
 
     // The folder that the current entry leads to, when finding out whether it is a folder
     // needed a look at its target (links and entries of unknown type). False otherwise.
@@ -59,10 +64,12 @@ public:
     void Close();
 
 private:
+    bool StartSearch(DIR* folder);
     bool ReadAhead();
 
     DIR* m_folder = nullptr;
-    FolderId m_folderId;
+    mutable FolderId m_folderId;
+    mutable bool m_hasFolderId = false;
     std::string m_mask;
     bool m_matchesAll = true;
 

@@ -38,7 +38,7 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
     if (OpenOutput() == 0) {
         return 0;
     }
-    PrepareExclusions();
+    PrepareRun();
 
     WriteText(kHeader);
     WriteEntryIn(settings.localFolder, settings.localFolder);
@@ -52,13 +52,26 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
 
 void SitemapGenerator::UseSettings(const SitemapSettings& newSettings) {
     settings = newSettings;
-    PrepareExclusions();
+    PrepareRun();
 }
 
-void SitemapGenerator::PrepareExclusions() {
+void SitemapGenerator::PrepareRun() {
     SplitList(settings.excludeFiles, ",", fileExclusions);
     SplitList(settings.excludeFolders, ",", folderExclusions);
     PrepareFolderPatterns();
+
+    // The optional lines are the same for every entry of a run: escape them once.
+    fixedLastmodLine.clear();
+    if (!settings.lastmod.empty()) {
+        AppendElementLine(fixedLastmodLine, "  ", "lastmod", settings.lastmod);
+    }
+    fixedTailLines.clear();
+    if (!settings.changefreq.empty()) {
+        AppendElementLine(fixedTailLines, "  ", "changefreq", settings.changefreq);
+    }
+    if (!settings.priority.empty()) {
+        AppendElementLine(fixedTailLines, "   ", "priority", settings.priority);
+    }
 }
 
 int SitemapGenerator::OpenOutput() { return outputFile.Open(outputPath); }
@@ -89,25 +102,20 @@ void SitemapGenerator::WriteUrlEntry(std::string_view path) {
         std::replace(location.begin(), location.end(), kSeparator, '/');
     }
 
-    std::string_view lastmod = settings.lastmod;
+    entryText.assign(" <url>\r\n");
+    AppendElementLine(entryText, "  ", "loc", location);
     if (lastmodFromFileTimes) {
         fileTimePath.assign(path);
         std::int64_t seconds = 0;
-        fileTimeText = platform::GetModificationTime(fileTimePath, seconds) ? FileTimeLastmod(seconds) : "";
-        lastmod = fileTimeText;
+        const std::string lastmod =
+            platform::GetModificationTime(fileTimePath, seconds) ? FileTimeLastmod(seconds) : std::string();
+        if (!lastmod.empty()) {
+            AppendElementLine(entryText, "  ", "lastmod", lastmod);
+        }
+    } else {
+        entryText.append(fixedLastmodLine);
     }
-
-    entryText.assign(" <url>\r\n");
-    AppendElementLine(entryText, "  ", "loc", location);
-    if (!lastmod.empty()) {
-        AppendElementLine(entryText, "  ", "lastmod", lastmod);
-    }
-    if (!settings.changefreq.empty()) {
-        AppendElementLine(entryText, "  ", "changefreq", settings.changefreq);
-    }
-    if (!settings.priority.empty()) {
-        AppendElementLine(entryText, "   ", "priority", settings.priority);
-    }
+    entryText.append(fixedTailLines);
     entryText.append(" </url>\r\n");
     WriteText(entryText);
     ++entryCount;
@@ -151,20 +159,17 @@ void SitemapGenerator::PrepareFolderPatterns() {
 }
 
 void SitemapGenerator::WalkFolder(const std::string& folder) {
-    foldersOnWalk.clear();
-    WalkFolderContents(folder);
-}
-
-void SitemapGenerator::WalkFolderContents(const std::string& folder) {
     std::string pattern = folder;
     pattern.append(kSeparatorText).append("*.*");
-
     platform::FileFind search;
-    if (!search.FindFile(pattern)) {
-        return;
+    if (search.FindFile(pattern)) {
+        searchesOnWalk.clear();
+        WalkSearch(search, folder);
     }
-    foldersOnWalk.push_back(search.GetFolderId());
+}
 
+void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view folder) {
+    searchesOnWalk.push_back(&search);
     bool more = true;
     while (more) {
         more = search.FindNextFile();
@@ -184,16 +189,26 @@ void SitemapGenerator::WalkFolderContents(const std::string& folder) {
         if (settings.includeFolderNames == 1) {
             WriteEntryIn(path, folder);
         }
-        // A link back to a folder of the current walk would repeat that part of the tree
-        // without end: list it, but do not enter it again.
-        platform::FolderId target;
-        if (search.GetTargetFolderId(target) &&
-            std::find(foldersOnWalk.begin(), foldersOnWalk.end(), target) != foldersOnWalk.end()) {
+        if (LeadsBackIntoTheWalk(search)) {
             continue;
         }
-        WalkFolderContents(path);
+        platform::FileFind subfolderSearch;
+        if (subfolderSearch.FindSubfolder(search)) {
+            WalkSearch(subfolderSearch, path);
+        }
     }
-    foldersOnWalk.pop_back();
+    searchesOnWalk.pop_back();
+}
+
+// A link back to a folder of the current walk would repeat that part of the tree without end:
+// such a link is listed, but not entered again.
+bool SitemapGenerator::LeadsBackIntoTheWalk(const platform::FileFind& search) const {
+    platform::FolderId target;
+    if (!search.GetTargetFolderId(target)) {
+        return false;
+    }
+    return std::any_of(searchesOnWalk.begin(), searchesOnWalk.end(),
+                       [&](const platform::FileFind* onWalk) { return onWalk->GetFolderId() == target; });
 }
 
 int SitemapGenerator::IsExcludedFolder(std::string_view path) const {

@@ -83,8 +83,9 @@ public:
     void UseSettings(const SitemapSettings& newSettings);
 
 private:
-    void PrepareExclusions();
-    void WalkFolderContents(const std::string& folder);
+    void PrepareRun();
+    void WalkSearch(platform::FileFind& search, std::string_view folder);
+    bool LeadsBackIntoTheWalk(const platform::FileFind& search) const;
     void WriteEntryIn(std::string_view path, std::string_view folder);
 
     SitemapSettings settings;
@@ -97,13 +98,14 @@ private:
     std::string entryText;                          // reused for every entry
     std::string locationText;                       // reused for every entry
     mutable std::string pathScratch;                // reused by the exclusion tests
-    std::vector<platform::FolderId> foldersOnWalk;  // to leave links back to them alone
+    std::vector<const platform::FileFind*> searchesOnWalk;  // to leave links back to them alone
 
     EntryObserver entryObserver;
     bool lastmodFromFileTimes = false;
     std::size_t entryCount = 0;
     std::string fileTimePath;  // reused: the entry's path as the file system wants it
-    std::string fileTimeText;  // reused: that entry's lastmod
+    std::string fixedLastmodLine;  // the escaped lastmod line of every entry, unless file times are used
+    std::string fixedTailLines;    // the escaped changefreq and priority lines of every entry
 };
 
 }  // namespace sitemap

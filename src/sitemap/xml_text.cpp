@@ -1,6 +1,8 @@
 // Escaping texts for the sitemap file.
 #include "sitemap/xml_text.h"
 
+#include <array>
+
 #include "platform/text.h"
 
 namespace sitemap {
@@ -14,6 +16,14 @@ void AppendPercentEncoded(std::string& out, unsigned char byte) {
     out.push_back(kHexDigits[byte & 0x0F]);
 }
 
+constexpr auto kIsPlainAscii = [] {
+    std::array<bool, 128> plain{};
+    for (unsigned char byte = 0x20; byte < 0x7F; ++byte) {
+        plain[byte] = byte != '&' && byte != '<' && byte != '>' && byte != '"' && byte != '\'';
+    }
+    return plain;
+}();
+
 bool IsXmlNonCharacter(std::string_view sequence) {
     return sequence == "\xEF\xBF\xBE" || sequence == "\xEF\xBF\xBF";
 }
@@ -23,31 +33,37 @@ bool IsXmlNonCharacter(std::string_view sequence) {
 void AppendXmlText(std::string& out, std::string_view text) {
     std::size_t position = 0;
     while (position < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[position]);
-        if (byte >= 0x80) {
-            const std::size_t length = platform::Utf8SequenceLength(text, position);
-            const std::string_view sequence = text.substr(position, length);
-            if (length == 0 || IsXmlNonCharacter(sequence)) {
-                AppendPercentEncoded(out, byte);
-                ++position;
+        // Copy the longest stretch that needs no change in one go.
+        std::size_t plainEnd = position;
+        while (plainEnd < text.size()) {
+            const auto byte = static_cast<unsigned char>(text[plainEnd]);
+            if (byte < 0x80) {
+                if (!kIsPlainAscii[byte]) {
+                    break;
+                }
+                ++plainEnd;
                 continue;
             }
-            out.append(sequence);
-            position += length;
-            continue;
+            const std::size_t length = platform::Utf8SequenceLength(text, plainEnd);
+            if (length == 0 || IsXmlNonCharacter(text.substr(plainEnd, length))) {
+                break;
+            }
+            plainEnd += length;
         }
+        out.append(text.substr(position, plainEnd - position));
+        position = plainEnd;
+        if (position == text.size()) {
+            break;
+        }
+
+        const auto byte = static_cast<unsigned char>(text[position]);
         switch (byte) {
             case '&': out.append("&amp;"); break;
             case '<': out.append("&lt;"); break;
             case '>': out.append("&gt;"); break;
             case '"': out.append("&quot;"); break;
             case '\'': out.append("&apos;"); break;
-            default:
-                if (byte < 0x20 || byte == 0x7F) {
-                    AppendPercentEncoded(out, byte);
-                } else {
-                    out.push_back(static_cast<char>(byte));
-                }
+            default: AppendPercentEncoded(out, byte);  // control character or a byte that is not UTF-8
         }
         ++position;
     }

@@ -86,6 +86,48 @@ TEST(FileFind, RefusesMissingFoldersAndOverlongPatterns) {
     EXPECT_FALSE(search.FindFile("/" + pattern));  // 260
 }
 
+// Steps `search` to its entry named `name`.
+bool StepTo(platform::FileFind& search, std::string_view name) {
+    bool more = true;
+    while (more) {
+        more = search.FindNextFile();
+        if (search.GetFileName() == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(FileFind, SubfolderSearchEqualsTheSearchByPathAndKeepsTheLengthLimit) {
+    TempFolder temp;
+    temp.AddFile("sub/a.html");
+    temp.AddFolder("sub/deeper");
+    platform::FileFind parent;
+    ASSERT_TRUE(parent.FindFile(temp / "*.*"));
+    ASSERT_TRUE(StepTo(parent, "sub"));
+
+    std::set<Listed> listed;
+    platform::FileFind search;
+    bool more = search.FindSubfolder(parent);
+    while (more) {
+        more = search.FindNextFile();
+        listed.insert({search.GetFilePath(), search.IsDirectory(), search.IsDots()});
+    }
+    EXPECT_EQ(listed, ListAll(temp / "sub/*.*"));
+
+    // A folder whose own pattern would pass 259 characters is refused, as by path.
+    std::string name(255, 'n');
+    std::string deep = temp.Path();
+    while (deep.size() + name.size() + 5 <= 259) {
+        deep += "/" + std::string(20, 'd');
+    }
+    testing_support::MakeFolders(deep + "/" + name);
+    ASSERT_TRUE(parent.FindFile(deep + "/*.*"));
+    ASSERT_TRUE(StepTo(parent, name));
+    EXPECT_FALSE(search.FindSubfolder(parent));
+    EXPECT_FALSE(search.FindFile(parent.GetFilePath() + "/*.*"));
+}
+
 TEST(FileFind, LastEntryIsStillReported) {
     TempFolder temp;
     platform::FileFind search;
@@ -108,10 +150,23 @@ TEST(File, WritesWholeTextsAndReportsFailures) {
     EXPECT_EQ(file.Close(), 1);
     EXPECT_EQ(testing_support::ReadWholeFile(temp / "out.txt"), big);
 
-    if (std::filesystem::exists("/dev/full")) {
-        ASSERT_EQ(file.Open("/dev/full"), 1);
-        EXPECT_EQ(file.Write("x"), -1);
+}
+
+TEST(File, AWriteErrorIsReportedAndEndsAllWriting) {
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full here";
     }
+    platform::File file;
+    // A small text waits in the buffer, so its error shows when the close writes it out.
+    ASSERT_EQ(file.Open("/dev/full"), 1);
+    EXPECT_EQ(file.Write("x"), 1);
+    EXPECT_EQ(file.Close(), -1);
+
+    // Once a write has failed, nothing more is taken.
+    ASSERT_EQ(file.Open("/dev/full"), 1);
+    EXPECT_EQ(file.Write(std::string(platform::File::kBufferSize, 'x')), -1);
+    EXPECT_EQ(file.Write("x"), -1);
+    EXPECT_EQ(file.Close(), -1);
 }
 
 }  // namespace

@@ -205,6 +205,31 @@ int GenerateInto(const std::string& sitemapPath) {
     return generator.Generate(settings);
 }
 
+std::string g_bigSite;
+
+int GenerateBigSiteInto(const std::string& sitemapPath) {
+    sitemap::SitemapSettings settings;
+    settings.websiteUrl = kAddress;
+    settings.localFolder = g_bigSite + "/";
+    settings.sitemapPath = sitemapPath;
+    sitemap::SitemapGenerator generator;
+    return generator.Generate(settings);
+}
+
+TEST_F(SitemapFileTest, DiskFullPartWayFailsTheRunAndWritesNothingAfterIt) {
+    // About 1 MiB of entries against room for 300 KiB: the failure comes in the middle of the walk.
+    for (int index = 0; index < 8000; ++index) {
+        site.AddFile("page" + std::to_string(index) + ".html", "");
+    }
+    g_bigSite = site.Path();
+    constexpr std::size_t kRoom = 300 * 1024;
+    EXPECT_EQ(testing_support::RunWithFileSizeLimit(kRoom, GenerateBigSiteInto, output), 0);
+    const std::string written = ReadWholeFile(output);
+    EXPECT_LE(written.size(), kRoom);
+    EXPECT_EQ(written.find("</urlset>"), std::string::npos);
+    EXPECT_EQ(written.rfind(sitemap::SitemapGenerator::kHeader, 0), 0u);
+}
+
 TEST_F(SitemapFileTest, ReadOnlyOutputFolderFailsAndLeavesTheOldFile) {
     const std::string locked = temp.AddFolder("locked");
     const std::string existing = temp.AddFile("locked/old.xml", "old");

@@ -2,6 +2,8 @@
 #include "support/temp_folder.h"
 
 #include <grp.h>
+#include <sys/resource.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,6 +114,35 @@ int RunWithoutPrivileges(int (*action)(const std::string&), const std::string& a
     }
     const int code = WEXITSTATUS(status);
     return code > 127 ? code - 256 : code;
+}
+
+namespace {
+
+int WaitForChild(pid_t child) {
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 156) {
+        return -100;
+    }
+    const int code = WEXITSTATUS(status);
+    return code > 127 ? code - 256 : code;
+}
+
+}  // namespace
+
+int RunWithFileSizeLimit(std::size_t limitBytes, int (*action)(const std::string&), const std::string& argument) {
+    const pid_t child = ::fork();
+    if (child < 0) {
+        return -100;
+    }
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{limitBytes, limitBytes};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            ::_exit(156);
+        }
+        ::_exit(action(argument) & 0xFF);
+    }
+    return WaitForChild(child);
 }
 
 }  // namespace testing_support

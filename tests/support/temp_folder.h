@@ -64,3 +64,11 @@ namespace testing_support {
 int RunWithoutPrivileges(int (*action)(const std::string&), const std::string& argument);
 
 }  // namespace testing_support
+
+namespace testing_support {
+
+// Runs `action` in a child process whose files may not grow past `limitBytes` (writes beyond
+// fail as on a full disk). Returns what `action` returned, or -100 when the child failed.
+int RunWithFileSizeLimit(std::size_t limitBytes, int (*action)(const std::string&), const std::string& argument);
+
+}  // namespace testing_support
