@@ -8,6 +8,8 @@ int main(int argc, char** argv) {
     // Profile file names lower-case the address under the user's locale.
     std::setlocale(LC_ALL, "");
     QApplication application(argc, argv);
+    // Lets the desktop match the running window to its launcher and icon.
+    QGuiApplication::setDesktopFileName("example.tessaly.Vorlane");
     CVorlaneApp app;
     app.InitInstance();
     return 0;
