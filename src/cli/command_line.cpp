@@ -1,8 +1,11 @@
-// Reading the command line by hand: a few commands and long options, "--name value" or
-// "--name=value", and "--" to end the options.
+// Reading the command line with CLI11; the messages of a usage error are our own.
 #include "cli/command_line.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
+#include <array>
+#include <functional>
 
 #include "sitemap/option_lists.h"
 
@@ -15,8 +18,8 @@ namespace {
 constexpr std::string_view kChangefreqChoices = "always, hourly, daily, weekly, monthly, yearly or never";
 constexpr std::string_view kPriorityChoices = "0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9 or 1.0";
 
-template <std::size_t N>
-bool IsOneOf(const std::array<std::string_view, N>& list, std::string_view value) {
+template <typename List>
+bool IsOneOf(const List& list, std::string_view value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
@@ -65,217 +68,247 @@ bool IsDateTime(std::string_view text) {
            (zoneHours < 14 || (zoneHours == 14 && zoneMinutes == 0));
 }
 
-class Parser {
-  public:
-    explicit Parser(const std::vector<std::string_view>& arguments) : m_arguments(arguments) {}
+// A refused argument, in our own words. Thrown from the options' callbacks, which CLI11 runs as
+// each option is read: a wrong value stops the reading where it stands. (CLI11 would put the
+// option's name in front of a ValidationError's text, so this is a ParseError of its own.)
+class RefusedArgument : public CLI::ParseError {
+public:
+    explicit RefusedArgument(const std::string& message)
+        : CLI::ParseError("RefusedArgument", message, CLI::ExitCodes::ValidationError) {}
+};
 
-    CommandLine Parse() {
-        ReadUntilCommand();
-        if (Done()) {
+// What CLI11 left over in one command: arguments that are neither its options nor its address.
+// remaining() also lists a "--" that CLI11 kept as a mark; remaining_size() does not count those.
+std::vector<std::string> Strays(const CLI::App& app) {
+    std::vector<std::string> strays = app.remaining();
+    for (std::size_t marks = strays.size() - app.remaining_size(); marks > 0; --marks) {
+        strays.erase(std::find(strays.begin(), strays.end(), "--"));
+    }
+    return strays;
+}
+
+bool LooksLikeOption(std::string_view argument) {
+    return argument.size() > 1 && argument.starts_with('-');
+}
+
+// The commands and options, declared to CLI11. CLI11 reads "--name value", "--name=value", "-q",
+// "--" before an address that starts with a dash, and finds the command; which arguments go
+// together, and the values, are checked here.
+class Parser {
+public:
+    Parser() {
+        m_app.require_subcommand(0, 1);  // none is our own error below
+        m_app.allow_extras();            // inherited: stray arguments are kept and told apart below
+        m_app.set_help_flag();           // our own, below: it ends the reading, like --version
+        AddCommonOptions(m_app);
+
+        m_list = m_app.add_subcommand("list");
+        AddCommonOptions(*m_list);
+
+        m_generate = m_app.add_subcommand("generate");
+        AddCommonOptions(*m_generate);
+        GenerateOptions& options = m_result.generate;
+        m_address = m_generate->add_option("ADDRESS", options.address);
+        // Taken only to be refused: a second address keeps "--" and what follows it in generate.
+        m_secondAddress = m_generate->add_option("SECOND_ADDRESS", m_secondAddressValue);
+        AddValueOption("--url", [&options](const std::string& value) { options.url = value; });
+        AddValueOption("--folder", [&options](const std::string& value) { options.folder = value; });
+        AddValueOption("--output", [&options](const std::string& value) { options.output = value; });
+        AddValueOption("--exclude-folders", [&options](const std::string& value) { options.excludeFolders = value; });
+        AddValueOption("--exclude-files", [&options](const std::string& value) { options.excludeFiles = value; });
+        AddValueOption("--changefreq", [&options](const std::string& value) {
+            if (!IsOneOf(sitemap::kChangefreqWords, value)) {
+                throw RefusedArgument(Quoted(value) + " is not a change frequency; use " +
+                                      std::string(kChangefreqChoices));
+            }
+            options.changefreq = value;
+        });
+        AddValueOption("--priority", [&options](const std::string& value) {
+            if (!IsOneOf(sitemap::kPriorities, value)) {
+                throw RefusedArgument(Quoted(value) + " is not a priority; use " + std::string(kPriorityChoices));
+            }
+            options.priority = value;
+        });
+        AddValueOption("--lastmod", [&options](const std::string& value) {
+            options.lastmodForm = ClassifyLastmod(value);
+            if (options.lastmodForm == LastmodForm::kNone) {
+                throw RefusedArgument(Quoted(value) +
+                                      " is not a lastmod value; use a date (2012-05-17), a date and time with its "
+                                      "zone (2012-05-17T14:03:09+05:30) or mtime");
+            }
+            options.lastmod = value;
+        });
+        // A flag's value is "true" when none is given; "--include-folders=VALUE" hands over VALUE.
+        m_generate->add_flag("--include-folders")->trigger_on_parse()->each([this, &options](const std::string& value) {
+            GivenOnce("--include-folders");
+            if (value != "true") {
+                throw RefusedArgument("option --include-folders takes no value");
+            }
+            options.includeFolders = true;
+        });
+    }
+
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
+
+    CommandLine Parse(const std::vector<std::string_view>& arguments) {
+        try {
+            m_app.parse(ForCli11(arguments));
+        } catch (const CLI::CallForHelp&) {
+            m_result.command = Command::kHelp;
+            return m_result;
+        } catch (const CLI::CallForVersion&) {
+            m_result.command = Command::kVersion;
+            return m_result;
+        } catch (const CLI::ArgumentMismatch& error) {
+            // CLI11 ran out of arguments while an option still wanted its value: the last one.
+            const std::string_view last = arguments.empty() ? std::string_view{} : arguments.back();
+            Fail(TakesAValue(last) ? "option " + std::string(last) + " needs a value" : error.what());
+            return m_result;
+        } catch (const CLI::ParseError& error) {
+            Fail(error.what());
             return m_result;
         }
-        if (m_result.command == Command::kList) {
-            ReadListArguments();
-        } else {
-            ReadGenerateArguments();
-        }
+        CheckCommand();
         return m_result;
     }
 
-  private:
-    bool Done() const { return !m_result.error.empty() || m_stop; }
+    // Every option name that some command takes, sorted.
+    std::vector<std::string> OptionNames() const {
+        std::vector<std::string> names;
+        for (const CLI::App* app : std::array<const CLI::App*, 3>{&m_app, m_list, m_generate}) {
+            for (const CLI::Option* option : app->get_options()) {
+                for (const std::string& name : option->get_snames()) {
+                    names.push_back("-" + name);
+                }
+                for (const std::string& name : option->get_lnames()) {
+                    names.push_back("--" + name);
+                }
+            }
+        }
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        return names;
+    }
 
+private:
     void Fail(std::string error) {
         if (m_result.error.empty()) {
             m_result.error = std::move(error);
         }
     }
 
-    // Options that stand anywhere; true when `name` was one of them.
-    bool ReadCommonOption(std::string_view name) {
-        if (name == "--help" || name == "-h") {
-            m_result.command = Command::kHelp;
-            m_stop = true;
-            return true;
-        }
-        if (name == "--version") {
-            m_result.command = Command::kVersion;
-            m_stop = true;
-            return true;
-        }
-        if (name == "--quiet" || name == "-q") {
-            m_result.quiet = true;
-            return true;
-        }
-        return false;
+    // The options that every command takes, before or after its name.
+    void AddCommonOptions(CLI::App& app) {
+        app.add_flag_callback("-h,--help", [] { throw CLI::CallForHelp(); })->trigger_on_parse();
+        app.add_flag_callback("--version", [] { throw CLI::CallForVersion(); })->trigger_on_parse();
+        app.add_flag_callback("-q,--quiet", [this] { m_result.quiet = true; });
     }
 
-    void ReadUntilCommand() {
-        while (m_next < m_arguments.size() && !Done()) {
-            const std::string_view argument = m_arguments[m_next++];
-            if (ReadCommonOption(argument)) {
-                continue;
-            }
-            if (argument == "list") {
-                m_result.command = Command::kList;
-                return;
-            }
-            if (argument == "generate") {
-                m_result.command = Command::kGenerateWithFlags;
-                return;
-            }
-            if (argument.starts_with("-")) {
-                Fail("unknown option " + Quoted(argument));
+    // An option of generate with one value, read (checked, then kept) as soon as it is seen. The
+    // value is the next argument, whatever it starts with.
+    void AddValueOption(std::string_view name, std::function<void(const std::string&)> read) {
+        m_generate->add_option(std::string(name))
+            ->trigger_on_parse()
+            ->each([this, name, read](const std::string& value) {
+                GivenOnce(name);
+                read(value);
+            });
+    }
+
+    // True for the name of an option of generate that takes a value, such as "--url".
+    bool TakesAValue(std::string_view name) const {
+        const CLI::Option* option =
+            name.starts_with("--") ? m_generate->get_option_no_throw(std::string(name)) : nullptr;
+        return option != nullptr && option->get_expected_min() > 0;
+    }
+
+    // The arguments as CLI11 takes them: last first. CLI11 2.1 reads "--name=" like "--name" and
+    // takes the next argument as the value; an empty value after the equals sign is a value, so it
+    // is handed over as an argument of its own.
+    std::vector<std::string> ForCli11(const std::vector<std::string_view>& arguments) const {
+        std::vector<std::string> reversed;
+        for (auto argument = arguments.rbegin(); argument != arguments.rend(); ++argument) {
+            if (argument->ends_with('=') && TakesAValue(argument->substr(0, argument->size() - 1))) {
+                reversed.emplace_back();
+                reversed.emplace_back(argument->substr(0, argument->size() - 1));
             } else {
-                Fail("unknown command " + Quoted(argument) + " (the commands are list and generate)");
+                reversed.emplace_back(*argument);
             }
-            return;
         }
-        if (!Done()) {
+        return reversed;
+    }
+
+    void GivenOnce(std::string_view name) {
+        if (IsOneOf(m_given, name)) {
+            throw RefusedArgument("option " + std::string(name) + " given twice");
+        }
+        m_given.push_back(name);
+    }
+
+    void CheckCommand() {
+        const std::vector<std::string> strays = Strays(m_app);
+        if (!strays.empty()) {
+            if (LooksLikeOption(strays.front())) {
+                Fail("unknown option " + Quoted(strays.front()));
+            } else {
+                Fail("unknown command " + Quoted(strays.front()) + " (the commands are list and generate)");
+            }
+        } else if (m_list->parsed()) {
+            m_result.command = Command::kList;
+            if (const std::vector<std::string> extra = Strays(*m_list); !extra.empty()) {
+                Fail("list takes no arguments, got " + Quoted(extra.front()));
+            }
+        } else if (m_generate->parsed()) {
+            CheckGenerate();
+        } else {
             Fail("no command given (the commands are list and generate)");
         }
     }
 
-    void ReadListArguments() {
-        while (m_next < m_arguments.size() && !Done()) {
-            const std::string_view argument = m_arguments[m_next++];
-            if (!ReadCommonOption(argument)) {
-                Fail("list takes no arguments, got " + Quoted(argument));
-            }
-        }
-    }
-
-    void ReadGenerateArguments() {
+    void CheckGenerate() {
         GenerateOptions& options = m_result.generate;
-        std::vector<std::string_view> addresses;
-        bool flagGiven = false;
-        bool optionsEnded = false;
-        while (m_next < m_arguments.size() && !Done()) {
-            const std::string_view argument = m_arguments[m_next++];
-            if (optionsEnded || argument == "-" || !argument.starts_with("-")) {
-                addresses.push_back(argument);
-                continue;
-            }
-            if (argument == "--") {
-                optionsEnded = true;
-                continue;
-            }
-            if (ReadCommonOption(argument)) {
-                continue;
-            }
-            flagGiven = true;
-            ReadGenerateOption(argument, options);
-        }
-        if (Done()) {
-            return;
-        }
-
-        if (addresses.size() > 1) {
-            Fail("generate takes one website address, got " + Quoted(addresses[0]) + " and " + Quoted(addresses[1]));
-        } else if (addresses.size() == 1 && flagGiven) {
+        m_result.command = Command::kGenerateWithFlags;
+        const std::vector<std::string> strays = Strays(*m_generate);
+        const bool addressGiven = m_address->count() > 0;
+        if (!strays.empty() && LooksLikeOption(strays.front())) {
+            Fail("unknown option " + Quoted(strays.front()));
+        } else if (m_secondAddress->count() > 0) {
+            Fail("generate takes one website address, got " + Quoted(options.address) + " and " +
+                 Quoted(m_secondAddressValue));
+        } else if (!strays.empty()) {
+            Fail("unexpected argument " + Quoted(strays.front()));
+        } else if (addressGiven && !m_given.empty()) {
             Fail(
                 "a saved website's address cannot be combined with the options of generate; use either "
                 "\"generate ADDRESS\" or \"generate --url URL --folder DIR ...\"");
-        } else if (addresses.size() == 1 && addresses[0].empty()) {
+        } else if (addressGiven && options.address.empty()) {
             Fail("the website address is empty");
-        } else if (addresses.size() == 1) {
+        } else if (addressGiven) {
             m_result.command = Command::kGenerateSaved;
-            options.address = addresses[0];
         } else if (!options.url || !options.folder) {
             Fail("generate needs a saved website's address, or both --url and --folder");
         }
     }
 
-    void ReadGenerateOption(std::string_view argument, GenerateOptions& options) {
-        const std::size_t equals = argument.find('=');
-        const std::string_view name = argument.substr(0, equals);
-        std::optional<std::string_view> inlineValue;
-        if (equals != std::string_view::npos) {
-            inlineValue = argument.substr(equals + 1);
-        }
-
-        if (name == "--include-folders") {
-            if (inlineValue) {
-                Fail("option --include-folders takes no value");
-            } else if (!Once(name)) {
-                options.includeFolders = true;
-            }
-            return;
-        }
-
-        std::string* target = nullptr;
-        if (name == "--url") {
-            target = &options.url.emplace();
-        } else if (name == "--folder") {
-            target = &options.folder.emplace();
-        } else if (name == "--output") {
-            target = &options.output;
-        } else if (name == "--exclude-folders") {
-            target = &options.excludeFolders;
-        } else if (name == "--exclude-files") {
-            target = &options.excludeFiles;
-        } else if (name == "--changefreq") {
-            target = &options.changefreq;
-        } else if (name == "--priority") {
-            target = &options.priority;
-        } else if (name == "--lastmod") {
-            target = &options.lastmod;
-        } else {
-            Fail("unknown option " + Quoted(name));
-            return;
-        }
-        if (Once(name)) {
-            return;
-        }
-
-        // Like getopt: the next argument is the value, whatever it starts with.
-        if (!inlineValue) {
-            if (m_next >= m_arguments.size()) {
-                Fail("option " + std::string(name) + " needs a value");
-                return;
-            }
-            inlineValue = m_arguments[m_next++];
-        }
-        target->assign(*inlineValue);
-        CheckValue(name, options);
-    }
-
-    // True (and a usage error) when the option was given before.
-    bool Once(std::string_view name) {
-        if (std::find(m_seen.begin(), m_seen.end(), name) != m_seen.end()) {
-            Fail("option " + std::string(name) + " given twice");
-            return true;
-        }
-        m_seen.push_back(name);
-        return false;
-    }
-
-    void CheckValue(std::string_view name, GenerateOptions& options) {
-        if (name == "--changefreq" && !IsOneOf(sitemap::kChangefreqWords, options.changefreq)) {
-            Fail(Quoted(options.changefreq) + " is not a change frequency; use " + std::string(kChangefreqChoices));
-        } else if (name == "--priority" && !IsOneOf(sitemap::kPriorities, options.priority)) {
-            Fail(Quoted(options.priority) + " is not a priority; use " + std::string(kPriorityChoices));
-        } else if (name == "--lastmod") {
-            options.lastmodForm = ClassifyLastmod(options.lastmod);
-            if (options.lastmodForm == LastmodForm::kNone) {
-                Fail(Quoted(options.lastmod) +
-                     " is not a lastmod value; use a date (2012-05-17), a date and time with its zone "
-                     "(2012-05-17T14:03:09+05:30) or mtime");
-            }
-        }
-    }
-
-    const std::vector<std::string_view>& m_arguments;
-    std::size_t m_next = 0;
     CommandLine m_result;
-    bool m_stop = false;  // --help or --version: the rest does not matter
-    std::vector<std::string_view> m_seen;
+    CLI::App m_app{"", "vorlane-cli"};
+    CLI::App* m_list = nullptr;
+    CLI::App* m_generate = nullptr;
+    CLI::Option* m_address = nullptr;
+    CLI::Option* m_secondAddress = nullptr;
+    std::string m_secondAddressValue;
+    std::vector<std::string_view> m_given;  // the options of generate seen so far
 };
 
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
-    return Parser(arguments).Parse();
+    return Parser().Parse(arguments);
+}
+
+std::vector<std::string> OptionNames() {
+    return Parser().OptionNames();
 }
 
 LastmodForm ClassifyLastmod(std::string_view value) {

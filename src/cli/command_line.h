@@ -51,6 +51,9 @@ struct CommandLine {
 // --lastmod are checked here, so that a wrong one stops the program before anything is written.
 CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments);
 
+// Every option that some command takes (-q, --quiet, --url, ...), sorted: the ones --help lists.
+std::vector<std::string> OptionNames();
+
 // Which lastmod form a text is: a real calendar date (and time, and a zone from -14:00 to
 // +14:00) in exactly the forms above, or the word "mtime". kNone for anything else.
 LastmodForm ClassifyLastmod(std::string_view value);

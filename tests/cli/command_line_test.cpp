@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,12 +36,17 @@ TEST(CommandLineTest, AcceptsTheCommandsAndTheirOptions) {
         {{"-h"}, Command::kHelp, false},
         {{"generate", "--url", "u", "--help"}, Command::kHelp, false},
         {{"generate", "--help", "--bogus"}, Command::kHelp, false},  // help ends the reading
+        {{"generate", "--help", "--changefreq", "Bad"}, Command::kHelp, false},
+        {{"list", "-h"}, Command::kHelp, false},
         {{"--version", "list"}, Command::kVersion, false},
+        {{"generate", "--version", "--priority", "9"}, Command::kVersion, false},  // so does --version
         {{"generate", "http://www.example.org"}, Command::kGenerateSaved, false},
         {{"generate", "-q", "example.org"}, Command::kGenerateSaved, true},
         {{"generate", "--", "-odd.example"}, Command::kGenerateSaved, false},
         {{"generate", "--url", "u", "--folder", "d"}, Command::kGenerateWithFlags, false},
         {{"--quiet", "generate", "--folder=d", "--url=u"}, Command::kGenerateWithFlags, true},
+        {{"generate", "--url", "u", "--folder", "d", "-q"}, Command::kGenerateWithFlags, true},
+        {{"generate", "list"}, Command::kGenerateSaved, false},  // an address, not a second command
     };
     for (const Accepted& c : cases) {
         const CommandLine line = Parse(c.arguments);
@@ -72,9 +81,34 @@ TEST(CommandLineTest, EmptyValuesAreValuesAndAddressesStayAsGiven) {
     EXPECT_EQ(flags.generate.url, "");
     EXPECT_EQ(flags.generate.folder, "");
 
+    // An empty value after "=" does not take the next argument as the value.
+    const CommandLine beforeAnother = Parse({"generate", "--folder=", "--url", "u"});
+    ASSERT_EQ(beforeAnother.error, "");
+    EXPECT_EQ(beforeAnother.generate.folder, "");
+    EXPECT_EQ(beforeAnother.generate.url, "u");
+
     const CommandLine saved = Parse({"generate", " Example.org/news "});
     ASSERT_EQ(saved.error, "");
     EXPECT_EQ(saved.generate.address, " Example.org/news ");
+}
+
+// Brackets, commas, equals signs and option-like text are the user's, not list syntax.
+TEST(CommandLineTest, ValuesReachTheOptionsUnchanged) {
+    const CommandLine flags = Parse({"generate", "--url=http://example.org/?a=b", "--folder", "[site]",
+                                     "--exclude-files", "[a,b].html", "--exclude-folders", "--", "--output", "list"});
+    ASSERT_EQ(flags.error, "");
+    EXPECT_EQ(flags.generate.url, "http://example.org/?a=b");
+    EXPECT_EQ(flags.generate.folder, "[site]");
+    EXPECT_EQ(flags.generate.excludeFiles, "[a,b].html");
+    EXPECT_EQ(flags.generate.excludeFolders, "--");
+    EXPECT_EQ(flags.generate.output, "list");
+
+    for (const std::string_view address : {"[x]", "a,b", "http://[::1]/", "-"}) {
+        const CommandLine saved = Parse({"generate", address});
+        ASSERT_EQ(saved.error, "") << address;
+        EXPECT_EQ(saved.command, Command::kGenerateSaved) << address;
+        EXPECT_EQ(saved.generate.address, address);
+    }
 }
 
 struct Refused {
@@ -99,11 +133,48 @@ TEST(CommandLineTest, RefusesWrongUsageWithAClearMessage) {
         {{"generate", "--url", "u", "--url", "v", "--folder", "d"}, "option --url given twice"},
         {{"generate", "--url", "u", "--folder", "d", "--include-folders=yes"}, "--include-folders takes no value"},
         {{"generate", "--url", "u", "--folder", "d", "--colour", "red"}, "unknown option \"--colour\""},
+        {{"--url", "u", "generate"}, "unknown option \"--url\""},  // generate's, before it
+        {{"list", "generate"}, "list takes no arguments, got \"generate\""},
+        {{"list", "--url", "u"}, "list takes no arguments, got \"--url\""},
+        {{"generate", "a.org", "--", "b.org"}, "one website address, got \"a.org\" and \"b.org\""},
+        {{"generate", "--url", "u", "--folder", "d", "--include-folders=false"}, "--include-folders takes no value"},
+        {{"generate", "--include-folders", "--url", "u", "--folder", "d", "--include-folders"},
+         "option --include-folders given twice"},
+        {{"generate", "--folder=d", "--url", "u", "--folder", "e"}, "option --folder given twice"},
+        {{"generate", "--url", "u", "--folder", "d", "--lastmod"}, "option --lastmod needs a value"},
     };
     for (const Refused& c : cases) {
         const CommandLine line = Parse(c.arguments);
         EXPECT_NE(line.error.find(c.messagePart), std::string::npos)
             << (c.arguments.empty() ? "(none)" : c.arguments[0]) << ": " << line.error;
+    }
+}
+
+// Checked as read, like getopt: the first problem in the arguments is the one reported.
+TEST(CommandLineTest, TheFirstProblemInTheArgumentsDecidesTheMessage) {
+    const CommandLine line = Parse({"-q", "generate", "--priority", "2", "--url", "u", "--url", "v"});
+    EXPECT_EQ(line.error, "\"2\" is not a priority; use 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9 or 1.0");
+}
+
+// The options in the text of --help: -x or --long-name after a blank or one of [ ( | , = (the
+// install check reads the man page the same way).
+std::set<std::string> OptionsInHelp() {
+    std::set<std::string> names;
+    std::istringstream help(cli::UsageText());
+    const std::regex option(R"((^|[\[\] (|,=])(--?[a-z][a-z-]*))");
+    for (std::string line; std::getline(help, line);) {
+        for (std::sregex_iterator match(line.begin(), line.end(), option), end; match != end; ++match) {
+            names.insert((*match)[2]);
+        }
+    }
+    return names;
+}
+
+TEST(CommandLineTest, HelpListsExactlyTheOptionsTheCommandLineTakes) {
+    const std::vector<std::string> taken = cli::OptionNames();
+    EXPECT_EQ(std::set<std::string>(taken.begin(), taken.end()), OptionsInHelp());
+    for (const char* name : {"-q", "--quiet", "-h", "--help", "--version", "--url", "--lastmod", "--include-folders"}) {
+        EXPECT_NE(std::find(taken.begin(), taken.end(), name), taken.end()) << name;
     }
 }
 
