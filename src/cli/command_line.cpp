@@ -112,7 +112,13 @@ public:
         // Taken only to be refused: a second address keeps "--" and what follows it in generate.
         m_secondAddress = m_generate->add_option("SECOND_ADDRESS", m_secondAddressValue);
         AddValueOption("--url", [&options](const std::string& value) { options.url = value; });
-        AddValueOption("--folder", [&options](const std::string& value) { options.folder = value; });
+        AddValueOption("--folder", [&options](const std::string& value) {
+            // An empty folder would make the run walk the whole file system from its root.
+            if (value.empty()) {
+                throw RefusedArgument("option --folder needs a folder, not an empty text");
+            }
+            options.folder = value;
+        });
         AddValueOption("--output", [&options](const std::string& value) { options.output = value; });
         AddValueOption("--exclude-folders", [&options](const std::string& value) { options.excludeFolders = value; });
         AddValueOption("--exclude-files", [&options](const std::string& value) { options.excludeFiles = value; });

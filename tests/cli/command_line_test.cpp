@@ -76,15 +76,15 @@ TEST(CommandLineTest, ReadsEveryGenerateOption) {
 }
 
 TEST(CommandLineTest, EmptyValuesAreValuesAndAddressesStayAsGiven) {
-    const CommandLine flags = Parse({"generate", "--url", "", "--folder="});
+    const CommandLine flags = Parse({"generate", "--url", "", "--folder", "d", "--output="});
     ASSERT_EQ(flags.error, "");
     EXPECT_EQ(flags.generate.url, "");
-    EXPECT_EQ(flags.generate.folder, "");
+    EXPECT_EQ(flags.generate.output, "");
 
     // An empty value after "=" does not take the next argument as the value.
-    const CommandLine beforeAnother = Parse({"generate", "--folder=", "--url", "u"});
+    const CommandLine beforeAnother = Parse({"generate", "--exclude-files=", "--url", "u", "--folder", "d"});
     ASSERT_EQ(beforeAnother.error, "");
-    EXPECT_EQ(beforeAnother.generate.folder, "");
+    EXPECT_EQ(beforeAnother.generate.excludeFiles, "");
     EXPECT_EQ(beforeAnother.generate.url, "u");
 
     const CommandLine saved = Parse({"generate", " Example.org/news "});
@@ -142,6 +142,8 @@ TEST(CommandLineTest, RefusesWrongUsageWithAClearMessage) {
          "option --include-folders given twice"},
         {{"generate", "--folder=d", "--url", "u", "--folder", "e"}, "option --folder given twice"},
         {{"generate", "--url", "u", "--folder", "d", "--lastmod"}, "option --lastmod needs a value"},
+        {{"generate", "--url", "u", "--folder", ""}, "--folder needs a folder, not an empty text"},
+        {{"generate", "--url", "u", "--folder="}, "--folder needs a folder, not an empty text"},
     };
     for (const Refused& c : cases) {
         const CommandLine line = Parse(c.arguments);
