@@ -24,15 +24,20 @@ struct Listed {
 
 void PrintTo(const Listed& l, std::ostream* os) { *os << l.path << (l.isDirectory ? " (folder)" : ""); }
 
-std::set<Listed> ListAll(const std::string& pattern) {
+// Every entry of a started search; `found` is what starting it returned.
+std::set<Listed> ListRest(platform::FileFind& search, bool found) {
     std::set<Listed> listed;
-    platform::FileFind search;
-    bool more = search.FindFile(pattern);
+    bool more = found;
     while (more) {
         more = search.FindNextFile();
         listed.insert({search.GetFilePath(), search.IsDirectory(), search.IsDots()});
     }
     return listed;
+}
+
+std::set<Listed> ListAll(const std::string& pattern) {
+    platform::FileFind search;
+    return ListRest(search, search.FindFile(pattern));
 }
 
 TEST(FileFind, ReportsEveryEntryOnceWithAbsoluteNormalisedPaths) {
@@ -106,14 +111,8 @@ TEST(FileFind, SubfolderSearchEqualsTheSearchByPathAndKeepsTheLengthLimit) {
     ASSERT_TRUE(parent.FindFile(temp / "*.*"));
     ASSERT_TRUE(StepTo(parent, "sub"));
 
-    std::set<Listed> listed;
     platform::FileFind search;
-    bool more = search.FindSubfolder(parent);
-    while (more) {
-        more = search.FindNextFile();
-        listed.insert({search.GetFilePath(), search.IsDirectory(), search.IsDots()});
-    }
-    EXPECT_EQ(listed, ListAll(temp / "sub/*.*"));
+    EXPECT_EQ(ListRest(search, search.FindSubfolder(parent)), ListAll(temp / "sub/*.*"));
 
     // A folder whose own pattern would pass 259 characters is refused, as by path.
     std::string name(255, 'n');

@@ -61,6 +61,21 @@ class CommandTest : public DialogTest {
 
 // ---- Generate ----
 
+// A profile with all five flags set: every check box checked, the controls they govern enabled,
+// "Use System Time" chosen and the time picker disabled.
+void ExpectEveryOptionOnWithSystemTime(CVorlaneDlg& dialog) {
+    for (int id :
+         {IDC_CHANGEFREQ_CHECK, IDC_PRIORITY_CHECK, IDC_DATE_CHECK, IDC_TIME_CHECK, IDC_INCLUDE_FOLDER_NAMES}) {
+        EXPECT_EQ(dialog.IsDlgButtonChecked(id), 1) << id;
+    }
+    for (int id : {IDC_CHANGEFREQ_LIST, IDC_PRIORITY_LIST, IDC_DATE_PICKER, IDC_TIME_CHECK, IDC_SYSTEM_TIME_RADIO,
+                   IDC_TIME_RADIO, IDC_TIME_ZONE_LIST}) {
+        EXPECT_TRUE(dialog.IsWindowEnabled(id)) << id;
+    }
+    EXPECT_EQ(dialog.IsDlgButtonChecked(IDC_SYSTEM_TIME_RADIO), 1);
+    EXPECT_FALSE(dialog.IsWindowEnabled(IDC_TIME_PICKER));
+}
+
 TEST_F(CommandTest, GenerateWritesTheSitemapOfWhatTheWindowShows) {
     m_temp.AddFile("site/news/2012/a.html");
     m_temp.AddFile("site/news/2012/b.php");
@@ -234,16 +249,7 @@ TEST_F(CommandTest, SavedWebsiteComesBackAfterARestart) {
     EXPECT_EQ(dialog.GetDlgItemText(IDC_CHANGEFREQ_LIST), "weekly");
     EXPECT_EQ(dialog.GetDlgItemText(IDC_PRIORITY_LIST), "0.8");
     EXPECT_EQ(dialog.GetDlgItemText(IDC_TIME_ZONE_LIST), "UTC+09:00");
-    for (int id :
-         {IDC_CHANGEFREQ_CHECK, IDC_PRIORITY_CHECK, IDC_DATE_CHECK, IDC_TIME_CHECK, IDC_INCLUDE_FOLDER_NAMES}) {
-        EXPECT_EQ(dialog.IsDlgButtonChecked(id), 1) << id;
-    }
-    for (int id : {IDC_CHANGEFREQ_LIST, IDC_PRIORITY_LIST, IDC_DATE_PICKER, IDC_TIME_CHECK, IDC_SYSTEM_TIME_RADIO,
-                   IDC_TIME_RADIO, IDC_TIME_ZONE_LIST}) {
-        EXPECT_TRUE(dialog.IsWindowEnabled(id)) << id;
-    }
-    EXPECT_FALSE(dialog.IsWindowEnabled(IDC_TIME_PICKER));
-    EXPECT_EQ(dialog.IsDlgButtonChecked(IDC_SYSTEM_TIME_RADIO), 1);
+    ExpectEveryOptionOnWithSystemTime(dialog);
 }
 
 TEST_F(CommandTest, TheSampleProfileLoadsAsWritten) {
@@ -257,16 +263,7 @@ TEST_F(CommandTest, TheSampleProfileLoadsAsWritten) {
     EXPECT_EQ(dialog.GetDlgItemText(IDC_CHANGEFREQ_LIST), "daily");
     EXPECT_EQ(dialog.GetDlgItemText(IDC_PRIORITY_LIST), "0.5");
     EXPECT_EQ(dialog.GetDlgItemText(IDC_TIME_ZONE_LIST), "UTC+05:30");
-    for (int id :
-         {IDC_CHANGEFREQ_CHECK, IDC_PRIORITY_CHECK, IDC_DATE_CHECK, IDC_TIME_CHECK, IDC_INCLUDE_FOLDER_NAMES}) {
-        EXPECT_EQ(dialog.IsDlgButtonChecked(id), 1) << id;
-    }
-    for (int id : {IDC_CHANGEFREQ_LIST, IDC_PRIORITY_LIST, IDC_DATE_PICKER, IDC_TIME_CHECK, IDC_SYSTEM_TIME_RADIO,
-                   IDC_TIME_RADIO, IDC_TIME_ZONE_LIST}) {
-        EXPECT_TRUE(dialog.IsWindowEnabled(id)) << id;
-    }
-    EXPECT_EQ(dialog.IsDlgButtonChecked(IDC_SYSTEM_TIME_RADIO), 1);
-    EXPECT_FALSE(dialog.IsWindowEnabled(IDC_TIME_PICKER));
+    ExpectEveryOptionOnWithSystemTime(dialog);
 }
 
 TEST_F(CommandTest, LoadingAppliesFlagsIndexesAndTheTimeRule) {
