@@ -2,13 +2,13 @@
 #include "app/about_dlg.h"
 
 #include <QCoreApplication>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <cstdint>
 
 #include "app/hyper_link.h"
 #include "platform/file_version.h"
+#include "ui/dialog_units.h"
 
 // Resources of a static library must be registered by hand; this has to stand outside any
 // namespace.
@@ -51,25 +51,12 @@ constexpr TemplateControl kTemplate[] = {
     {-1, ControlKind::Text, "E-Mail:", 22, 42, 22, 12, "emailCaption"},
 };
 
-// Dialog units to pixels, rounded like MulDiv. The base units are those of the dialog font: the
-// average width of the alphabet's letters and the character height, as the main window uses them.
-struct DialogUnits {
-    explicit DialogUnits(const QFontMetrics& metrics)
-        : baseX((metrics.horizontalAdvance(kAlphabet) / 26 + 1) / 2), baseY(metrics.height()) {}
-    int X(int units) const { return (units * baseX + 2) / 4; }
-    int Y(int units) const { return (units * baseY + 4) / 8; }
-
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    int baseX;
-    int baseY;
-};
-
 bool IsBoundToLink(int id) {
     return id == IDC_EMAIL || id == IDC_WEBSITE;
 }
 
-QWidget* CreateControl(const TemplateControl& control, QWidget* dialog, const DialogUnits& units) {
-    const QRect place(units.X(control.x), units.Y(control.y), units.X(control.width), units.Y(control.height));
+QWidget* CreateControl(const TemplateControl& control, QWidget* dialog, QSize baseUnits) {
+    const QRect place = ui::MapDialogRect(QRect(control.x, control.y, control.width, control.height), baseUnits);
     QWidget* widget = nullptr;
     switch (control.kind) {
         case ControlKind::Icon: {
@@ -109,10 +96,10 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle("About Vorlane");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    const DialogUnits units(fontMetrics());
-    setFixedSize(units.X(kDialogWidth), units.Y(kDialogHeight));
+    const QSize baseUnits = ui::DialogBaseUnits(font());
+    setFixedSize(ui::MapDialogRect(QRect(0, 0, kDialogWidth, kDialogHeight), baseUnits).size());
     for (const TemplateControl& control : kTemplate) {
-        QWidget* widget = CreateControl(control, this, units);
+        QWidget* widget = CreateControl(control, this, baseUnits);
         if (control.id == IDOK) {
             connect(static_cast<QPushButton*>(widget), &QPushButton::clicked, this, &CAboutDlg::OnOkButton);
         }

@@ -1,7 +1,6 @@
-// The main window's template and the dialog-unit arithmetic.
+// The main window's template.
 #include "ui/dialog_template.h"
 
-#include <QFontMetrics>
 #include <array>
 
 #include "sitemap/option_lists.h"
@@ -47,11 +46,6 @@ constexpr std::array kControls = {
 
 constexpr DialogTemplate kVorlaneDialog{"Vorlane", {379, 342}, kControls};
 
-// Rounds a * b / c to the nearest integer, as the platform's dialog-unit mapping does.
-int MulDiv(int a, int b, int c) {
-    return (a * b + c / 2) / c;
-}
-
 }  // namespace
 
 const DialogTemplate& VorlaneDialogTemplate() {
@@ -60,18 +54,6 @@ const DialogTemplate& VorlaneDialogTemplate() {
 
 QString ControlObjectName(const DialogControl& control, int row) {
     return control.id == kNoControlId ? QStringLiteral("label%1").arg(row) : ControlObjectName(control.id);
-}
-
-QSize DialogBaseUnits(const QFont& font) {
-    const QFontMetrics metrics(font);
-    const int alphabetWidth =
-        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    return {(alphabetWidth / 26 + 1) / 2, metrics.height()};
-}
-
-QRect MapDialogRect(const QRect& dialogUnits, QSize baseUnits) {
-    return {MulDiv(dialogUnits.x(), baseUnits.width(), 4), MulDiv(dialogUnits.y(), baseUnits.height(), 8),
-            MulDiv(dialogUnits.width(), baseUnits.width(), 4), MulDiv(dialogUnits.height(), baseUnits.height(), 8)};
 }
 
 }  // namespace ui

@@ -1,5 +1,5 @@
 // The main window's layout as data: every control with its number, kind, caption, place and size
-// in dialog units, and the conversion of dialog units to pixels.
+// in dialog units (see dialog_units.h for their conversion to pixels).
 #pragma once
 
 #include <QFont>
@@ -8,6 +8,8 @@
 #include <QString>
 #include <span>
 #include <string_view>
+
+#include "ui/dialog_units.h"
 
 namespace ui {
 
@@ -87,11 +89,5 @@ QString ControlObjectName(const DialogControl& control, int row);
 inline QString ControlObjectName(int id) {
     return QStringLiteral("ctl%1").arg(id);
 }
-
-// The dialog font's base units: average character width and the character height in pixels.
-QSize DialogBaseUnits(const QFont& font);
-
-// Dialog units to pixels: x * baseX / 4 and y * baseY / 8, rounded to the nearest pixel.
-QRect MapDialogRect(const QRect& dialogUnits, QSize baseUnits);
 
 }  // namespace ui
