@@ -47,7 +47,7 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
 
     // A close that fails may have lost buffered data, so it fails the run like a failed write.
     const int closed = CloseOutput();
-    return writeFailed || closed != 1 ? 0 : 1;
+    return writeFailed || closed != 1 || CancelRequested() ? 0 : 1;
 }
 
 void SitemapGenerator::UseSettings(const SitemapSettings& newSettings) {
@@ -171,7 +171,7 @@ void SitemapGenerator::WalkFolder(const std::string& folder) {
 void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view folder) {
     searchesOnWalk.push_back(&search);
     bool more = true;
-    while (more) {
+    while (more && !CancelRequested()) {
         more = search.FindNextFile();
         if (search.IsDots()) {
             continue;

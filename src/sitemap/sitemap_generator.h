@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,6 +26,11 @@ public:
     // set by default; a front end uses it to show progress.
     using EntryObserver = std::function<void(std::size_t entries, std::string_view folder)>;
     void SetEntryObserver(EntryObserver observer) { entryObserver = std::move(observer); }
+
+    // A flag another thread may raise to stop a run: the walk stops at the next entry and the
+    // run fails (result 0). None by default; the flag must outlive the run.
+    void SetCancelFlag(const std::atomic<bool>* flag) { cancelFlag = flag; }
+    bool CancelRequested() const { return cancelFlag != nullptr && cancelFlag->load(std::memory_order_relaxed); }
 
     // Off by default: every entry carries the settings' one lastmod text. On: each entry carries
     // the modification time of its own file or folder in UTC instead (see FileTimeLastmod), and
@@ -101,6 +107,7 @@ private:
     std::vector<const platform::FileFind*> searchesOnWalk;  // to leave links back to them alone
 
     EntryObserver entryObserver;
+    const std::atomic<bool>* cancelFlag = nullptr;
     bool lastmodFromFileTimes = false;
     std::size_t entryCount = 0;
     std::string fileTimePath;  // reused: the entry's path as the file system wants it

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 
@@ -253,6 +254,22 @@ TEST_F(SitemapFileTest, EmptySitemapPathWritesIntoTheProductFolder) {
     EXPECT_EQ(generator.OutputPath(), temp / "Tessaly/Vorlane/sitemap.xml");
     EXPECT_EQ(ReadWholeFile(temp / "Tessaly/Vorlane/sitemap.xml"), Fixture("chain_no_options.xml"));
     profiles::ForgetProgramFolderPaths();
+}
+
+TEST_F(SitemapFileTest, RaisedCancelFlagStopsTheWalkAndFailsTheRun) {
+    for (int i = 0; i < 20; ++i) {
+        site.AddFile("f" + std::to_string(i) + ".html");
+    }
+    std::atomic<bool> cancel{false};
+    sitemap::SitemapGenerator generator;
+    generator.SetCancelFlag(&cancel);
+    generator.SetEntryObserver([&cancel](std::size_t entries, std::string_view) {
+        if (entries == 3) {
+            cancel = true;
+        }
+    });
+    EXPECT_EQ(generator.Generate(SettingsFor(site.Path())), 0);
+    EXPECT_EQ(generator.EntryCount(), 3U);
 }
 
 }  // namespace
