@@ -5,6 +5,7 @@
 #include <gumbo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <initializer_list>
 
@@ -184,18 +185,56 @@ void Visit(const GumboNode* node, HeadFindings& findings) {
     }
 }
 
-const GumboNode* FindHead(const GumboOutput* output) {
+const GumboNode* FindChild(const GumboOutput* output, GumboTag tag) {
     if (output == nullptr || output->root == nullptr || output->root->type != GUMBO_NODE_ELEMENT) {
         return nullptr;
     }
     const GumboVector& children = output->root->v.element.children;
     for (unsigned int i = 0; i < children.length; ++i) {
         const auto* child = static_cast<const GumboNode*>(children.data[i]);
-        if (child->type == GUMBO_NODE_ELEMENT && child->v.element.tag == GUMBO_TAG_HEAD) {
+        if (child->type == GUMBO_NODE_ELEMENT && child->v.element.tag == tag) {
             return child;
         }
     }
     return nullptr;
+}
+
+// The parser's time grows with what it is given, and most heads are a small part of a page, so a
+// page is first parsed only up to a little beyond where its head seems to end: the first "<body"
+// or "</head" that a plain scan finds. The scan only picks the cut; the parser's own tree says
+// whether the cut was late enough, and when it was not, the page is parsed again in full. The
+// head parsed from the first part is the whole page's head once the body has begun, by its own
+// tag or by content, well before the cut: every token before that point is the same as in the
+// whole page (no token looks further ahead than kCutMargin bytes), and nothing after it enters the
+// head. A cut right after a "<" gives body text at the very end, which is why the margin is needed.
+constexpr std::size_t kCutMargin = 64;
+constexpr std::size_t kBeyondHeadEnd = 1024;
+
+std::size_t FirstCut(std::string_view html) {
+    for (std::size_t i = html.find('<'); i != std::string_view::npos; i = html.find('<', i + 1)) {
+        if (EqualsIgnoringCase(html.substr(i + 1, 4), "body") || EqualsIgnoringCase(html.substr(i + 1, 5), "/head")) {
+            return std::min(html.size(), i + kBeyondHeadEnd);
+        }
+    }
+    return html.size();
+}
+
+bool HeadIsComplete(const GumboOutput* output, std::size_t parsedLength) {
+    const GumboNode* body = FindChild(output, GUMBO_TAG_BODY);
+    if (body == nullptr) {
+        return false;
+    }
+    const GumboElement& element = body->v.element;
+    if (element.original_tag.length > 0) {
+        return true;  // an explicit <body> tag, and a tag cut by the end is dropped
+    }
+    if (element.children.length == 0) {
+        return false;
+    }
+    const auto* first = static_cast<const GumboNode*>(element.children.data[0]);
+    const std::size_t start =
+        first->type == GUMBO_NODE_ELEMENT ? first->v.element.start_pos.offset : first->v.text.start_pos.offset;
+    return start + kCutMargin < parsedLength;
 }
 
 }  // namespace
@@ -206,13 +245,23 @@ void ParsePageDirectives(std::string_view html, std::string_view pageLocation, b
     html = html.substr(0, kPageReadLimit);
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0;  // the errors of a page are none of our business
-    GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
     HeadFindings findings;
-    if (const GumboNode* head = FindHead(output)) {
-        Visit(head, findings);
-    }
-    if (output != nullptr) {
-        gumbo_destroy_output(&options, output);
+    std::size_t length = FirstCut(html);
+    while (true) {
+        GumboOutput* output = gumbo_parse_with_options(&options, html.data(), length);
+        const bool complete = length == html.size() || HeadIsComplete(output, length);
+        if (complete) {
+            if (const GumboNode* head = FindChild(output, GUMBO_TAG_HEAD)) {
+                Visit(head, findings);
+            }
+        }
+        if (output != nullptr) {
+            gumbo_destroy_output(&options, output);
+        }
+        if (complete) {
+            break;
+        }
+        length = html.size();
     }
 
     const std::string ownAddress = ComparableUrl(pageLocation);

@@ -132,6 +132,25 @@ TEST(PageDirectives, ReadOnlyTheFirst64KiBAndParseThePageCutThere) {
     EXPECT_FALSE(directives.canonicalElsewhere);
 }
 
+TEST(PageDirectives, FindTheHeadWhereverAFirstPartialParseIsCut) {
+    // The page is parsed first only up to a little beyond its first "<body" or "</head" text, and
+    // again in full when the head did not end there. Here that text lies inside a comment, and the
+    // tag that follows it in the head starts at every offset around where the first cut falls.
+    const std::string body = "<p>" + std::string(4096, 'x') + "</p></body></html>";
+    for (std::size_t pad = 0; pad <= 1200; ++pad) {
+        const std::string page = "<!DOCTYPE html><html><head><!-- no <body> yet -->" + std::string(pad, ' ') +
+                                 "<meta name=robots content=noindex></head><body>" + body;
+        sitemap::PageDirectives directives;
+        sitemap::ParsePageDirectives(page, kPage, false, directives);
+        ASSERT_TRUE(directives.noindex) << "padding " << pad;
+    }
+    sitemap::PageDirectives directives;
+    sitemap::ParsePageDirectives("<head><script>document.write('</head><body>');" + std::string(3000, ' ') +
+                                     "</script><link rel=canonical href=/elsewhere/></head><body>" + body,
+                                 kPage, false, directives);
+    EXPECT_TRUE(directives.canonicalElsewhere);
+}
+
 TEST(PageDirectives, ReportAMissingAndAnUnreadablePage) {
     TempFolder folder;
     folder.AddFile("page.html", "<meta name=robots content=noindex>");
