@@ -319,4 +319,15 @@ std::string ComparableUrl(std::string_view url) {
     return result;
 }
 
+std::string_view UrlPathAndQuery(std::string_view url) {
+    const std::size_t fragment = url.find('#');
+    url = url.substr(0, fragment);
+    const std::size_t scheme = url.find("://");
+    const std::size_t start = url.find_first_of("/?", scheme == std::string_view::npos ? 0 : scheme + 3);
+    if (start == std::string_view::npos || url[start] == '?') {
+        return "/";
+    }
+    return url.substr(start);
+}
+
 }  // namespace sitemap

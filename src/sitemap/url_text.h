@@ -28,4 +28,9 @@ std::string ResolveUrl(std::string_view base, std::string_view reference);
 // and query normalised as above, the fragment dropped. "" when `url` is not absolute.
 std::string ComparableUrl(std::string_view url);
 
+// The part of an absolute address that robots.txt rules are matched against: from the first "/"
+// after the host on, query included, fragment left off; "/" when the address has no path.
+// ("https://www.example.org/a/b.html?x#top" gives "/a/b.html?x".) `url` as written, unescaped.
+std::string_view UrlPathAndQuery(std::string_view url);
+
 }  // namespace sitemap

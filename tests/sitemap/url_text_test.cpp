@@ -98,4 +98,11 @@ TEST(ComparableUrl, MakesEqualAddressesEqual) {
     EXPECT_EQ(sitemap::ComparableUrl("/no/scheme"), "");
 }
 
+TEST(UrlPathAndQuery, IsWhatRobotsRulesSee) {
+    EXPECT_EQ(sitemap::UrlPathAndQuery("https://www.example.org/a/b.html?x=1#top"), "/a/b.html?x=1");
+    EXPECT_EQ(sitemap::UrlPathAndQuery("http://www.example.org:8080/caf\xC3\xA9 & bar/"), "/caf\xC3\xA9 & bar/");
+    EXPECT_EQ(sitemap::UrlPathAndQuery("https://www.example.org"), "/");
+    EXPECT_EQ(sitemap::UrlPathAndQuery("https://www.example.org/"), "/");
+}
+
 }  // namespace
