@@ -201,8 +201,8 @@ RobotsDecision RobotsRules::Decide(std::string_view path) const {
         if (!RobotsPatternMatches(rule.pattern, rule.anchored, path)) {
             continue;
         }
-        if (best == nullptr || rule.Specificity() > best->Specificity() ||
-            (rule.Specificity() == best->Specificity() && rule.allow && !best->allow)) {
+        if (best == nullptr || rule.MatchLength() > best->MatchLength() ||
+            (rule.MatchLength() == best->MatchLength() && rule.allow && !best->allow)) {
             best = &rule;
         }
     }

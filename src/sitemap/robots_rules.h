@@ -16,7 +16,7 @@ struct RobotsRule {
     std::string text;       // "Disallow: /drafts/": the key spelled so, the pattern as written
     std::string pattern;    // the pattern in the compared form, without a closing "$"
     bool anchored = false;  // the pattern ended with "$": the whole path must match
-    std::size_t Specificity() const { return pattern.size() + (anchored ? 1 : 0); }
+    std::size_t MatchLength() const { return pattern.size() + (anchored ? 1 : 0); }
 };
 
 // What the rules say for one location. `rule` is the rule that decided (it lives as long as the
