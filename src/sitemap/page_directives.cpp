@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gumbo.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -299,10 +300,16 @@ int ReadPageDirectivesAt(int folderFd, const char* name, std::string_view pageLo
     directives = PageDirectives{};
     int fd;
     do {
-        fd = openat(folderFd, name, O_RDONLY | O_CLOEXEC);
+        fd = openat(folderFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         return 0;
+    }
+    // Only a regular file is read: a pipe or a device under a page's name would never end.
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        return -1;
     }
     std::string page(kPageReadLimit, '\0');
     std::size_t size = 0;

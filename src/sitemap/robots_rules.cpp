@@ -2,6 +2,7 @@
 #include "sitemap/robots_rules.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -178,10 +179,16 @@ int RobotsRules::LoadAt(int folderFd, const char* name) {
     m_rules.clear();
     int fd;
     do {
-        fd = openat(folderFd, name, O_RDONLY | O_CLOEXEC);
+        fd = openat(folderFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
+    }
+    // Only a regular file is read: a pipe or a device under that name would never end.
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        return -1;
     }
     return LoadFromFd(fd);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "sitemap/page_directives.h"
@@ -163,6 +164,8 @@ TEST(PageDirectives, ReportAMissingAndAnUnreadablePage) {
     EXPECT_EQ(sitemap::ReadPageDirectivesAt(fd, "missing.html", kPage, false, directives), 0);
     EXPECT_FALSE(directives.noindex);
     EXPECT_EQ(sitemap::ReadPageDirectivesAt(fd, "folder.html", kPage, false, directives), -1);
+    ASSERT_EQ(mkfifo((folder / "pipe.html").c_str(), 0644), 0);
+    EXPECT_EQ(sitemap::ReadPageDirectivesAt(fd, "pipe.html", kPage, false, directives), -1);  // not waited for
     close(fd);
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "sitemap/robots_rules.h"
@@ -167,6 +168,8 @@ TEST(RobotsRules, LoadReportsAMissingAndAnUnreadableFileAndAllowsEverything) {
     folder.AddFolder("robots.txt");  // opens, but cannot be read
     EXPECT_EQ(rules.Load(folder / "robots.txt"), -1);
     EXPECT_TRUE(rules.Rules().empty());
+    ASSERT_EQ(mkfifo((folder / "pipe.txt").c_str(), 0644), 0);
+    EXPECT_EQ(rules.Load(folder / "pipe.txt"), -1);  // not waited for
 
     TempFolder site;
     site.AddFile("robots.txt", "User-agent: *\nDisallow: /private/\n");
