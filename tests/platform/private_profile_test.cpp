@@ -91,6 +91,74 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"InnerQuotesKept", "[Settings]\r\nURL=a \"b\"\r\n", "URL", "a \"b\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- Hand-edited files: read as Windows reads them, written back in their own form -----------
+
+// The bytes of a UTF-16 file with its byte-order mark.
+std::string Utf16(std::u16string_view text, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
+struct HandEditedCase {
+    const char* name;
+    std::string before;
+    const char* url;     // URL as read
+    const char* folder;  // FOLDER as read
+    std::string after;   // the file once URL is set to "new" and Sitemap is added
+};
+
+void PrintTo(const HandEditedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HandEdited : public ::testing::TestWithParam<HandEditedCase> {};
+
+TEST_P(HandEdited, ReadsAndWritesBack) {
+    const HandEditedCase& c = GetParam();
+    TempFolder temp;
+    const std::string path = temp.AddFile("p.ini", c.before);
+    EXPECT_EQ(GetPrivateProfileString("Settings", "URL", kDefault, path), c.url);
+    EXPECT_EQ(GetPrivateProfileString("Settings", "FOLDER", kDefault, path), c.folder);
+
+    ASSERT_TRUE(WritePrivateProfileString("Settings", "URL", "new", path));
+    ASSERT_TRUE(WritePrivateProfileString("Settings", "Sitemap", "/s.xml", path));
+    EXPECT_EQ(ReadWholeFile(path), c.after);
+    EXPECT_EQ(GetPrivateProfileString("Settings", "URL", kDefault, path), "new");
+    EXPECT_EQ(GetPrivateProfileString("Settings", "FOLDER", kDefault, path), c.folder);
+    EXPECT_EQ(GetPrivateProfileString("Settings", "sitemap", kDefault, path), "/s.xml");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PrivateProfile, HandEdited,
+    ::testing::Values(
+        HandEditedCase{"BlanksInsideBrackets", "[ Settings ]\r\nURL=http://a\r\nFOLDER=/srv\r\n", "http://a", "/srv",
+                       "[ Settings ]\r\nURL=new\r\nFOLDER=/srv\r\nSitemap=/s.xml\r\n"},
+        HandEditedCase{"BlankAndTabInsideBrackets", "; site\r\n[Settings \t]\r\nURL=http://a\r\nFOLDER=/srv",
+                       "http://a", "/srv", "; site\r\n[Settings \t]\r\nURL=new\r\nFOLDER=/srv\r\nSitemap=/s.xml\r\n"},
+        HandEditedCase{"CrOnlyLines", "[Settings]\rURL=http://a\rFOLDER=/srv\r[Other]\rX=1\r", "http://a", "/srv",
+                       "[Settings]\rURL=new\rFOLDER=/srv\rSitemap=/s.xml\r\n[Other]\rX=1\r"},
+        HandEditedCase{"CrOnlyUnterminated", "[Settings]\rURL=http://a\rFOLDER=/srv", "http://a", "/srv",
+                       "[Settings]\rURL=new\rFOLDER=/srv\r\nSitemap=/s.xml\r\n"},
+        HandEditedCase{"LoneCrInCrLfFile", "[Settings]\r\nURL=http://a\rFOLDER=/srv\r\n", "http://a", "/srv",
+                       "[Settings]\r\nURL=new\rFOLDER=/srv\r\nSitemap=/s.xml\r\n"},
+        HandEditedCase{"Utf8ByteOrderMark", "\xEF\xBB\xBF[Settings]\nURL=http://a\nFOLDER=/caf\xC3\xA9\n", "http://a",
+                       "/caf\xC3\xA9", "\xEF\xBB\xBF[Settings]\nURL=new\nFOLDER=/caf\xC3\xA9\nSitemap=/s.xml\r\n"},
+        HandEditedCase{"Utf16LittleEndian",
+                       Utf16(u"[Settings]\r\nURL=http://a\r\nFOLDER=/caf\u00E9\U0001F600\r\n", false), "http://a",
+                       "/caf\xC3\xA9\xF0\x9F\x98\x80",
+                       Utf16(u"[Settings]\r\nURL=new\r\nFOLDER=/caf\u00E9\U0001F600\r\nSitemap=/s.xml\r\n", false)},
+        HandEditedCase{"Utf16BigEndian", Utf16(u"; \u00E9t\u00E9\n[ settings ]\nURL=http://a\nFOLDER=/srv\n", true),
+                       "http://a", "/srv",
+                       Utf16(u"; \u00E9t\u00E9\n[ settings ]\nURL=new\nFOLDER=/srv\nSitemap=/s.xml\r\n", true)},
+        HandEditedCase{"Utf16ByteOrderMarkOnly", Utf16(u"", false), kDefault, kDefault,
+                       Utf16(u"[Settings]\r\nURL=new\r\nSitemap=/s.xml\r\n", false)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(PrivateProfile, MissingOrIrregularFileGivesTheDefaultWithoutTrailingBlanks) {
     TempFolder temp;
     EXPECT_EQ(GetPrivateProfileString("Settings", "URL", "x y  ", temp / "missing.ini"), "x y");
