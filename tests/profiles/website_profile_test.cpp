@@ -1,15 +1,19 @@
 // Website profiles: the file name rule, the readers on real profiles, and the settings folder's
 // listing.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <tuple>
 
 #include "platform/file_find.h"
 #include "platform/private_profile.h"
 #include "profiles/program_folders.h"
 #include "profiles/website_profile.h"
+#include "profiles/website_profile_values.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -225,6 +229,118 @@ TEST(WebsiteProfile, HandEditedProfileReadsAndSaves) {
 
     SaveThirteenKeys(path, "/srv/www/example", "http://www.example.org/");
     EXPECT_EQ(ReadWholeFile(path), Fixture("hand_edited_saved.ini"));
+}
+
+// ---- Saving: one replace of the whole profile ------------------------------------------------
+
+profiles::WebsiteProfileValues NewValues() {
+    profiles::WebsiteProfileValues values;
+    values.url = "http://www.tessaly.example";
+    values.folder = "/srv/site";
+    values.excludeFiles = "*.bak";
+    values.excludeFolders = "admin";
+    values.sitemapPath = "/srv/site/sitemap.xml";
+    values.changefreqIndex = 5;
+    values.priorityIndex = 9;
+    values.timeZoneIndex = 23;
+    values.enableChangefreq = 1;
+    values.enableLastmodified = 0;
+    values.enableLastmodifiedTime = 0;
+    values.enablePriority = 1;
+    values.enableFolderName = 0;
+    return values;
+}
+
+// What saving NewValues() gives over the sample, and as a first save.
+constexpr std::string_view kSampleSaved =
+    "[Settings]\r\nURL=http://www.tessaly.example\r\n FOLDER=/srv/site\r\nLASTMODIFIED=\r\nCHNGFREQ=5\r\n"
+    "PRIORITY=9\r\nEXCLUDEFOLDER=admin\r\nEXCLUDEFILES=*.bak\r\nEnableCHNGFREQ=1\r\nEnableLastmodified=0\r\n"
+    "EnablePriority=1\r\nTimeZone=23\r\nEnableLastmodifiedTime=0\r\nSitemap=/srv/site/sitemap.xml\r\n"
+    "EnableFolderName=0";
+constexpr std::string_view kFirstSaved =
+    "[Settings]\r\nFOLDER=/srv/site\r\nURL=http://www.tessaly.example\r\nPRIORITY=9\r\nCHNGFREQ=5\r\n"
+    "TimeZone=23\r\nEXCLUDEFILES=*.bak\r\nEXCLUDEFOLDER=admin\r\nSitemap=/srv/site/sitemap.xml\r\n"
+    "EnableCHNGFREQ=1\r\nEnableLastmodified=0\r\nEnableLastmodifiedTime=0\r\nEnablePriority=1\r\n"
+    "EnableFolderName=0\r\n";
+
+TEST(WebsiteProfile, SaveAndLoadRoundTrip) {
+    TempFolder temp;
+    const std::string path = temp.AddFile(profiles::kSampleProfileFileName, profiles::SampleProfileText());
+    ASSERT_EQ(profiles::SaveWebsiteProfileValues(path, NewValues()), 1);
+    EXPECT_EQ(ReadWholeFile(path), kSampleSaved);
+    const profiles::WebsiteProfileValues loaded = profiles::LoadWebsiteProfileValues(path);
+    const profiles::WebsiteProfileValues saved = NewValues();
+    EXPECT_EQ(std::tie(loaded.url, loaded.folder, loaded.excludeFiles, loaded.excludeFolders, loaded.sitemapPath),
+              std::tie(saved.url, saved.folder, saved.excludeFiles, saved.excludeFolders, saved.sitemapPath));
+    EXPECT_EQ(std::vector<int>({loaded.changefreqIndex, loaded.priorityIndex, loaded.timeZoneIndex,
+                                loaded.enableChangefreq, loaded.enableLastmodified, loaded.enableLastmodifiedTime,
+                                loaded.enablePriority, loaded.enableFolderName}),
+              std::vector<int>({5, 9, 23, 1, 0, 0, 1, 0}));
+}
+
+// Where a save is cut short: the n-th time it reaches one step of replacing a file, that step
+// fails, or the process dies there as under kill -9.
+struct Interruption {
+    platform::ProfileReplaceStep step;
+    int occurrence;
+    bool crash;
+};
+Interruption g_interruption{};
+int g_stepsSeen = 0;
+
+bool Interrupt(platform::ProfileReplaceStep step) {
+    if (step != g_interruption.step || ++g_stepsSeen != g_interruption.occurrence) {
+        return true;
+    }
+    if (g_interruption.crash) {
+        ::_exit(3);
+    }
+    return false;
+}
+
+void SaveInterrupted(const std::string& path, Interruption interruption) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        g_interruption = interruption;
+        platform::SetProfileReplaceHook(Interrupt);
+        ::_exit(profiles::SaveWebsiteProfileValues(path, NewValues()) == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+}
+
+TEST(WebsiteProfile, InterruptedSaveLeavesTheOldOrTheNewProfileWhole) {
+    using Step = platform::ProfileReplaceStep;
+    for (const bool firstSave : {false, true}) {
+        for (const bool crash : {false, true}) {
+            for (int step = 0; step <= static_cast<int>(Step::kFlushFolder); ++step) {
+                for (int occurrence = 1; occurrence <= 13; ++occurrence) {  // a save used to replace 13 times
+                    SCOPED_TRACE(testing::Message() << "first save " << firstSave << ", crash " << crash << ", step "
+                                                    << step << ", occurrence " << occurrence);
+                    TempFolder temp;
+                    const std::string path = temp / profiles::kSampleProfileFileName;
+                    if (!firstSave) {
+                        temp.AddFile(profiles::kSampleProfileFileName, profiles::SampleProfileText());
+                    }
+                    SaveInterrupted(path, {static_cast<Step>(step), occurrence, crash});
+
+                    const std::string_view saved = firstSave ? kFirstSaved : kSampleSaved;
+                    if (!fs::exists(path)) {
+                        EXPECT_TRUE(firstSave);
+                    } else if (ReadWholeFile(path) != saved) {
+                        EXPECT_FALSE(firstSave);
+                        EXPECT_EQ(ReadWholeFile(path), profiles::SampleProfileText());
+                    }
+                    if (!crash) {  // a failure cleans up after itself
+                        EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), fs::directory_iterator()),
+                                  firstSave && !fs::exists(path) ? 0 : 1);
+                    }
+                }
+            }
+        }
+    }
 }
 
 // ---- Listing the settings folder ----------------------------------------------------------------
