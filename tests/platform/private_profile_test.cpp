@@ -404,4 +404,41 @@ TEST(PrivateProfile, FailedWriteLeavesOldFileWhole) {
     EXPECT_EQ(EntriesOf(temp.Path()), std::vector<std::string>{"p.ini"});
 }
 
+// Two programs saving different keys of one profile at the same time: every key each of them
+// wrote is there at the end, none undone by the other's read-modify-write.
+TEST(PrivateProfile, TwoWritersLoseNoUpdate) {
+    TempFolder temp;
+    const std::string path = temp.AddFile("p.ini", "[Settings]\r\nURL=a\r\n");
+    constexpr int kWrites = 100;
+    std::vector<pid_t> writers;
+    for (const char* name : {"A", "B"}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            bool ok = true;
+            for (int i = 0; i < kWrites; ++i) {
+                ok = WritePrivateProfileString("Settings", name + std::to_string(i), std::to_string(i), path) && ok;
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+        writers.push_back(child);
+    }
+    for (const pid_t writer : writers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    platform::ProfileFile file(path);
+    ASSERT_EQ(file.Read(), 1);
+    int lost = 0;
+    for (const char* name : {"A", "B"}) {
+        for (int i = 0; i < kWrites; ++i) {
+            lost += file.GetInt("Settings", name + std::to_string(i), -1) == i ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(file.GetString("Settings", "URL", ""), "a");
+    EXPECT_EQ(EntriesOf(temp.Path()), std::vector<std::string>{"p.ini"});
+}
+
 }  // namespace
