@@ -5,6 +5,7 @@
 
 #include "platform/private_profile.h"
 #include "profiles/website_profile.h"
+#include "sitemap/generate_command.h"
 
 namespace profiles {
 
@@ -48,8 +49,9 @@ int SaveWebsiteProfileValues(const std::string& profilePath, const WebsiteProfil
         {"PRIORITY", std::to_string(values.priorityIndex)},
         {"CHNGFREQ", std::to_string(values.changefreqIndex)},
         {"TimeZone", std::to_string(values.timeZoneIndex)},
-        {"EXCLUDEFILES", values.excludeFiles},
-        {"EXCLUDEFOLDER", values.excludeFolders},
+        // A pasted list keeps its line breaks; saved, they are the commas they mean.
+        {"EXCLUDEFILES", sitemap::WithLineBreaksAsCommas(values.excludeFiles)},
+        {"EXCLUDEFOLDER", sitemap::WithLineBreaksAsCommas(values.excludeFolders)},
         {"Sitemap", values.sitemapPath},
         {"EnableCHNGFREQ", FlagText(values.enableChangefreq)},
         {"EnableLastmodified", FlagText(values.enableLastmodified)},

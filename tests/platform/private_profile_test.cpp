@@ -343,6 +343,23 @@ TEST(PrivateProfile, BadArgumentsAndPathsWriteNothing) {
     EXPECT_TRUE(EntriesOf(temp.Path()).empty());
 }
 
+TEST(PrivateProfile, LineBreakInAValueOrNameIsRefused) {
+    TempFolder temp;
+    const std::string path = temp.AddFile("p.ini", "[Settings]\r\nURL=old\r\n");
+    for (const char* value : {"a\r\nFOLDER=/etc", "a\nb", "a\rb", "\n"}) {
+        EXPECT_FALSE(WritePrivateProfileString("Settings", "URL", value, path));
+        EXPECT_FALSE(WritePrivateProfileString("Settings", "EXCLUDEFILES", value, path));
+    }
+    EXPECT_FALSE(WritePrivateProfileString("Settings", "A\nB", "a", path));
+    EXPECT_FALSE(WritePrivateProfileString("Settings\r\n[Other]", "URL", "a", path));
+    EXPECT_EQ(ReadWholeFile(path), "[Settings]\r\nURL=old\r\n");
+
+    platform::ProfileFile file(path);
+    ASSERT_EQ(file.Read(), 1);
+    EXPECT_EQ(file.SetString("Settings", "URL", "a\nb"), 0);
+    EXPECT_EQ(file.GetString("Settings", "URL", ""), "old");
+}
+
 constexpr std::string_view kOldProfile = "[Settings]\r\nURL=old\r\n";
 
 int WriteNewUrl(const std::string& path) {
