@@ -1,10 +1,13 @@
 // Website profiles: the file name rule, the readers on real profiles, and the settings folder's
 // listing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <set>
 #include <tuple>
@@ -278,6 +281,34 @@ TEST(WebsiteProfile, SaveAndLoadRoundTrip) {
               std::vector<int>({5, 9, 23, 1, 0, 0, 1, 0}));
 }
 
+// A list pasted one pattern per line is saved on one line, its line breaks as commas: nothing
+// of it is lost on loading and no pasted line becomes a key of its own.
+TEST(WebsiteProfile, PastedMultiLineListsAreSavedOnOneLine) {
+    TempFolder temp;
+    const std::string path = temp / "site.ini";
+    profiles::WebsiteProfileValues values = NewValues();
+    values.excludeFiles = "*.php,\r\nrobots.txt\nFOLDER=/etc";
+    values.excludeFolders = "admin\r\n private \rcss\n";
+    ASSERT_EQ(profiles::SaveWebsiteProfileValues(path, values), 1);
+    ASSERT_EQ(profiles::SaveWebsiteProfileValues(path, values), 1);  // a second save adds nothing
+    const std::string saved = ReadWholeFile(path);
+    EXPECT_NE(saved.find("\r\nEXCLUDEFILES=*.php,,robots.txt,FOLDER=/etc\r\nEXCLUDEFOLDER=admin, private ,css,\r\n"),
+              std::string::npos)
+        << saved;
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 14);  // the header and the thirteen keys
+
+    const profiles::WebsiteProfileValues loaded = profiles::LoadWebsiteProfileValues(path);
+    EXPECT_EQ(loaded.excludeFiles, "*.php,,robots.txt,FOLDER=/etc");
+    EXPECT_EQ(loaded.excludeFolders, "admin, private ,css,");
+    EXPECT_EQ(loaded.folder, "/srv/site");
+
+    // Any other value with a line break stops the whole save: the file stays as it was.
+    values.folder = "/srv/new\nsite";
+    values.url = "http://changed.example";
+    EXPECT_EQ(profiles::SaveWebsiteProfileValues(path, values), 0);
+    EXPECT_EQ(ReadWholeFile(path), saved);
+}
+
 // Where a save is cut short: the n-th time it reaches one step of replacing a file, that step
 // fails, or the process dies there as under kill -9.
 struct Interruption {
@@ -394,6 +425,89 @@ TEST(WebsiteProfile, CollectFolderTreeOnAMissingFolderAddsNothing) {
     std::vector<std::string> list{"kept"};
     profiles::CollectFolderTree(temp / "missing", list);
     EXPECT_EQ(list, std::vector<std::string>{"kept"});
+}
+
+// Relative paths below `base` of the listed entries, with the URL each of them reads.
+std::multiset<std::string> UrlsOf(const std::vector<std::string>& list) {
+    std::multiset<std::string> urls;
+    for (const std::string& path : list) {
+        urls.insert(profiles::ReadProfileUrl(path));
+    }
+    return urls;
+}
+
+TEST(WebsiteProfile, CollectFolderTreeEntersEachRealFolderOnce) {
+    TempFolder temp;
+    const std::string settings = temp.AddFolder("Settings");
+    temp.AddFile("Settings/a.ini", "[Settings]\r\nURL=http://a\r\n");
+    temp.AddFile("Settings/sub/b.ini", "[Settings]\r\nURL=http://b\r\n");
+    fs::create_directory_symlink(settings, settings + "/loop");  // back to the settings folder
+    fs::create_directory_symlink("..", settings + "/sub/up");    // back from below
+    fs::create_directory_symlink("sub", settings + "/again");    // a second way into one folder
+
+    std::vector<std::string> list;
+    profiles::CollectFolderTree(settings + "/", list);
+    // Each link is listed (as a folder it reads as an empty entry), but each profile only once.
+    EXPECT_EQ(list.size(), 6u);
+    EXPECT_EQ(UrlsOf(list), (std::multiset<std::string>{"", "", "", "", "http://a", "http://b"}));
+}
+
+TEST(WebsiteProfile, WebsiteListReadsTheFirst64KiBOfAFile) {
+    TempFolder temp;
+    const std::string padding = "; " + std::string(98, 'x') + "\r\n";  // 102 bytes
+    std::string late = "[Settings]\r\n";
+    while (late.size() < 64 * 1024) {
+        late += padding;
+    }
+    const std::string early = temp.AddFile("early.ini", "[Settings]\r\nURL=http://early\r\n" + late.substr(12));
+    const std::string beyond = temp.AddFile("beyond.ini", late + "URL=http://late\r\n");
+    // The URL line is cut by the limit: no part of it is taken for the address.
+    const std::string cut = temp.AddFile("cut.ini", late.substr(0, 64 * 1024 - 10) + "\r\nURL=http://cut.example\r\n");
+
+    EXPECT_EQ(profiles::ReadProfileUrl(early), "http://early");
+    EXPECT_EQ(profiles::ReadProfileUrl(beyond), "");
+    EXPECT_EQ(profiles::ReadProfileUrl(cut), "");
+    // Loading the profile itself reads it whole.
+    EXPECT_EQ(profiles::LoadWebsiteProfileValues(beyond).url, "http://late");
+    EXPECT_EQ(profiles::LoadWebsiteProfileValues(cut).url, "http://cut.example");
+}
+
+void SetModificationTime(const std::string& path, std::time_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// A save killed before its rename leaves its temporary file: never a website of its own, and
+// removed once it is clearly abandoned (its process gone, a minute old).
+TEST(WebsiteProfile, LeftoverTemporaryFilesAreNotListedAndStaleOnesRemoved) {
+    TempFolder temp;
+    const std::string settings = temp.AddFolder("Settings") + "/";
+    const std::string path = temp.AddFile("Settings/tessaly_example.ini", profiles::SampleProfileText());
+    SaveInterrupted(path, {platform::ProfileReplaceStep::kRename, 1, true});
+    std::vector<std::string> leftovers;
+    for (const auto& entry : fs::directory_iterator(settings)) {
+        if (entry.path().filename() != "tessaly_example.ini") {
+            leftovers.push_back(entry.path().string());
+        }
+    }
+    ASSERT_EQ(leftovers.size(), 1u);
+    ASSERT_TRUE(platform::IsProfileTemporaryFileName(fs::path(leftovers[0]).filename().string()));
+    // One of this process's own, as old: its writer may still be at work.
+    const std::string running = temp.AddFile("Settings/.vorlane-" + std::to_string(::getpid()) + "-7.tmp");
+    SetModificationTime(running, std::time(nullptr) - 120);
+
+    std::vector<std::string> list;
+    profiles::CollectFolderTree(settings, list);
+    EXPECT_EQ(UrlsOf(list), std::multiset<std::string>{"http://www.tessaly.example"});
+    EXPECT_TRUE(fs::exists(leftovers[0]));  // less than a minute old
+
+    SetModificationTime(leftovers[0], std::time(nullptr) - 120);
+    list.clear();
+    profiles::CollectFolderTree(settings, list);
+    EXPECT_EQ(UrlsOf(list), std::multiset<std::string>{"http://www.tessaly.example"});
+    EXPECT_FALSE(fs::exists(leftovers[0]));
+    EXPECT_TRUE(fs::exists(running));
+    EXPECT_EQ(ReadWholeFile(path), profiles::SampleProfileText());
 }
 
 }  // namespace
