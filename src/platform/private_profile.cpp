@@ -90,20 +90,37 @@ struct Line {
     bool terminated = false;
 };
 
-Line LineFrom(std::string_view text, std::size_t begin) {
-    Line line;
-    std::size_t position = begin;
-    while (position < text.size() && !IsLineBreak(text[position])) {
-        ++position;
+// Steps through the lines of a text. The next LF is looked up once and kept, so that a file
+// of CR-only lines is not searched to its end for every line.
+class LineScanner {
+public:
+    explicit LineScanner(std::string_view text) : m_text(text) {}
+
+    Line From(std::size_t begin) {
+        if (!m_nextLfKnown || (m_nextLf != std::string_view::npos && m_nextLf < begin)) {
+            m_nextLf = m_text.find('\n', begin);
+            m_nextLfKnown = true;
+        }
+        const std::size_t lf = m_nextLf == std::string_view::npos ? m_text.size() : m_nextLf;
+        const std::size_t cr = m_text.substr(0, lf).find('\r', begin);
+        Line line;
+        line.contentEnd = cr == std::string_view::npos ? lf : cr;
+        line.terminated = line.contentEnd < m_text.size();
+        line.end = line.contentEnd;
+        if (line.terminated) {
+            line.end += m_text[line.contentEnd] == '\r' && line.contentEnd + 1 < m_text.size() &&
+                                m_text[line.contentEnd + 1] == '\n'
+                            ? 2
+                            : 1;
+        }
+        return line;
     }
-    line.contentEnd = position;
-    line.terminated = position < text.size();
-    if (line.terminated) {
-        position += text[position] == '\r' && position + 1 < text.size() && text[position + 1] == '\n' ? 2 : 1;
-    }
-    line.end = position;
-    return line;
-}
+
+private:
+    std::string_view m_text;
+    std::size_t m_nextLf = 0;
+    bool m_nextLfKnown = false;
+};
 
 // What a search for one key found in a profile's text, as offsets into it.
 struct KeyLocation {
@@ -123,9 +140,13 @@ struct KeyLocation {
 KeyLocation FindKey(std::string_view text, std::string_view section, std::string_view key) {
     KeyLocation found;
     bool inSection = false;
+    // A name is read up to the first "=" and without blanks at its ends: no such key is ever found.
+    const bool keyCanMatch =
+        key.find('=') == std::string_view::npos && !key.empty() && !IsBlank(key.front()) && !IsBlank(key.back());
+    LineScanner lines(text);
     std::size_t lineBegin = ByteOrderMarkLength(text);
     while (lineBegin < text.size()) {
-        const Line line = LineFrom(text, lineBegin);
+        const Line line = lines.From(lineBegin);
         const std::size_t first = SkipBlanks(text, lineBegin, line.contentEnd);
         const std::size_t last = SkipBlanksBackwards(text, first, line.contentEnd);
         const std::string_view trimmed = text.substr(first, last - first);
@@ -153,12 +174,13 @@ KeyLocation FindKey(std::string_view text, std::string_view section, std::string
         if (inSection) {
             found.insertAt = line.end;
             found.insertAfterUnterminatedLine = !line.terminated;
-            const std::size_t equals = trimmed.find('=');
-            if (equals != std::string_view::npos) {
-                const std::size_t nameEnd = SkipBlanksBackwards(text, first, first + equals);
-                if (EqualsIgnoringCase(text.substr(first, nameEnd - first), key)) {
+            // The key's name, blanks, then "=": what a name compared up to the line's first "="
+            // gives, without searching every line of a large file for its "=".
+            if (keyCanMatch && trimmed.size() > key.size() && EqualsIgnoringCase(trimmed.substr(0, key.size()), key)) {
+                const std::size_t equals = SkipBlanks(text, first + key.size(), last);
+                if (equals < last && text[equals] == '=') {
                     found.keyFound = true;
-                    found.valueBegin = SkipBlanks(text, first + equals + 1, last);
+                    found.valueBegin = SkipBlanks(text, equals + 1, last);
                     found.valueEnd = last;
                     found.lineContentEnd = line.contentEnd;
                     return found;
