@@ -152,6 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
         HandEditedCase{"Utf16BigEndian", Utf16(u"; \u00E9t\u00E9\n[ settings ]\nURL=http://a\nFOLDER=/srv\n", true),
                        "http://a", "/srv",
                        Utf16(u"; \u00E9t\u00E9\n[ settings ]\nURL=new\nFOLDER=/srv\nSitemap=/s.xml\r\n", true)},
+        // A lone surrogate and an odd last byte are no text, but they are the file's and stay.
+        HandEditedCase{"Utf16OddBytesKept", Utf16(u"; half \xD800 pair\r\n[Settings]\r\nURL=http://a\r\n", false) + "X",
+                       "http://a", kDefault,
+                       Utf16(u"; half \xD800 pair\r\n[Settings]\r\nURL=new\r\nSitemap=/s.xml\r\n", false) + "X"},
         HandEditedCase{"Utf16ByteOrderMarkOnly", Utf16(u"", false), kDefault, kDefault,
                        Utf16(u"[Settings]\r\nURL=new\r\nSitemap=/s.xml\r\n", false)}),
     [](const auto& info) { return std::string(info.param.name); });
