@@ -3,6 +3,7 @@
 
 #include "platform/file.h"
 #include "platform/known_folders.h"
+#include "platform/private_profile.h"
 
 namespace profiles {
 
@@ -66,7 +67,8 @@ std::string GetProductFolderPath() {
         platform::CreateFolder(path);
         const std::string settingsFolder = path + "Settings";
         platform::CreateFolder(settingsFolder);
-        WriteTextFile(SampleProfileText(), settingsFolder + platform::kSeparator + kSampleProfileFileName);
+        // Whole or not at all, like every profile write.
+        platform::WriteProfileText(settingsFolder + platform::kSeparator + kSampleProfileFileName, SampleProfileText());
     }
 
     kept = path;
