@@ -15,11 +15,17 @@ int File::Open(const std::string& path) {
         return 0;
     }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return Attach(fd);
+}
+
+int File::Attach(int fd) {
+    Close();
     if (fd < 0) {
         return 0;
     }
     m_fd = fd;
     m_failed = false;
+    m_bytesWritten = 0;
     m_buffer.clear();
     return 1;
 }
@@ -28,6 +34,7 @@ int File::Write(std::string_view text) {
     if (m_fd < 0 || m_failed) {
         return -1;
     }
+    m_bytesWritten += text.size();
     if (m_buffer.size() + text.size() > kBufferSize && Flush() != 1) {
         return -1;
     }
@@ -58,6 +65,17 @@ int File::WriteThrough(std::string_view text) {
             return -1;
         }
         text.remove_prefix(static_cast<size_t>(written));
+    }
+    return 1;
+}
+
+int File::Sync() {
+    if (m_fd < 0 || m_failed || Flush() != 1) {
+        return -1;
+    }
+    if (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS) {
+        m_failed = true;
+        return -1;
     }
     return 1;
 }

@@ -6,12 +6,8 @@
 
 namespace platform {
 
-namespace {
-constexpr std::size_t kMaxPath = 260;
-}
-
 bool PathExists(const std::string& path) {
-    if (path.empty() || path.size() >= kMaxPath) {
+    if (path.empty()) {
         return false;
     }
     struct stat status {};

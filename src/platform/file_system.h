@@ -6,8 +6,8 @@
 
 namespace platform {
 
-// True when a file or folder exists at the path. An empty path, or one of 260 characters
-// or more, counts as absent.
+// True when a file or folder exists at the path. An empty path, or one longer than the system
+// takes, counts as absent.
 bool PathExists(const std::string& path);
 
 // Creates one folder level. True when it was created.

@@ -97,7 +97,7 @@ TEST(WriteTextFile, ResultsAndBytes) {
     }
 }
 
-TEST(PathExists, FilesAndFoldersButNotOverlongPaths) {
+TEST(PathExists, FilesAndFoldersOfAnyLengthTheSystemTakes) {
     TempFolder temp;
     temp.AddFile("file.txt");
     EXPECT_TRUE(profiles::PathExists(temp / "file.txt"));
@@ -107,7 +107,8 @@ TEST(PathExists, FilesAndFoldersButNotOverlongPaths) {
     const std::string longPath = temp.Path() + "/" + std::string(259 - temp.Path().size(), 'a');
     ASSERT_EQ(longPath.size(), 260u);
     testing_support::WriteWholeFile(longPath, "x");
-    EXPECT_FALSE(profiles::PathExists(longPath));
+    EXPECT_TRUE(profiles::PathExists(longPath));
+    EXPECT_FALSE(profiles::PathExists(temp.Path() + std::string(5000, '/') + "file.txt"));  // past PATH_MAX
 }
 
 }  // namespace

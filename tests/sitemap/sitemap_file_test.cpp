@@ -87,8 +87,8 @@ TEST_F(SitemapFileTest, ReservedCharactersAreEscapedAndNonAsciiStaysUtf8) {
     EXPECT_EQ(Generate(settings), Fixture("escaping.xml"));
 }
 
-TEST_F(SitemapFileTest, MissingLocalFolderGivesTheRootEntryAlone) {
-    auto settings = SettingsFor(site / "no such folder");
+TEST_F(SitemapFileTest, LocalFolderWithNothingInItGivesTheRootEntryAlone) {
+    auto settings = SettingsFor(site.AddFolder("nothing here"));
     settings.changefreq = "weekly";
     EXPECT_EQ(Generate(settings), Fixture("root_only.xml"));
 }
@@ -100,11 +100,28 @@ TEST_F(SitemapFileTest, EmptyAddressGivesRelativeLocations) {
     EXPECT_EQ(Generate(settings), Fixture("no_address.xml"));
 }
 
-TEST_F(SitemapFileTest, FolderInAnotherFormKeepsTheLocalPath) {
-    // The search reports normalised paths, so a folder typed with "." parts is not found in them.
-    site.AddFile("a.html");
-    auto settings = SettingsFor(site.Path() + "/.");
-    EXPECT_EQ(Locations(Generate(settings)), (std::vector<std::string>{site / "a.html", kAddress}));
+TEST_F(SitemapFileTest, RelativeAndUntidyFoldersGiveTheSameFileAsTheAbsoluteOne) {
+    site.AddFile("news/2012/a.html");
+    site.AddFolder("other");
+    const std::string before = std::filesystem::current_path().string();
+    ASSERT_EQ(::chdir(site.Path().c_str()), 0);
+    const std::string name = std::filesystem::path(site.Path()).filename().string();
+    for (const std::string& folder : std::vector<std::string>{".", "./", "../" + name, "../" + name + "/.",
+                                      site.Path() + "//", site.Path() + "/other/..", "other/../", site.Path() + "/."}) {
+        auto settings = SettingsFor(site.Path());
+        settings.localFolder = folder;
+        EXPECT_EQ(Generate(settings), Fixture("chain_no_options.xml")) << folder;
+    }
+    ASSERT_EQ(::chdir(before.c_str()), 0);
+}
+
+TEST_F(SitemapFileTest, LocalFolderRecurringBelowItselfIsCutOffAtTheStartOnly) {
+    // /tmp/x/mirror/tmp/x/page.html: only the first /tmp/x/ is the local folder.
+    site.AddFile("mirror" + site.Path() + "/page.html");
+    auto settings = SettingsFor(site.Path());
+    settings.excludeFiles = "mirrorhttp";  // the garbled text of a replacement everywhere
+    const std::string w = kAddress;
+    EXPECT_EQ(Locations(Generate(settings)), (std::vector<std::string>{w, w + "mirror" + site.Path() + "/page.html"}));
 }
 
 TEST_F(SitemapFileTest, ExclusionsKeepOutWholeFoldersAndMatchingFiles) {
@@ -156,23 +173,26 @@ TEST_F(SitemapFileTest, LinkBackToAnAncestorIsListedButNotEnteredAgain) {
                                         w + "elsewhere/out/sitemap.xml"}));
 }
 
-TEST_F(SitemapFileTest, NamesThatAreNotUtf8StayWellFormed) {
-    site.AddFile("caf\xE9.html");
-    site.AddFile("tab\there.html");
-    const std::string w = kAddress;
-    const std::string sitemap = Generate(SettingsFor(site.Path()));
-    EXPECT_EQ(Locations(sitemap), (std::vector<std::string>{w, w + "caf%E9.html", w + "tab%09here.html"}));
-}
-
-TEST_F(SitemapFileTest, ValidatesAgainstTheSitemapSchema) {
-    site.AddFile("news/2012/a b&c.html");
-    site.AddFile("caf\xC3\xA9/\xE9t\xE9.html");
+TEST_F(SitemapFileTest, OddNamesGiveLocationsOfTheirOwnFileThatPassTheSchema) {
+    // Each name, and what a crawler must be given to ask for exactly that file.
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"a%20b.html", "a%2520b.html"}, {"a b.html", "a%20b.html"},   {"page#1.html", "page%231.html"},
+        {"what?.html", "what%3F.html"}, {"100%.html", "100%25.html"}, {"[x].html", "%5Bx%5D.html"},
+        {"caf\xC3\xA9.html", "caf\xC3\xA9.html"},                   // kept as it is
+        {"caf\xE9.html", "caf%E9.html"},                               // not UTF-8
+        {"tab\there.html", "tab%09here.html"},                         // a control character
+        {"a&b'c!$()*+,;=:@~.html", "a&amp;b&apos;c!$()*+,;=:@~.html"},  // kept, entity-escaped
+    };
+    std::vector<std::string> expected = {kAddress};
+    for (const auto& [name, location] : names) {
+        site.AddFile("odd/" + name);
+        expected.push_back(kAddress + ("odd/" + location));
+    }
+    expected.push_back(std::string(kAddress) + "odd");
+    std::sort(expected.begin(), expected.end());
     auto settings = SettingsFor(site.Path());
     settings.includeFolderNames = 1;
-    settings.lastmod = "2012-05-17T14:03:09+05:30";
-    settings.changefreq = "never";
-    settings.priority = "1.0";
-    Generate(settings);
+    EXPECT_EQ(Locations(Generate(settings)), expected);
     const std::string command = "xmllint --noout --schema '" + std::string(VORLANE_FIXTURE_DIR) +
                                 "/sitemap-0.9.xsd' '" + output + "' 2>" + (temp / "xmllint.log");
     EXPECT_EQ(std::system(command.c_str()), 0) << ReadWholeFile(temp / "xmllint.log");
@@ -197,11 +217,13 @@ TEST_F(SitemapFileTest, FullDiskFailsTheRun) {
     EXPECT_EQ(generator.Generate(settings), 0);
 }
 
+std::string g_readableSite;  // a folder that the user "nobody" may read
+
 int GenerateInto(const std::string& sitemapPath) {
     sitemap::SitemapSettings settings;
     settings.websiteUrl = kAddress;
     settings.sitemapPath = sitemapPath;
-    settings.localFolder = "/nonexistent/";
+    settings.localFolder = g_readableSite;
     sitemap::SitemapGenerator generator;
     return generator.Generate(settings);
 }
@@ -217,24 +239,90 @@ int GenerateBigSiteInto(const std::string& sitemapPath) {
     return generator.Generate(settings);
 }
 
-TEST_F(SitemapFileTest, DiskFullPartWayFailsTheRunAndWritesNothingAfterIt) {
+// The names in a folder, "." and ".." left out.
+std::vector<std::string> NamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(SitemapFileTest, DiskFullPartWayKeepsTheOldSitemapByteForByte) {
     // About 1 MiB of entries against room for 300 KiB: the failure comes in the middle of the walk.
     for (int index = 0; index < 8000; ++index) {
         site.AddFile("page" + std::to_string(index) + ".html", "");
     }
     g_bigSite = site.Path();
-    constexpr std::size_t kRoom = 300 * 1024;
-    EXPECT_EQ(testing_support::RunWithFileSizeLimit(kRoom, GenerateBigSiteInto, output), 0);
-    const std::string written = ReadWholeFile(output);
-    EXPECT_LE(written.size(), kRoom);
-    EXPECT_EQ(written.find("</urlset>"), std::string::npos);
-    EXPECT_EQ(written.rfind(sitemap::SitemapGenerator::kHeader, 0), 0u);
+    const std::string old = Fixture("chain_all_options.xml");
+    testing_support::WriteWholeFile(output, old);
+    EXPECT_EQ(testing_support::RunWithFileSizeLimit(300 * 1024, GenerateBigSiteInto, output), 0);
+    EXPECT_EQ(ReadWholeFile(output), old);
+    EXPECT_EQ(NamesIn(temp.Path()), std::vector<std::string>{"sitemap.xml"});  // no temporary file left
+}
+
+// Each way a run must fail before it writes a thing: result 0, the old sitemap (or what stands at
+// the output path) untouched, no temporary file left.
+TEST_F(SitemapFileTest, FailedRunsKeepTheOldSitemapAndLeaveNothingBehind) {
+    site.AddFile("a.html");
+    const std::string old = Fixture("chain_all_options.xml");
+    const std::string target = temp.AddFile("target.txt", "not a sitemap");
+    const std::string fifo = temp / "fifo.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::string folderOutput = temp.AddFolder("folder.xml");
+    const std::string linkOutput = temp / "link.xml";
+    ASSERT_EQ(::symlink(target.c_str(), linkOutput.c_str()), 0);
+    const std::string notAFolder = temp.AddFile("file-not-folder", "x");
+
+    struct Case {
+        std::string name;
+        std::string localFolder;
+        std::string sitemapPath;
+        sitemap::RunFailure failure;
+    };
+    const std::vector<Case> cases = {
+        {"missing local folder", site / "missing", output, sitemap::RunFailure::kLocalFolderUnreadable},
+        {"local folder is a file", notAFolder, output, sitemap::RunFailure::kLocalFolderUnreadable},
+        {"empty local folder", "", output, sitemap::RunFailure::kNoLocalFolder},
+        {"link at the output path", site.Path(), linkOutput, sitemap::RunFailure::kOutputNotRegularFile},
+        {"folder at the output path", site.Path(), folderOutput, sitemap::RunFailure::kOutputNotRegularFile},
+        {"FIFO at the output path", site.Path(), fifo, sitemap::RunFailure::kOutputNotRegularFile},
+    };
+    for (const Case& c : cases) {
+        testing_support::WriteWholeFile(output, old);
+        auto settings = SettingsFor(site.Path());
+        settings.localFolder = c.localFolder;
+        settings.sitemapPath = c.sitemapPath;
+        sitemap::SitemapGenerator generator;
+        EXPECT_EQ(generator.Generate(settings), 0) << c.name;
+        EXPECT_EQ(generator.Failure(), c.failure) << c.name;
+        EXPECT_EQ(ReadWholeFile(output), old) << c.name;
+        EXPECT_EQ(ReadWholeFile(target), "not a sitemap") << c.name;
+        EXPECT_EQ(NamesIn(temp.Path()), (std::vector<std::string>{"fifo.xml", "file-not-folder", "folder.xml",
+                                                                  "link.xml", "sitemap.xml", "target.txt"}))
+            << c.name;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(linkOutput));
+    EXPECT_TRUE(NamesIn(folderOutput).empty());
+}
+
+TEST_F(SitemapFileTest, ReplacedSitemapKeepsItsPermissionBits) {
+    site.AddFile("news/2012/a.html");
+    testing_support::WriteWholeFile(output, "old");
+    ASSERT_EQ(::chmod(output.c_str(), 0640), 0);
+    EXPECT_EQ(Generate(SettingsFor(site.Path())), Fixture("chain_no_options.xml"));
+    struct stat status {};
+    ASSERT_EQ(::stat(output.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
 }
 
 TEST_F(SitemapFileTest, ReadOnlyOutputFolderFailsAndLeavesTheOldFile) {
     const std::string locked = temp.AddFolder("locked");
     const std::string existing = temp.AddFile("locked/old.xml", "old");
     ::chmod(temp.Path().c_str(), 0755);
+    g_readableSite = temp.AddFolder("site");
+    ::chmod(g_readableSite.c_str(), 0755);
     ::chmod(existing.c_str(), 0444);
     ::chmod(locked.c_str(), 0555);
     EXPECT_EQ(testing_support::RunWithoutPrivileges(GenerateInto, locked + "/sitemap.xml"), 0);
@@ -256,10 +344,11 @@ TEST_F(SitemapFileTest, EmptySitemapPathWritesIntoTheProductFolder) {
     profiles::ForgetProgramFolderPaths();
 }
 
-TEST_F(SitemapFileTest, RaisedCancelFlagStopsTheWalkAndFailsTheRun) {
+TEST_F(SitemapFileTest, RaisedCancelFlagStopsTheWalkFailsTheRunAndKeepsTheOldSitemap) {
     for (int i = 0; i < 20; ++i) {
         site.AddFile("f" + std::to_string(i) + ".html");
     }
+    testing_support::WriteWholeFile(output, "old");
     std::atomic<bool> cancel{false};
     sitemap::SitemapGenerator generator;
     generator.SetCancelFlag(&cancel);
@@ -269,7 +358,10 @@ TEST_F(SitemapFileTest, RaisedCancelFlagStopsTheWalkAndFailsTheRun) {
         }
     });
     EXPECT_EQ(generator.Generate(SettingsFor(site.Path())), 0);
+    EXPECT_EQ(generator.Failure(), sitemap::RunFailure::kCancelled);
     EXPECT_EQ(generator.EntryCount(), 3U);
+    EXPECT_EQ(ReadWholeFile(output), "old");
+    EXPECT_EQ(NamesIn(temp.Path()), std::vector<std::string>{"sitemap.xml"});
 }
 
 }  // namespace
