@@ -1,4 +1,5 @@
 // Whole sitemap files written by a generation run, compared byte for byte, and its failures.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,8 +107,9 @@ TEST_F(SitemapFileTest, RelativeAndUntidyFoldersGiveTheSameFileAsTheAbsoluteOne)
     const std::string before = std::filesystem::current_path().string();
     ASSERT_EQ(::chdir(site.Path().c_str()), 0);
     const std::string name = std::filesystem::path(site.Path()).filename().string();
-    for (const std::string& folder : std::vector<std::string>{".", "./", "../" + name, "../" + name + "/.",
-                                      site.Path() + "//", site.Path() + "/other/..", "other/../", site.Path() + "/."}) {
+    for (const std::string& folder :
+         std::vector<std::string>{".", "./", "../" + name, "../" + name + "/.", site.Path() + "//",
+                                  site.Path() + "/other/..", "other/../", site.Path() + "/."}) {
         auto settings = SettingsFor(site.Path());
         settings.localFolder = folder;
         EXPECT_EQ(Generate(settings), Fixture("chain_no_options.xml")) << folder;
@@ -173,14 +175,138 @@ TEST_F(SitemapFileTest, LinkBackToAnAncestorIsListedButNotEnteredAgain) {
                                         w + "elsewhere/out/sitemap.xml"}));
 }
 
+TEST_F(SitemapFileTest, FoldersLinkingToEachOtherAreEachWalkedOnce) {
+    // Eight folders of the site, each linking to the seven others, and four outside it that do
+    // the same, reached through one link. Every link gets its entry; no folder is entered twice.
+    constexpr int kInside = 8;
+    constexpr int kOutside = 4;
+    const auto mesh = [](TempFolder& root, const std::string& prefix, int count) {
+        for (int i = 0; i < count; ++i) {
+            root.AddFile(prefix + std::to_string(i) + "/page.html");
+            for (int j = 0; j < count; ++j) {
+                const std::string link = root / (prefix + std::to_string(i) + "/to-" + std::to_string(j));
+                if (i != j) {
+                    ASSERT_EQ(::symlink(("../" + prefix + std::to_string(j)).c_str(), link.c_str()), 0);
+                }
+            }
+        }
+    };
+    mesh(site, "f", kInside);
+    TempFolder outside;
+    mesh(outside, "o", kOutside);
+    ASSERT_EQ(::symlink((outside / "o0").c_str(), (site / "out").c_str()), 0);
+    ASSERT_EQ(::symlink("/", (site.AddFolder("f0/deeper") + "/up-to-root").c_str()), 0);
+    auto settings = SettingsFor(site.Path());
+    settings.includeFolderNames = 1;
+    settings.excludeFolders = "deeper";  // a link to "/" would still list the whole system once
+
+    sitemap::SitemapGenerator generator;
+    ASSERT_EQ(generator.Generate(settings), 1);
+    const std::vector<std::string> locations = Locations(ReadWholeFile(output));
+    const auto pages = std::count_if(locations.begin(), locations.end(),
+                                     [](const std::string& l) { return l.ends_with("/page.html"); });
+    EXPECT_EQ(pages, kInside + kOutside);
+    for (int i = 0; i < kInside; ++i) {
+        EXPECT_TRUE(std::binary_search(locations.begin(), locations.end(),
+                                       kAddress + ("f" + std::to_string(i) + "/page.html")));
+    }
+    // The root, each folder, page and link inside, the link "out", and each page and link of the
+    // four folders outside.
+    const std::size_t expected = 1 + kInside * (2 + kInside - 1) + 1 + kOutside * (1 + kOutside - 1);
+    EXPECT_EQ(locations.size(), expected);
+    EXPECT_EQ(generator.EntryCount(), expected);
+}
+
+// Makes `depth` nested folders of 50-character names below `folder`, a file in each, through
+// descriptors, since the deep paths pass what a single path may hold.
+void MakeDeepTree(const std::string& folder, int depth) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < depth && fd >= 0; ++level) {
+        const std::string name = std::to_string(level) + std::string(48, 'd');
+        ::close(::openat(fd, "p.html", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        ::mkdirat(fd, name.c_str(), 0755);
+        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    ::close(fd);
+}
+
+// Moves every folder of a deep chain up into `folder`, so that it can be removed by path.
+void FlattenDeepTree(const std::string& folder) {
+    const int top = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 1;; ++level) {
+        const std::string name = std::to_string(level - 1) + std::string(48, 'd');
+        const std::string child = std::to_string(level) + std::string(48, 'd');
+        const int parent = ::openat(top, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (parent < 0 || ::renameat(parent, child.c_str(), top, child.c_str()) != 0) {
+            ::close(parent);
+            break;
+        }
+        ::close(parent);
+    }
+    ::close(top);
+}
+
+TEST_F(SitemapFileTest, DeepPathsAreAllListedWhateverTheirLength) {
+    // 100 levels of 50 characters: beyond 259 characters and beyond the 4,095 of one Linux path.
+    constexpr int kDepth = 100;
+    MakeDeepTree(site.Path(), kDepth);
+    sitemap::SitemapGenerator generator;
+    const int result = generator.Generate(SettingsFor(site.Path()));
+    FlattenDeepTree(site.Path());
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(generator.EntryCount(), 1u + kDepth);
+    EXPECT_EQ(generator.UnreadableFolderCount() + generator.UnreachablePathCount(), 0u);
+    const std::string sitemap = ReadWholeFile(output);
+    EXPECT_GT(sitemap.rfind("/p.html</loc>"), sitemap.size() - 200);
+    const std::vector<std::string> locations = Locations(sitemap);
+    EXPECT_GT(std::max_element(locations.begin(), locations.end(),
+                               [](const std::string& a, const std::string& b) { return a.size() < b.size(); })
+                  ->size(),
+              5000u);
+}
+
+std::string g_countedSite;
+
+int UnreadableFoldersInSite(const std::string& sitemapPath) {
+    auto settings = sitemap::SitemapSettings();
+    settings.websiteUrl = kAddress;
+    settings.localFolder = g_countedSite;
+    settings.sitemapPath = sitemapPath;
+    sitemap::SitemapGenerator generator;
+    const int result = generator.Generate(settings);
+    return result == 1 ? static_cast<int>(generator.UnreadableFolderCount() * 10 + generator.UnreachablePathCount())
+                       : -1;
+}
+
+TEST_F(SitemapFileTest, WhatCannotBeReadIsCountedAndTheRunStillSucceeds) {
+    site.AddFile("a.html");
+    site.AddFile("locked/b.html");
+    ASSERT_EQ(::symlink("loop-b", (site / "loop-a").c_str()), 0);
+    ASSERT_EQ(::symlink("loop-a", (site / "loop-b").c_str()), 0);
+    ::chmod(temp.Path().c_str(), 0777);
+    ::chmod(site.Path().c_str(), 0755);
+    ::chmod((site / "locked").c_str(), 0);
+    g_countedSite = site.Path();
+    // One folder that could not be read, two links that lead nowhere but round.
+    EXPECT_EQ(testing_support::RunWithoutPrivileges(UnreadableFoldersInSite, temp / "sitemap.xml"), 12);
+    EXPECT_EQ(Locations(ReadWholeFile(temp / "sitemap.xml")),
+              (std::vector<std::string>{kAddress, kAddress + std::string("a.html")}));
+}
+
 TEST_F(SitemapFileTest, OddNamesGiveLocationsOfTheirOwnFileThatPassTheSchema) {
     // Each name, and what a crawler must be given to ask for exactly that file.
     const std::vector<std::pair<std::string, std::string>> names = {
-        {"a%20b.html", "a%2520b.html"}, {"a b.html", "a%20b.html"},   {"page#1.html", "page%231.html"},
-        {"what?.html", "what%3F.html"}, {"100%.html", "100%25.html"}, {"[x].html", "%5Bx%5D.html"},
-        {"caf\xC3\xA9.html", "caf\xC3\xA9.html"},                   // kept as it is
-        {"caf\xE9.html", "caf%E9.html"},                               // not UTF-8
-        {"tab\there.html", "tab%09here.html"},                         // a control character
+        {"a%20b.html", "a%2520b.html"},
+        {"a b.html", "a%20b.html"},
+        {"page#1.html", "page%231.html"},
+        {"what?.html", "what%3F.html"},
+        {"100%.html", "100%25.html"},
+        {"[x].html", "%5Bx%5D.html"},
+        {"caf\xC3\xA9.html", "caf\xC3\xA9.html"},                       // kept as it is
+        {"caf\xE9.html", "caf%E9.html"},                                // not UTF-8
+        {"tab\there.html", "tab%09here.html"},                          // a control character
         {"a&b'c!$()*+,;=:@~.html", "a&amp;b&apos;c!$()*+,;=:@~.html"},  // kept, entity-escaped
     };
     std::vector<std::string> expected = {kAddress};
