@@ -110,6 +110,7 @@ int OutputFile::Open(const std::string& path) {
 
 int OutputFile::OpenStandardOutput() {
     Discard();
+    IgnoreFileSizeSignal();
     m_openError = OpenError::kNone;
     m_errorNumber = 0;
     m_replacesExisting = false;
