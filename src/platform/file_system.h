@@ -13,6 +13,11 @@ bool PathExists(const std::string& path);
 // Creates one folder level. True when it was created.
 bool CreateFolder(const std::string& path);
 
+// Creates every missing level of a folder path, like "mkdir -p". Levels created inside
+// `privateBelow` (a folder path; empty for none) get mode 0700, as per-user data folders should;
+// others the usual mode. True when the path is a folder afterwards.
+bool CreateFolders(const std::string& path, const std::string& privateBelow);
+
 // Deletes one file. True when it was deleted.
 bool DeleteFile(const std::string& path);
 
