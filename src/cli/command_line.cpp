@@ -396,7 +396,8 @@ Commands:
                             Generate a sitemap without a saved website.
 
 Options of generate --url:
-  --url URL                 The website's address, such as http://www.example.org/
+  --url URL                 The website's address, such as http://www.example.org/ (an
+                            absolute http or https address with a host).
   --folder DIR              The local folder that mirrors the website.
   --output PATH             The sitemap file to write (default: sitemap.xml in the Vorlane
                             folder, $XDG_DATA_HOME/Tessaly/Vorlane/); - for standard output.
