@@ -114,7 +114,10 @@ void SitemapGenerator::PrepareRun() {
     SplitList(settings.excludeFolders, ",", folderExclusions);
     PrepareFolderPatterns();
 
-    // The optional lines are the same for every entry of a run: escape them once.
+    // The optional lines and the start of every location are the same for every entry of a
+    // run: escape them once.
+    fixedLocationStart.assign("  <loc>");
+    AppendXmlText(fixedLocationStart, settings.websiteUrl);
     fixedLastmodLine.clear();
     if (!settings.lastmod.empty()) {
         AppendElementLine(fixedLastmodLine, "  ", "lastmod", settings.lastmod);
@@ -162,18 +165,17 @@ std::string_view SitemapGenerator::RelativePath(std::string_view path) const {
 }
 
 void SitemapGenerator::WriteUrlEntry(std::string_view path) {
-    std::string& location = locationText;
-    location.assign(settings.websiteUrl);
+    // The address is the same for every entry: escaped once per run, in fixedLocationStart.
+    entryText.assign(" <url>\r\n");
+    entryText.append(fixedLocationStart);
     if constexpr (kSeparator != '/') {
         std::string relative(RelativePath(path));
         std::replace(relative.begin(), relative.end(), kSeparator, '/');
-        AppendIriPath(location, relative);
+        AppendIriPathAsXml(entryText, relative);
     } else {
-        AppendIriPath(location, RelativePath(path));
+        AppendIriPathAsXml(entryText, RelativePath(path));
     }
-
-    entryText.assign(" <url>\r\n");
-    AppendElementLine(entryText, "  ", "loc", location);
+    entryText.append("</loc>\r\n");
     if (lastmodFromFileTimes) {
         fileTimePath.assign(path);
         std::int64_t seconds = 0;

@@ -155,7 +155,6 @@ private:
     std::size_t unreadableFolders = 0;
     std::size_t unreachablePaths = 0;
     std::string entryText;                                  // reused for every entry
-    std::string locationText;                               // reused for every entry
     mutable std::string pathScratch;                        // reused by the exclusion tests
     std::vector<const platform::FileFind*> searchesOnWalk;  // to leave links back to them alone
     // Folders entered through a link, or below one: the only ones the walk can meet twice.
@@ -166,9 +165,10 @@ private:
     const std::atomic<bool>* cancelFlag = nullptr;
     bool lastmodFromFileTimes = false;
     std::size_t entryCount = 0;
-    std::string fileTimePath;      // reused: the entry's path as the file system wants it
-    std::string fixedLastmodLine;  // the escaped lastmod line of every entry, unless file times are used
-    std::string fixedTailLines;    // the escaped changefreq and priority lines of every entry
+    std::string fileTimePath;        // reused: the entry's path as the file system wants it
+    std::string fixedLastmodLine;    // the escaped lastmod line of every entry, unless file times are used
+    std::string fixedTailLines;      // the escaped changefreq and priority lines of every entry
+    std::string fixedLocationStart;  // the loc line up to the path: indent, tag and escaped address
 };
 
 }  // namespace sitemap

@@ -106,7 +106,11 @@ void AppendXmlText(std::string& out, std::string_view text) {
     }
 }
 
-void AppendIriPath(std::string& out, std::string_view path) {
+namespace {
+
+// kAsXml: also escapes "&" and "'", the only characters kept in an IRI path that XML reserves.
+template <bool kAsXml>
+void AppendIriPathTo(std::string& out, std::string_view path) {
     std::size_t position = 0;
     while (position < path.size()) {
         // Copy the longest stretch that needs no change in one go.
@@ -114,7 +118,7 @@ void AppendIriPath(std::string& out, std::string_view path) {
         while (plainEnd < path.size()) {
             const auto byte = static_cast<unsigned char>(path[plainEnd]);
             if (byte < 0x80) {
-                if (!kIsIriPathAscii[byte]) {
+                if (!kIsIriPathAscii[byte] || (kAsXml && (byte == '&' || byte == '\''))) {
                     break;
                 }
                 ++plainEnd;
@@ -132,14 +136,29 @@ void AppendIriPath(std::string& out, std::string_view path) {
             break;
         }
 
-        // A character that may not stand in the path goes out as %XX of each of its bytes.
         const auto byte = static_cast<unsigned char>(path[position]);
+        if (kAsXml && (byte == '&' || byte == '\'')) {
+            out.append(byte == '&' ? "&amp;" : "&apos;");
+            ++position;
+            continue;
+        }
+        // A character that may not stand in the path goes out as %XX of each of its bytes.
         const std::size_t length = byte < 0x80 ? 1 : platform::Utf8SequenceLength(path, position);
         for (std::size_t i = 0; i < std::max<std::size_t>(length, 1); ++i) {
             AppendPercentEncoded(out, static_cast<unsigned char>(path[position + i]));
         }
         position += std::max<std::size_t>(length, 1);
     }
+}
+
+}  // namespace
+
+void AppendIriPath(std::string& out, std::string_view path) {
+    AppendIriPathTo<false>(out, path);
+}
+
+void AppendIriPathAsXml(std::string& out, std::string_view path) {
+    AppendIriPathTo<true>(out, path);
 }
 
 }  // namespace sitemap

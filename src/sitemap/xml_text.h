@@ -24,4 +24,8 @@ void AppendXmlText(std::string& out, std::string_view text);
 // as they are. The result still needs AppendXmlText for "&" and "'".
 void AppendIriPath(std::string& out, std::string_view path);
 
+// The same as AppendIriPath followed by AppendXmlText on what it appended, in one pass: what
+// the entry writer uses for every location.
+void AppendIriPathAsXml(std::string& out, std::string_view path);
+
 }  // namespace sitemap

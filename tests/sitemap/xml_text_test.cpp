@@ -47,6 +47,13 @@ TEST_P(IriPathTest, EncodesEveryByteAnIriPathMayNotHold) {
     std::string out = "http://x/";
     sitemap::AppendIriPath(out, GetParam().in);
     EXPECT_EQ(out, "http://x/" + GetParam().out);
+
+    // As the entry writer does it: encoded and escaped in one pass.
+    std::string escaped;
+    sitemap::AppendXmlText(escaped, out);
+    std::string inOnePass = "http://x/";
+    sitemap::AppendIriPathAsXml(inOnePass, GetParam().in);
+    EXPECT_EQ(inOnePass, escaped);
 }
 
 INSTANTIATE_TEST_SUITE_P(
