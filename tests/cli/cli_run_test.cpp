@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -329,6 +331,43 @@ TEST_F(CliRunTest, AFileSizeLimitIsAFailedWriteThatKeepsTheOldSitemap) {
     EXPECT_EQ(ReadWholeFile(output), "old");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Path()), std::filesystem::directory_iterator()),
               std::ptrdiff_t{1} + 2);  // s.xml and RunProgram's two files of output, no temporary file
+}
+
+TEST_F(CliRunTest, RunsWritingOneFileAtOnceLeaveOneWholeSitemap) {
+    // Six sites of different sizes: with the file emptied and written in place, a shorter sitemap
+    // written last left the tail of a longer one behind it.
+    constexpr int kRuns = 6;
+    std::vector<std::string> sitemaps;
+    const std::string output = scratch / "shared.xml";
+    std::vector<std::unique_ptr<TempFolder>> sites;
+    for (int run = 0; run < kRuns; ++run) {
+        sites.push_back(std::make_unique<TempFolder>());
+        for (int page = 0; page <= run * 40; ++page) {
+            sites.back()->AddFile("page" + std::to_string(page) + ".html");
+        }
+        std::vector<std::string> arguments = FlagsFor(scratch / ("alone" + std::to_string(run) + ".xml"));
+        arguments[4] = sites.back()->Path();
+        ASSERT_EQ(Cli(arguments).status, 0);
+        sitemaps.push_back(ReadWholeFile(arguments[6]));
+    }
+    // A race: a few rounds make a mixed file very likely where one can happen at all.
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    for (int round = 0; round < 5; ++round) {
+        std::vector<pid_t> children;
+        for (int run = 0; run < kRuns; ++run) {
+            std::vector<std::string> arguments = FlagsFor(output);
+            arguments[4] = sites[run]->Path();
+            children.push_back(Spawn(VORLANE_CLI_PATH, arguments, EnvironmentWith({}), devNull, devNull));
+        }
+        for (const pid_t child : children) {
+            EXPECT_EQ(WaitFor(child), 0);
+        }
+        EXPECT_NE(std::find(sitemaps.begin(), sitemaps.end(), ReadWholeFile(output)), sitemaps.end()) << round;
+    }
+    ::close(devNull);
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.Path())) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".vorlane-")) << entry.path();
+    }
 }
 
 TEST_F(CliRunTest, WhatCouldNotBeReadIsAWarningEvenWhenQuiet) {
