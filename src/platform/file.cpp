@@ -26,6 +26,8 @@ int File::Attach(int fd) {
     m_fd = fd;
     m_failed = false;
     m_bytesWritten = 0;
+    m_bytesInFile = 0;
+    m_bytesStartedOnDisk = 0;
     m_buffer.clear();
     return 1;
 }
@@ -51,6 +53,15 @@ int File::Write(std::string_view text) {
 int File::Flush() {
     const int result = WriteThrough(m_buffer);
     m_buffer.clear();
+#ifdef __linux__
+    // Start putting what is written on disk while the run goes on, so that the final sync
+    // has little left to wait for. Only a hint: its result does not matter.
+    if (m_writeBehind && result == 1 && m_bytesInFile - m_bytesStartedOnDisk >= kWriteBehindStep) {
+        ::sync_file_range(m_fd, static_cast<off64_t>(m_bytesStartedOnDisk),
+                          static_cast<off64_t>(m_bytesInFile - m_bytesStartedOnDisk), SYNC_FILE_RANGE_WRITE);
+        m_bytesStartedOnDisk = m_bytesInFile;
+    }
+#endif
     return result;
 }
 
@@ -65,6 +76,7 @@ int File::WriteThrough(std::string_view text) {
             return -1;
         }
         text.remove_prefix(static_cast<size_t>(written));
+        m_bytesInFile += static_cast<std::uint64_t>(written);
     }
     return 1;
 }

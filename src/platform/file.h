@@ -45,6 +45,10 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     int Descriptor() const { return m_fd; }
 
+    // On: the system is asked to start writing the file to disk every few MiB, for a file that
+    // will be synced at its end. Off by default.
+    void SetWriteBehind(bool on) { m_writeBehind = on; }
+
     // The bytes taken by Write since the file was opened.
     std::uint64_t BytesWritten() const { return m_bytesWritten; }
 
@@ -55,6 +59,10 @@ private:
     int m_fd = -1;
     bool m_failed = false;
     std::uint64_t m_bytesWritten = 0;
+    static constexpr std::uint64_t kWriteBehindStep = 8 * 1024 * 1024;
+    bool m_writeBehind = false;
+    std::uint64_t m_bytesInFile = 0;         // what has reached the system
+    std::uint64_t m_bytesStartedOnDisk = 0;  // what it was asked to write to disk
     std::string m_buffer;
 };
 

@@ -105,6 +105,7 @@ int OutputFile::Open(const std::string& path) {
     }
     m_path = path;
     m_file.Attach(fd);
+    m_file.SetWriteBehind(true);
     return 1;
 }
 
@@ -121,6 +122,7 @@ int OutputFile::OpenStandardOutput() {
         return 0;
     }
     m_file.Attach(fd);
+    m_file.SetWriteBehind(false);
     return 1;
 }
 
