@@ -126,7 +126,7 @@ int RunGeneration(const sitemap::GenerateInput& input, const std::tm& now, const
     for (const std::string_view warning : composed.warnings) {
         console.err << warning << '\n';
     }
-    // The spec's warning is all the window says; here the run stops after it.
+    // A saved website without a folder: after the window's warning the command stops here.
     if (composed.settings.localFolder.empty() && !website.empty()) {
         console.err << kProgramName << ": the saved website \"" << website
                     << "\" has no local folder; nothing was written\n";
