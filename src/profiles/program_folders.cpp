@@ -59,6 +59,8 @@ std::string GetProductFolderPath() {
     if (appData.empty()) {
         appData = ".";  // no home folder at all: keep the data beside the working folder
     }
+    // A fresh account (a cron or service user) may have no ~/.local/share yet.
+    platform::CreateFolders(appData, platform::GetHomeFolder());
     std::string path = appData + platform::kSeparator + "Tessaly" + platform::kSeparator;
     CreateFolderIfMissing(path);
 
