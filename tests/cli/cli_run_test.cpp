@@ -271,7 +271,7 @@ TEST_F(CliRunTest, AddressesThatAreNotWebAddressesAndAnEmptyOutputAreRefused) {
     site.AddFile("a.html");
     const std::string output = scratch / "s.xml";
     WriteWholeFile(output, "old");
-    for (const std::string& url : {"", "notaurl", "ftp://x/", "http://", "https:///path", "http://host:port/",
+    for (const std::string url : {"", "notaurl", "ftp://x/", "http://", "https:///path", "http://host:port/",
                                    "www.example.org", "http://exa mple.org/"}) {
         std::vector<std::string> arguments = FlagsFor(output);
         arguments[2] = url;
@@ -279,7 +279,7 @@ TEST_F(CliRunTest, AddressesThatAreNotWebAddressesAndAnEmptyOutputAreRefused) {
         EXPECT_EQ(outcome.status, 2) << url;
         EXPECT_NE(outcome.err.find("\"" + url + "\" is not a website address"), std::string::npos) << outcome.err;
     }
-    for (const std::string& url : {"HTTPS://www.example.org", "http://user@[::1]:8080/site/"}) {
+    for (const std::string url : {"HTTPS://www.example.org", "http://user@[::1]:8080/site/"}) {
         std::vector<std::string> arguments = FlagsFor(scratch / "accepted.xml");
         arguments[2] = url;
         EXPECT_EQ(Cli(arguments).status, 0) << url;
