@@ -21,13 +21,10 @@ constexpr const char* kCreateSchema =
     "CREATE TABLE content_dates("
     " path TEXT PRIMARY KEY NOT NULL,"  // relative to the local folder, bytes as the walk gives them
     " size INTEGER NOT NULL,"
-    " mtime INTEGER NOT NULL,"    // seconds since 1970-01-01 UTC
-    " hash BLOB NOT NULL,"        // XXH3-128, canonical (big-endian) 16 bytes
-    " changed INTEGER NOT NULL,"  // the date the content last changed, seconds
-    " seen INTEGER NOT NULL"      // the last run that listed the file
-    ") WITHOUT ROWID;"
-    "CREATE TABLE runs(last INTEGER NOT NULL);"
-    "INSERT INTO runs(last) VALUES(0);";
+    " mtime INTEGER NOT NULL,"   // seconds since 1970-01-01 UTC
+    " hash BLOB NOT NULL,"       // XXH3-128, canonical (big-endian) 16 bytes
+    " changed INTEGER NOT NULL"  // the date the content last changed, seconds
+    ") WITHOUT ROWID;";
 
 constexpr std::string_view kIniExtension = ".ini";
 
@@ -53,11 +50,14 @@ int ContentDates::Open(const std::string& databasePath) {
         return 0;
     }
     sqlite3_busy_timeout(database, kBusyMilliseconds);
+    listedRows = 0;
     // WAL: readers of the old record are never blocked; NORMAL is durable enough with it (a
     // power cut may lose the last run, never corrupt the record). The page cache is bounded, so
     // memory stays flat however many files the record holds.
-    const std::string settings = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-" +
-                                 std::to_string(kCacheKibibytes) + ";";
+    const std::string settings =
+        "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=FILE;"
+        " PRAGMA cache_size=-" +
+        std::to_string(kCacheKibibytes) + "; PRAGMA temp.cache_size=-" + std::to_string(kCacheKibibytes / 4) + ";";
     if (Execute(settings.c_str()) != 1) {
         const bool notOurs = sqlite3_errcode(database) == SQLITE_NOTADB;
         Close();
@@ -92,22 +92,14 @@ int ContentDates::Open(const std::string& databasePath) {
         return -1;
     }
 
-    statement = nullptr;
-    runNumber = 0;
-    if (Execute("UPDATE runs SET last = last + 1") == 1 && Prepare(statement, "SELECT last FROM runs") == 1 &&
-        sqlite3_step(statement) == SQLITE_ROW) {
-        runNumber = sqlite3_column_int64(statement, 0);
-    }
-    sqlite3_finalize(statement);
-    if (runNumber == 0 ||
-        Prepare(touchStatement,
-                "UPDATE content_dates SET seen = ?1 WHERE path = ?2 AND size = ?3 AND mtime = ?4"
-                " RETURNING changed") != 1 ||
-        Prepare(selectStatement, "SELECT hash, changed FROM content_dates WHERE path = ?1") != 1 ||
+    // The paths listed in this run, to find the rows of files no longer listed. In a temporary
+    // file with its own bounded cache, not in memory, and gone with the connection.
+    if (Execute("CREATE TEMP TABLE listed(path TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID") != 1 ||
+        Prepare(listStatement, "INSERT OR IGNORE INTO temp.listed(path) VALUES(?1)") != 1 ||
+        Prepare(selectStatement, "SELECT size, mtime, hash, changed FROM content_dates WHERE path = ?1") != 1 ||
         Prepare(upsertStatement,
-                "INSERT OR REPLACE INTO content_dates(path, size, mtime, hash, changed, seen)"
-                " VALUES(?1, ?2, ?3, ?4, ?5, ?6)") != 1 ||
-        Prepare(seenStatement, "UPDATE content_dates SET seen = ?1 WHERE path = ?2") != 1) {
+                "INSERT OR REPLACE INTO content_dates(path, size, mtime, hash, changed) VALUES(?1, ?2, ?3, ?4, ?5)") !=
+            1) {
         Commit(false);
         return -1;
     }
@@ -120,70 +112,68 @@ int ContentDates::DateFor(std::string_view relativePath, std::int64_t size, std:
     if (database == nullptr) {
         return -1;
     }
-    const auto bindPath = [relativePath](sqlite3_stmt* statement, int index) {
-        return sqlite3_bind_text(statement, index, relativePath.data(), static_cast<int>(relativePath.size()),
-                                 SQLITE_STATIC);
+    // A null pointer would bind NULL, not an empty text.
+    const char* pathBytes = relativePath.empty() ? "" : relativePath.data();
+    const auto bindPath = [pathBytes, relativePath](sqlite3_stmt* statement) {
+        return sqlite3_bind_text(statement, 1, pathBytes, static_cast<int>(relativePath.size()), SQLITE_STATIC);
     };
 
-    // Same size and time: the content is taken as unchanged, and only the run number is written.
-    sqlite3_bind_int64(touchStatement, 1, runNumber);
-    bindPath(touchStatement, 2);
-    sqlite3_bind_int64(touchStatement, 3, size);
-    sqlite3_bind_int64(touchStatement, 4, mtimeSeconds);
-    int step = sqlite3_step(touchStatement);
-    const bool unchanged = step == SQLITE_ROW;
-    if (unchanged) {
-        dateSeconds = sqlite3_column_int64(touchStatement, 0);
-        step = sqlite3_step(touchStatement);  // lets the update finish
-    }
-    sqlite3_reset(touchStatement);
+    bindPath(listStatement);
+    int step = sqlite3_step(listStatement);
+    sqlite3_reset(listStatement);
+    const bool firstListing = sqlite3_changes(database) > 0;
     if (step != SQLITE_DONE) {
-        dateSeconds = mtimeSeconds;
         return -1;
     }
-    if (unchanged) {
-        return 1;
-    }
 
-    bindPath(selectStatement, 1);
+    bindPath(selectStatement);
     step = sqlite3_step(selectStatement);
     const bool recorded = step == SQLITE_ROW;
     std::string recordedHash;
     std::int64_t recordedDate = mtimeSeconds;
+    bool sameSizeAndTime = false;
     if (recorded) {
-        const void* blob = sqlite3_column_blob(selectStatement, 0);
-        recordedHash.assign(static_cast<const char*>(blob),
-                            static_cast<std::size_t>(sqlite3_column_bytes(selectStatement, 0)));
-        recordedDate = sqlite3_column_int64(selectStatement, 1);
+        sameSizeAndTime = sqlite3_column_int64(selectStatement, 0) == size &&
+                          sqlite3_column_int64(selectStatement, 1) == mtimeSeconds;
+        const auto* blob = static_cast<const char*>(sqlite3_column_blob(selectStatement, 2));
+        recordedHash.assign(blob == nullptr ? "" : blob,
+                            static_cast<std::size_t>(sqlite3_column_bytes(selectStatement, 2)));
+        recordedDate = sqlite3_column_int64(selectStatement, 3);
     }
     sqlite3_reset(selectStatement);
     if (!recorded && step != SQLITE_DONE) {
         return -1;
     }
+    if (recorded && firstListing) {
+        ++listedRows;
+    }
+    // Same size and time: the content is taken as unchanged, nothing is read or written.
+    if (sameSizeAndTime) {
+        dateSeconds = recordedDate;
+        return 1;
+    }
 
     std::string hash;
     if (HashContent(openContent, hash) != 1) {
-        if (!recorded) {
-            return 0;
-        }
+        // Kept as recorded, size and time included, so that the next run reads it again.
         dateSeconds = recordedDate;
-        sqlite3_bind_int64(seenStatement, 1, runNumber);
-        bindPath(seenStatement, 2);
-        step = sqlite3_step(seenStatement);
-        sqlite3_reset(seenStatement);
-        return step == SQLITE_DONE ? 0 : -1;
+        return 0;
     }
-
     dateSeconds = recorded && hash == recordedHash ? recordedDate : mtimeSeconds;
-    bindPath(upsertStatement, 1);
+    bindPath(upsertStatement);
     sqlite3_bind_int64(upsertStatement, 2, size);
     sqlite3_bind_int64(upsertStatement, 3, mtimeSeconds);
     sqlite3_bind_blob(upsertStatement, 4, hash.data(), static_cast<int>(hash.size()), SQLITE_STATIC);
     sqlite3_bind_int64(upsertStatement, 5, dateSeconds);
-    sqlite3_bind_int64(upsertStatement, 6, runNumber);
     step = sqlite3_step(upsertStatement);
     sqlite3_reset(upsertStatement);
-    return step == SQLITE_DONE ? 1 : -1;
+    if (step != SQLITE_DONE) {
+        return -1;
+    }
+    if (!recorded && firstListing) {
+        ++listedRows;
+    }
+    return 1;
 }
 
 int ContentDates::Commit(bool success) {
@@ -192,8 +182,18 @@ int ContentDates::Commit(bool success) {
     }
     int result = 1;
     if (success) {
-        const std::string removeUnlisted = "DELETE FROM content_dates WHERE seen <> " + std::to_string(runNumber);
-        if (Execute(removeUnlisted.c_str()) != 1 || Execute("COMMIT") != 1) {
+        // Every listed file has its row: when the record holds no more rows than that, no row
+        // is left over and the search for them, a pass over every row, is saved.
+        sqlite3_stmt* count = nullptr;
+        std::int64_t rows = -1;
+        if (Prepare(count, "SELECT count(*) FROM content_dates") == 1 && sqlite3_step(count) == SQLITE_ROW) {
+            rows = sqlite3_column_int64(count, 0);
+        }
+        sqlite3_finalize(count);
+        const bool removed =
+            rows == listedRows ||
+            (rows >= 0 && Execute("DELETE FROM content_dates WHERE path NOT IN (SELECT path FROM temp.listed)") == 1);
+        if (!removed || Execute("COMMIT") != 1) {
             result = -1;
         }
     }
@@ -243,7 +243,7 @@ int ContentDates::HashContent(const ContentOpener& openContent, std::string& has
 }
 
 void ContentDates::Close() {
-    for (sqlite3_stmt** statement : {&touchStatement, &selectStatement, &upsertStatement, &seenStatement}) {
+    for (sqlite3_stmt** statement : {&listStatement, &selectStatement, &upsertStatement}) {
         sqlite3_finalize(*statement);
         *statement = nullptr;
     }

@@ -68,7 +68,7 @@ protected:
         EXPECT_EQ(sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
         std::string rows;
         sqlite3_exec(
-            db, "SELECT path, size, mtime, hex(hash), changed, seen FROM content_dates ORDER BY path",
+            db, "SELECT path, size, mtime, hex(hash), changed FROM content_dates ORDER BY path",
             [](void* out, int columns, char** values, char**) {
                 for (int i = 0; i < columns; ++i) {
                     *static_cast<std::string*>(out) += std::string(values[i] ? values[i] : "NULL") + "|";
@@ -93,10 +93,12 @@ TEST_F(ContentDatesTest, NewFilesStartAtTheirTimeAndASecondRunReadsNothing) {
     EXPECT_EQ(Run({"index.html", "news/a.html"}),
               (std::map<std::string, std::int64_t>{{"index.html", kT1}, {"news/a.html", kT2}}));
     EXPECT_EQ(opens, 2);
+    const std::string recordBytes = ReadWholeFile(database);
     opens = 0;
     EXPECT_EQ(Run({"index.html", "news/a.html"}),
               (std::map<std::string, std::int64_t>{{"index.html", kT1}, {"news/a.html", kT2}}));
     EXPECT_EQ(opens, 0) << "nothing changed: no content is read";
+    EXPECT_EQ(ReadWholeFile(database), recordBytes) << "nothing changed: nothing written";
 }
 
 TEST_F(ContentDatesTest, UnchangedContentWithANewTimeKeepsItsDate) {
@@ -139,11 +141,16 @@ TEST_F(ContentDatesTest, WholeContentOfALargeFileIsHashed) {
 TEST_F(ContentDatesTest, FilesNoLongerListedLeaveTheRecord) {
     Put("kept.html", "k", kT1);
     Put("gone.html", "g", kT1);
+    Put("new.html", "n", kT2);
     Run({"kept.html", "gone.html"});
-    Run({"kept.html"});
+    // As many files listed as before, one of them new: gone.html still goes.
+    Run({"kept.html", "new.html"});
+    EXPECT_EQ(Dump().find("gone.html|"), std::string::npos);
+    // A file asked twice counts once: new.html goes although two files were asked for.
+    Run({"kept.html", "kept.html"});
     const std::string rows = Dump();
     EXPECT_NE(rows.find("kept.html|"), std::string::npos);
-    EXPECT_EQ(rows.find("gone.html|"), std::string::npos);
+    EXPECT_EQ(rows.find("new.html|"), std::string::npos);
     // Back with the same bytes at a later time: a new file again, so it starts at that time.
     Touch("gone.html", kT3);
     EXPECT_EQ(Run({"kept.html", "gone.html"})["gone.html"], kT3);
@@ -217,9 +224,9 @@ TEST_F(ContentDatesTest, RecordIsOneWalFileThatHoldsOneRowPerFile) {
         &mode, nullptr);
     sqlite3_close(db);
     EXPECT_EQ(mode, "wal");
-    // XXH3-128 of "a", high half first (xxHash's canonical form); seen by run 2.
+    // XXH3-128 of "a", high half first (xxHash's canonical form).
     EXPECT_EQ(Dump(), "a.html|1|" + std::to_string(kT1) + "|" + "A96FAF705AF16834E6C632B61E964E1F|" +
-                          std::to_string(kT1) + "|2|\n");
+                          std::to_string(kT1) + "|\n");
 }
 
 TEST_F(ContentDatesTest, OpenFailures) {
