@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Baseline: the sitemap written by find and sed, with the benchmark's exclusions and options.
+# Of the characters a location must percent-encode, the mirror's names hold only the space.
 # usage: find_sed.sh FOLDER OUTPUT
 set -euo pipefail
 folder=${1%/}
@@ -11,7 +12,7 @@ options='  <lastmod>2012-05-17</lastmod>\r\n  <changefreq>daily</changefreq>\r\n
     printf " <url>\r\n  <loc>%s</loc>\r\n${options} </url>\r\n" "$address"
     find "$folder/" \( -type d \( -name images -o -name admin -o -name .svn -o -name css -o -name js \) -prune \) \
         -o \( ! -type d ! -path '*.php*' -printf '%P\n' \) |
-        sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g' -e 's/"/\&quot;/g' -e "s/'/\\&apos;/g" \
+        sed -e 's/ /%20/g' -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g' -e 's/"/\&quot;/g' -e "s/'/\\&apos;/g" \
             -e "s|.*| <url>\r\n  <loc>${address}&</loc>\r\n${options} </url>\r|"
     printf '</urlset>'
 } > "$output"
