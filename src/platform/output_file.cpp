@@ -43,6 +43,7 @@ OutputFile::~OutputFile() {
 
 int OutputFile::Open(const std::string& path) {
     Discard();
+    m_finished = false;
     IgnoreFileSizeSignal();
     m_openError = OpenError::kNone;
     m_errorNumber = 0;
@@ -136,17 +137,52 @@ int OutputFile::Write(std::string_view text) {
     return -1;
 }
 
-int OutputFile::Commit() {
+int OutputFile::Finish() {
     if (!m_file.IsOpen()) {
-        return -1;
+        return m_finished && !m_temporaryPath.empty() ? 1 : -1;
     }
     bool ok = m_file.Sync() == 1;
     if (!ok && m_errorNumber == 0) {
         m_errorNumber = errno;
     }
     ok = m_file.Close() == 1 && ok;
+    if (!ok && !m_temporaryPath.empty()) {
+        RemoveTemporary();
+    }
+    m_finished = ok;
+    return ok ? 1 : -1;
+}
+
+int OutputFile::Retarget(const std::string& path) {
+    struct stat old {};
+    if (::lstat(path.c_str(), &old) == 0) {
+        if (!S_ISREG(old.st_mode)) {
+            m_openError = OpenError::kNotRegularFile;
+            return 0;
+        }
+        if (::access(path.c_str(), W_OK) != 0) {
+            m_errorNumber = errno;
+            m_openError = OpenError::kNotWritable;
+            return 0;
+        }
+    } else if (errno != ENOENT) {
+        m_errorNumber = errno;
+        m_openError = OpenError::kCannotCreate;
+        return 0;
+    }
+    m_path = path;
+    return 1;
+}
+
+int OutputFile::Commit() {
+    const bool standardOutput = m_temporaryPath.empty() && m_file.IsOpen();
+    bool ok = Finish() == 1;
+    m_finished = false;
+    if (standardOutput) {
+        return ok ? 1 : -1;
+    }
     if (m_temporaryPath.empty()) {
-        return ok ? 1 : -1;  // standard output
+        return -1;
     }
     if (ok && ::rename(m_temporaryPath.c_str(), m_path.c_str()) != 0) {
         m_errorNumber = errno;

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "sitemap/output_options.h"
+
 namespace profiles {
 
 // Indexes refer to the lists in sitemap/option_lists.h; -1 means "no selection" or, on reading,
@@ -21,7 +23,17 @@ struct WebsiteProfileValues {
     int enableLastmodifiedTime = -1;
     int enablePriority = -1;
     int enableFolderName = -1;
+    // Written only once set: -1 (missing) and 0 leave a profile without the key as it was; an
+    // existing key is written as 0 or 1. SitemapAddress likewise once not empty.
+    int gzip = -1;                // Gzip
+    int robotsSitemapLine = -1;   // RobotsSitemapLine
+    int lastmodFromFiles = -1;    // LastmodFromFiles
+    int lastmodFromContent = -1;  // LastmodFromContent
+    std::string sitemapAddress;   // SitemapAddress
 };
+
+// The output options a profile's values ask for.
+sitemap::OutputOptions OutputOptionsFromProfile(const WebsiteProfileValues& values);
 
 // Reads every key of the profile, from one read of the file; missing keys (or a missing file)
 // read as "" and -1.
@@ -30,7 +42,8 @@ WebsiteProfileValues LoadWebsiteProfileValues(const std::string& profilePath);
 // Writes the thirteen keys in their fixed order: FOLDER, URL, PRIORITY, CHNGFREQ, TimeZone,
 // EXCLUDEFILES, EXCLUDEFOLDER, Sitemap, EnableCHNGFREQ, EnableLastmodified,
 // EnableLastmodifiedTime, EnablePriority, EnableFolderName; a line break in an exclusion list
-// is saved as a comma. Other keys of the file stay. The file is replaced once, with all
+// is saved as a comma; then the output options' keys, where set (see above). Other keys of the
+// file stay. The file is replaced once, with all
 // thirteen keys: a crash, a failure or another program saving at the same time never leaves a
 // profile with some keys old and some new.
 // 1 saved; 0 or -1 as ProfileFile::Commit gives them, and 0 when another value holds a line
