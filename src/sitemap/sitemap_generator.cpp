@@ -20,9 +20,7 @@ namespace {
 constexpr char kSeparator = platform::kSeparator;
 constexpr std::string_view kSeparatorText(&platform::kSeparator, 1);
 
-bool EndsWith(std::string_view text, char last) {
-    return !text.empty() && text.back() == last;
-}
+bool EndsWith(std::string_view text, char last) { return !text.empty() && text.back() == last; }
 
 void AppendElementLine(std::string& out, std::string_view indent, std::string_view tag, std::string_view value) {
     out.append(indent).append("<").append(tag).append(">");

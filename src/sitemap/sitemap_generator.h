@@ -1,8 +1,8 @@
 // One generation run: settings in, sitemap file out.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -27,7 +27,7 @@ enum class RunFailure {
     kOutputNotWritable,      // the output file or its folder may not be written
     kWriteFailed,            // a write, the sync or the final rename failed
     kCancelled,
-    kContentDatesFailed,  // the content-date record could not be opened (or is in use) or failed
+    kContentDatesFailed,     // the content-date record could not be opened (or is in use) or failed
 };
 
 class SitemapGenerator {
