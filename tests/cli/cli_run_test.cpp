@@ -51,7 +51,7 @@ std::string Fixture(const std::string& name) {
 }
 
 class CliRunTest : public ::testing::Test {
-protected:
+  protected:
     Outcome Cli(const std::vector<std::string>& arguments) {
         return RunProgram(VORLANE_CLI_PATH, arguments, EnvironmentWith({{"XDG_DATA_HOME", data.Path()}}), scratch);
     }
@@ -272,7 +272,7 @@ TEST_F(CliRunTest, AddressesThatAreNotWebAddressesAndAnEmptyOutputAreRefused) {
     const std::string output = scratch / "s.xml";
     WriteWholeFile(output, "old");
     for (const std::string url : {"", "notaurl", "ftp://x/", "http://", "https:///path", "http://host:port/",
-                                  "www.example.org", "http://exa mple.org/"}) {
+                                   "www.example.org", "http://exa mple.org/"}) {
         std::vector<std::string> arguments = FlagsFor(output);
         arguments[2] = url;
         const Outcome outcome = Cli(arguments);
