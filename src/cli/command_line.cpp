@@ -332,6 +332,9 @@ private:
             Fail("generate needs a saved website's address, or both --url and --folder");
         } else if (!options.datesFile.empty() && options.lastmodForm != LastmodForm::kContent) {
             Fail("option --dates-file goes with --lastmod content");
+        } else if (options.robotsSitemapLine && options.output == "-") {
+            // robots.txt would name a file that was never written.
+            Fail("option --robots-sitemap-line needs a sitemap file, not standard output");
         }
     }
 

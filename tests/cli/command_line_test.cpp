@@ -162,6 +162,8 @@ TEST(CommandLineTest, RefusesWrongUsageWithAClearMessage) {
         {{"generate", "--url", "u", "--folder", "d", "--sitemap-address", "maps/"}, "is not a sitemap address"},
         {{"generate", "--url", "u", "--folder", "d", "--dates-file", "x"}, "--dates-file goes with --lastmod content"},
         {{"generate", "--url", "u", "--folder", "d", "--lastmod", "content", "--dates-file="}, "needs a file"},
+        {{"generate", "--url", "u", "--folder", "d", "--robots-sitemap-line", "--output", "-"},
+         "--robots-sitemap-line needs a sitemap file"},
     };
     for (const Refused& c : cases) {
         const CommandLine line = Parse(c.arguments);
