@@ -105,6 +105,7 @@ int SitemapFileSet::FinishPart(Part& part) {
     if (part.gzip && part.gzip->Close() != 1) {
         return Failed(part.file->LastErrorNumber());
     }
+    part.gzip.reset();
     if (part.file->Finish() != 1) {
         return Failed(part.file->LastErrorNumber());
     }
