@@ -104,6 +104,7 @@ protected:
         fileCount = generator.FileCount();
         addressKnown = generator.SitemapAddressKnown();
         failure = generator.Failure();
+        contentsRead = generator.ContentsRead();
         return result;
     }
 
@@ -112,6 +113,7 @@ protected:
     std::size_t fileCount = 0;
     int addressKnown = 1;
     sitemap::RunFailure failure = sitemap::RunFailure::kNone;
+    std::uint64_t contentsRead = 0;
 };
 
 // Root + 10 pages = 11 entries; split by count or by bytes, the numbered files together hold
@@ -326,6 +328,9 @@ TEST_F(OutputSetTest, ContentDatesMoveOnlyWithTheContentAndAFailedRunLeavesTheRe
     auto dates = LastmodByLocation(ReadWholeFile(out / "sitemap.xml"));
     EXPECT_EQ(dates[std::string(kAddress) + "same.html"], "2001-09-09T01:46:40+00:00");
     EXPECT_EQ(dates[std::string(kAddress) + "edited.html"], "2004-11-09T11:33:20+00:00");
+    EXPECT_EQ(contentsRead, 2u);
+    ASSERT_EQ(Run(settings), 1);
+    EXPECT_EQ(contentsRead, 0u);  // nothing changed: nothing read
 
     // A fresh checkout: every time moves, one content changes.
     SetModificationTime(same, 1500000000);
@@ -340,6 +345,7 @@ TEST_F(OutputSetTest, ContentDatesMoveOnlyWithTheContentAndAFailedRunLeavesTheRe
 
     ::unlink((site / "new.html").c_str());
     ASSERT_EQ(Run(settings), 1);
+    EXPECT_EQ(contentsRead, 2u);
     dates = LastmodByLocation(ReadWholeFile(out / "sitemap.xml"));
     EXPECT_EQ(dates[std::string(kAddress) + "same.html"], "2001-09-09T01:46:40+00:00");
     EXPECT_EQ(dates[std::string(kAddress) + "edited.html"], "2020-09-13T12:26:40+00:00");
