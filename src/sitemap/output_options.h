@@ -2,6 +2,7 @@
 // the sitemap's own address and where each entry's lastmod comes from.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -28,5 +29,11 @@ inline constexpr std::string_view kMessageSitemapAddressGuessed =
     "find it at the website address + its file name";
 inline constexpr std::string_view kMessageRobotsLineFailed = "The Sitemap line could not be written to robots.txt";
 inline constexpr std::string_view kMessageContentDatesNotSaved = "The content dates could not be saved";
+
+// What a front end says after the success message of a run that wrote `fileCount` files: nothing
+// for one file, else how many files the index lists.
+inline std::string IndexFileCountMessage(std::size_t fileCount) {
+    return fileCount > 1 ? "The sitemap is an index of " + std::to_string(fileCount) + " sitemap files" : std::string();
+}
 
 }  // namespace sitemap

@@ -146,6 +146,8 @@ TEST_F(OutputSetTest, SplitsAtEitherLimitIntoValidFilesThatTogetherHoldTheWholeS
         const std::string output = site / "sitemap.xml";
         ASSERT_EQ(Run(Settings(output), c.limits), 1);
         ASSERT_EQ(fileCount, c.files);
+        EXPECT_EQ(sitemap::IndexFileCountMessage(fileCount),
+                  c.files == 1 ? "" : "The sitemap is an index of " + std::to_string(c.files) + " sitemap files");
         if (c.files == 1) {
             EXPECT_EQ(ReadWholeFile(output), wholeText);
             EXPECT_FALSE(platform::PathExists(site / "sitemap-1.xml"));  // the earlier set's files went
