@@ -11,6 +11,9 @@ namespace profiles {
 
 namespace {
 
+// Stands for a missing key: no value read from a profile holds a control character.
+constexpr std::string_view kMissing = "\x01";
+
 // On saving a flag holds the check state, and any state but unchecked counts as checked.
 std::string FlagText(int checkState) {
     return checkState != 0 ? "1" : "0";
@@ -22,7 +25,7 @@ int SetOutputOptionKeys(platform::ProfileFile& file, const std::string& profileP
                         const WebsiteProfileValues& values) {
     platform::ProfileFile current(profilePath);
     current.Read();
-    const auto exists = [&](const char* key) { return current.GetString(kProfileSection, key, "\x01") != "\x01"; };
+    const auto exists = [&](const char* key) { return current.GetString(kProfileSection, key, kMissing) != kMissing; };
     const std::pair<const char*, int> flags[] = {
         {"Gzip", values.gzip},
         {"RobotsSitemapLine", values.robotsSitemapLine},
@@ -30,12 +33,14 @@ int SetOutputOptionKeys(platform::ProfileFile& file, const std::string& profileP
         {"LastmodFromContent", values.lastmodFromContent},
     };
     for (const auto& [key, flag] : flags) {
-        if ((flag == 1 || exists(key)) && file.SetString(kProfileSection, key, flag == 1 ? "1" : "0") != 1) {
+        const bool write = flag == 1 || (flag == 0 && exists(key));
+        if (write && file.SetString(kProfileSection, key, flag == 1 ? "1" : "0") != 1) {
             return 0;
         }
     }
-    if ((!values.sitemapAddress.empty() || exists("SitemapAddress")) &&
-        file.SetString(kProfileSection, "SitemapAddress", values.sitemapAddress) != 1) {
+    const bool writeAddress =
+        values.sitemapAddress.has_value() && (!values.sitemapAddress->empty() || exists("SitemapAddress"));
+    if (writeAddress && file.SetString(kProfileSection, "SitemapAddress", *values.sitemapAddress) != 1) {
         return 0;
     }
     return 1;
@@ -49,7 +54,7 @@ sitemap::OutputOptions OutputOptionsFromProfile(const WebsiteProfileValues& valu
     options.robotsSitemapLine = IsFlagSet(values.robotsSitemapLine);
     options.lastmodFromFiles = IsFlagSet(values.lastmodFromFiles);
     options.lastmodFromContent = IsFlagSet(values.lastmodFromContent);
-    options.sitemapAddress = values.sitemapAddress;
+    options.sitemapAddress = values.sitemapAddress.value_or("");
     return options;
 }
 
@@ -78,7 +83,9 @@ WebsiteProfileValues LoadWebsiteProfileValues(const std::string& profilePath) {
     values.robotsSitemapLine = number("RobotsSitemapLine");
     values.lastmodFromFiles = number("LastmodFromFiles");
     values.lastmodFromContent = number("LastmodFromContent");
-    values.sitemapAddress = text("SitemapAddress");
+    if (file.GetString(kProfileSection, "SitemapAddress", kMissing) != kMissing) {
+        values.sitemapAddress = text("SitemapAddress");
+    }
     return values;
 }
 

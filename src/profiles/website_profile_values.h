@@ -1,6 +1,7 @@
 // A website's saved settings as one record: what saving writes and loading reads.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "sitemap/output_options.h"
@@ -23,13 +24,15 @@ struct WebsiteProfileValues {
     int enableLastmodifiedTime = -1;
     int enablePriority = -1;
     int enableFolderName = -1;
-    // Written only once set: -1 (missing) and 0 leave a profile without the key as it was; an
-    // existing key is written as 0 or 1. SitemapAddress likewise once not empty.
-    int gzip = -1;                // Gzip
-    int robotsSitemapLine = -1;   // RobotsSitemapLine
-    int lastmodFromFiles = -1;    // LastmodFromFiles
-    int lastmodFromContent = -1;  // LastmodFromContent
-    std::string sitemapAddress;   // SitemapAddress
+    // The output options. -1 (a missing key, or a front end that does not show the option)
+    // leaves the key as it is; 1 writes it; 0 writes it only where it exists, so a profile
+    // saved without ever turning one on keeps its bytes. SitemapAddress likewise: no value
+    // leaves it, a text is written unless it is empty and the key missing.
+    int gzip = -1;                               // Gzip
+    int robotsSitemapLine = -1;                  // RobotsSitemapLine
+    int lastmodFromFiles = -1;                   // LastmodFromFiles
+    int lastmodFromContent = -1;                 // LastmodFromContent
+    std::optional<std::string> sitemapAddress;  // SitemapAddress
 };
 
 // The output options a profile's values ask for.

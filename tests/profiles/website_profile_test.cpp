@@ -306,11 +306,18 @@ TEST(WebsiteProfile, OutputKeysAreWrittenOnceSetAndThenFollowTheValues) {
     EXPECT_EQ(options.sitemapAddress, "https://cdn.example.org/maps/");
 
     loaded.lastmodFromContent = 0;
-    loaded.sitemapAddress.clear();
+    loaded.sitemapAddress = "";
     loaded.robotsSitemapLine = 1;
+    loaded.gzip = 0;
     ASSERT_EQ(profiles::SaveWebsiteProfileValues(path, loaded), 1);
     EXPECT_EQ(ReadWholeFile(path),
               std::string(kFirstSaved) + "LastmodFromContent=0\r\nSitemapAddress=\r\nRobotsSitemapLine=1\r\n");
+
+    // A front end that does not show the options (all -1, no address) leaves the keys alone.
+    const std::string before = ReadWholeFile(path);
+    ASSERT_EQ(profiles::SaveWebsiteProfileValues(path, NewValues()), 1);
+    EXPECT_EQ(ReadWholeFile(path), before);
+    EXPECT_FALSE(profiles::LoadWebsiteProfileValues(temp / "none.ini").sitemapAddress.has_value());
 }
 
 // A list pasted one pattern per line is saved on one line, its line breaks as commas: nothing
