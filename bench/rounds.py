@@ -180,7 +180,7 @@ def main():
     by_name = {tool.name: tool for tool in tools}
     floor = by_name["floor (C)"]
     find = by_name["find | sed"]
-    print("%d entries of %s; %d rounds after one warm-up round, rotated order, %s cache; %d cores; "
+    print("%d entries of %s; rounds counted: %d (after one warm-up round), rotated order, %s cache; %d cores; "
           "load average %.2f before, %.2f after" %
           (floor.entries, arguments.folder, arguments.rounds, "cold (dropped before each run)" if arguments.cold
            else "warm", os.cpu_count(), load_before[0], load_after[0]))
