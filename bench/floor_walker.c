@@ -53,31 +53,18 @@ static void Put(const char* text, size_t length) {
     used += length;
 }
 
+static const char* const entities[256] = {
+    ['&'] = "&amp;", ['<'] = "&lt;", ['>'] = "&gt;", ['"'] = "&quot;", ['\''] = "&apos;"};
+
 static size_t Escape(char* to, const char* name) {
     char* start = to;
     for (; *name; ++name) {
-        const char* entity = NULL;
-        switch (*name) {
-            case '&':
-                entity = "&amp;";
-                break;
-            case '<':
-                entity = "&lt;";
-                break;
-            case '>':
-                entity = "&gt;";
-                break;
-            case '"':
-                entity = "&quot;";
-                break;
-            case '\'':
-                entity = "&apos;";
-                break;
-            default:
-                *to++ = *name;
-                continue;
+        const char* entity = entities[(unsigned char)*name];
+        if (entity) {
+            to = stpcpy(to, entity);
+        } else {
+            *to++ = *name;
         }
-        to = stpcpy(to, entity);
     }
     return (size_t)(to - start);
 }
