@@ -6,8 +6,7 @@ tool r, so no tool always follows the same neighbour. One warm-up round is run f
 counted; its files are compared (the tools that should write the same bytes must, fd's entries
 must be the same set). Times and peak memory come from wait4 on the tool's process (measure.c):
 wall time, user and system time, and ru_maxrss (the largest process of the tool, a pipeline's
-included).
-Each round also gives paired ratios (one tool's wall time over another's in the same round),
+included). Each round also gives paired ratios (one tool's wall time over another's in the same round),
 which cancel most of what a shared machine adds to a whole round; their medians are printed.
 
 With --cold the page cache is dropped before every run (root only): sync, then
@@ -25,7 +24,8 @@ BENCH = os.path.dirname(os.path.abspath(__file__))
 ADDRESS = "http://www.example.org"
 FOLDERS = "images,admin,.svn,css,js"
 FILES = "*.php"
-# 100 patterns in all that match nothing in the mirror, so the file stays the same.
+# The same exclusions and 94 patterns that match nothing in the mirror: 50 + 50 patterns and the
+# same file.
 MANY_FOLDERS = ",".join([FOLDERS] + ["unused%d" % index for index in range(45)])
 MANY_FILES = ",".join([FILES] + ["*.unused%d" % index for index in range(49)])
 
