@@ -141,16 +141,43 @@ int OutputFile::Finish() {
     if (!m_file.IsOpen()) {
         return m_finished && !m_temporaryPath.empty() ? 1 : -1;
     }
-    bool ok = m_file.Sync() == 1;
-    if (!ok && m_errorNumber == 0) {
-        m_errorNumber = errno;
-    }
-    ok = m_file.Close() == 1 && ok;
-    if (!ok && !m_temporaryPath.empty()) {
+    // Not synced here: a set of files is synced at its end, when each file's data has long been
+    // handed to the disk, instead of waiting for each one as it is finished.
+    const bool ok = m_file.Close() == 1;
+    if (!ok) {
+        if (m_errorNumber == 0) {
+            m_errorNumber = errno;
+        }
         RemoveTemporary();
     }
     m_finished = ok;
+    m_synced = false;
     return ok ? 1 : -1;
+}
+
+int OutputFile::SyncFinished() {
+    if (!m_finished || m_temporaryPath.empty()) {
+        return -1;
+    }
+    if (m_synced) {
+        return 1;
+    }
+    // fsync on any descriptor of the file writes out all of its data.
+    const int fd = ::open(m_temporaryPath.c_str(), O_RDONLY | O_CLOEXEC);
+    bool ok = fd >= 0 && (::fsync(fd) == 0 || errno == EINVAL || errno == EROFS);
+    if (!ok && m_errorNumber == 0) {
+        m_errorNumber = errno;
+    }
+    if (fd >= 0 && ::close(fd) != 0) {
+        ok = false;
+    }
+    if (!ok) {
+        RemoveTemporary();
+        m_finished = false;
+        return -1;
+    }
+    m_synced = true;
+    return 1;
 }
 
 int OutputFile::Retarget(const std::string& path) {
@@ -175,11 +202,22 @@ int OutputFile::Retarget(const std::string& path) {
 }
 
 int OutputFile::Commit() {
-    const bool standardOutput = m_temporaryPath.empty() && m_file.IsOpen();
-    bool ok = Finish() == 1;
-    m_finished = false;
-    if (standardOutput) {
-        return ok ? 1 : -1;
+    bool ok = false;
+    if (m_finished) {
+        ok = SyncFinished() == 1;
+        m_finished = false;
+    } else {
+        if (!m_file.IsOpen()) {
+            return -1;
+        }
+        ok = m_file.Sync() == 1;
+        if (!ok && m_errorNumber == 0) {
+            m_errorNumber = errno;
+        }
+        ok = m_file.Close() == 1 && ok;
+        if (m_temporaryPath.empty()) {
+            return ok ? 1 : -1;  // standard output
+        }
     }
     if (m_temporaryPath.empty()) {
         return -1;

@@ -45,11 +45,12 @@ public:
     // file is then as it was and the temporary file is gone).
     int Commit();
 
-    // The first half of Commit, for a set of files that must all be complete before any of them
-    // replaces its old file: writes out the rest, syncs and closes the temporary file, which
-    // stays. Commit then only renames. 1 on success, -1 when it failed (the temporary file is
-    // then gone).
+    // For a set of files that must all be complete before any of them replaces its old file:
+    // Finish writes out the rest and closes the temporary file, which stays; SyncFinished then
+    // waits until it is on disk; Commit syncs it if need be and renames it. 1 on success, -1 when
+    // it failed (the temporary file is then gone).
     int Finish();
+    int SyncFinished();
 
     // Makes Commit replace `path` in place of the path given to Open. `path` must lie in the same
     // folder (the temporary file is renamed, not copied) and is checked as Open checks its path.
@@ -84,6 +85,7 @@ private:
     ino_t m_temporaryInode = 0;
     bool m_replacesExisting = false;
     bool m_finished = false;
+    bool m_synced = false;
     OpenError m_openError = OpenError::kNone;
     int m_errorNumber = 0;
 };

@@ -200,6 +200,19 @@ int SitemapFileSet::Commit() {
         return -1;
     }
     for (Part& part : files) {
+        if (part.file->SyncFinished() != 1) {
+            Failed(part.file->LastErrorNumber());
+            index.Discard();
+            Discard();
+            return -1;
+        }
+    }
+    if (index.SyncFinished() != 1) {
+        Failed(index.LastErrorNumber());
+        Discard();
+        return -1;
+    }
+    for (Part& part : files) {
         if (part.file->Commit() != 1) {
             Failed(part.file->LastErrorNumber());
             index.Discard();
