@@ -1,10 +1,12 @@
 // The output files of a run: split, compressed, and replaced as one set.
 #include "sitemap/sitemap_file_set.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
+#include <system_error>
 
 #include "platform/file_system.h"
 
@@ -20,7 +22,7 @@ int SitemapFileSet::Open(const std::string& path) {
 int SitemapFileSet::OpenStandardOutput() {
     Reset();
     toStandardOutput = true;
-    Part part{std::make_unique<platform::OutputFile>(), nullptr};
+    Part part{std::make_unique<platform::OutputFile>(), nullptr, {}};
     if (part.file->OpenStandardOutput() != 1) {
         openError = part.file->LastOpenError();
         errorNumber = part.file->LastErrorNumber();
@@ -39,7 +41,7 @@ int SitemapFileSet::OpenStandardOutput() {
 }
 
 int SitemapFileSet::OpenPart(const std::string& path) {
-    Part part{std::make_unique<platform::OutputFile>(), nullptr};
+    Part part{std::make_unique<platform::OutputFile>(), nullptr, {}};
     if (part.file->Open(path) != 1) {
         openError = part.file->LastOpenError();
         errorNumber = part.file->LastErrorNumber();
@@ -116,6 +118,7 @@ int SitemapFileSet::StartNextFile() {
     if (Write(layout.footer) != 1 || FinishPart(files.back()) != 1) {
         return -1;
     }
+    SyncEarly(files.back());
     // The file that was to be the whole sitemap becomes the first of the set.
     if (files.size() == 1 && files[0].file->Retarget(MakeNumberedPath(outputPath, 1, layout.gzip)) != 1) {
         openError = files[0].file->LastOpenError();
@@ -126,6 +129,33 @@ int SitemapFileSet::StartNextFile() {
         return Failed(errorNumber);
     }
     return Write(layout.header);
+}
+
+// Each file must be on disk before the first rename; synced as soon as it is finished, beside the
+// walk, the wait at the end is for the last file alone. The sync at the end still decides.
+void SitemapFileSet::SyncEarly(Part& part) {
+    const std::size_t separator = outputPath.rfind('/');
+    std::string path = separator == std::string::npos ? std::string() : outputPath.substr(0, separator + 1);
+    path.append(part.file->TemporaryName());
+    try {
+        part.earlySync = std::async(std::launch::async, [path = std::move(path)] {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                ::fsync(fd);
+                ::close(fd);
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: the file is synced at the end like the others.
+    }
+}
+
+void SitemapFileSet::WaitForEarlySyncs() {
+    for (Part& part : files) {
+        if (part.earlySync.valid()) {
+            part.earlySync.wait();
+        }
+    }
 }
 
 int SitemapFileSet::WriteIndex(platform::OutputFile& index) {
@@ -194,6 +224,7 @@ int SitemapFileSet::Commit() {
     // Everything complete on disk before the first rename, so that a failure up to here leaves
     // the old set as it was.
     platform::OutputFile index;
+    WaitForEarlySyncs();
     if (FinishPart(files.back()) != 1 || WriteIndex(index) != 1) {
         index.Discard();
         Discard();
@@ -240,6 +271,7 @@ void SitemapFileSet::RemoveLaterNumberedFiles(std::size_t after) {
 }
 
 void SitemapFileSet::Discard() {
+    WaitForEarlySyncs();  // before their temporary files go
     for (Part& part : files) {
         if (part.gzip) {
             part.gzip.reset();  // its sink is the file: nothing more reaches it

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -95,6 +96,7 @@ private:
     struct Part {
         std::unique_ptr<platform::OutputFile> file;
         std::unique_ptr<platform::GzipStream> gzip;
+        std::future<void> earlySync;  // a finished file on its way to the disk while the run goes on
     };
 
     const platform::OutputFile* First() const { return files.empty() ? nullptr : files[0].file.get(); }
@@ -102,6 +104,8 @@ private:
     int WriteToPart(Part& part, std::string_view text);
     int FinishPart(Part& part);
     int StartNextFile();
+    void SyncEarly(Part& part);
+    void WaitForEarlySyncs();
     int WriteIndex(platform::OutputFile& index);
     void RemoveLaterNumberedFiles(std::size_t after);
     int Failed(int errorFrom);
