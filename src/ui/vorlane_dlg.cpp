@@ -2,6 +2,7 @@
 // message map that ties the controls' events to the handlers.
 #include "ui/vorlane_dlg.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -29,6 +30,7 @@
 #include "ui/file_dialogs.h"
 #include "ui/local_clock.h"
 #include "ui/message_box.h"
+#include "ui/website_box.h"
 
 using namespace ui;
 
@@ -59,13 +61,13 @@ const QString kIncludeFolderNamesTip = QStringLiteral(
 
 // A multi-line box in which Enter is no line break: the key goes on to the dialog, which ends.
 class ExclusionEdit : public QPlainTextEdit {
-  public:
+public:
     explicit ExclusionEdit(QWidget* parent) : QPlainTextEdit(parent) {
         setLineWrapMode(QPlainTextEdit::NoWrap);
         setTabChangesFocus(true);
     }
 
-  protected:
+protected:
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
             event->ignore();
@@ -79,58 +81,89 @@ class ExclusionEdit : public QPlainTextEdit {
 // mark and caption, as their template size promises.
 template <class Button>
 class WholeAreaButton : public Button {
-  public:
+public:
     using Button::Button;
 
-  protected:
+protected:
     bool hitButton(const QPoint& position) const override { return this->rect().contains(position); }
 };
 
-// Typing in the website box's edit field leaves no list entry selected, so a profile command
-// never acts on an entry other than the text shows.
-void DropSelectionWhenTyping(QComboBox* combo) {
-    QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo, [combo](const QString& text) {
-        if (combo->currentIndex() == -1) {
+// A push button that is never the default one: Enter presses it only while it has the focus,
+// and anywhere else Enter ends the window, so no button may look as if it took Enter.
+class PushButton : public QPushButton {
+public:
+    PushButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) { setAutoDefault(false); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            click();
             return;
         }
-        QLineEdit* edit = combo->lineEdit();
-        const int cursor = edit->cursorPosition();
-        combo->setCurrentIndex(-1);
-        edit->setText(text);
-        edit->setCursorPosition(cursor);
-    });
-}
+        QPushButton::keyPressEvent(event);
+    }
+};
+
+// A date or time picker that is one tab stop: Tab leaves it, the arrow keys move between its
+// fields. Its calendar drops down aligned to its right edge.
+template <class Edit>
+class Picker : public Edit {
+public:
+    using Edit::Edit;
+
+    void AlignCalendarRight() {
+        QWidget* popup = this->calendarWidget()->window();
+        popup->installEventFilter(this);
+    }
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+        if (step != 0 && event->modifiers() == Qt::NoModifier) {
+            const int section = std::clamp(this->currentSectionIndex() + step, 0, this->sectionCount() - 1);
+            this->setCurrentSectionIndex(section);
+            this->setSelectedSection(this->currentSection());
+            return;
+        }
+        Edit::keyPressEvent(event);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QCalendarWidget* calendar = this->calendarWidget();
+        if (event->type() == QEvent::Show && calendar != nullptr && watched == calendar->window()) {
+            auto* popup = static_cast<QWidget*>(watched);
+            const QPoint rightEdge = this->mapToGlobal(QPoint(this->width(), this->height()));
+            popup->move(rightEdge.x() - popup->frameGeometry().width(), popup->y());
+        }
+        return Edit::eventFilter(watched, event);
+    }
+};
 
 QWidget* CreateControl(const DialogControl& control, QWidget* parent) {
     const QString caption = FromUtf8(control.caption);
     switch (control.kind) {
-        case ControlKind::EditableCombo: {
-            auto* combo = new QComboBox(parent);
-            combo->setEditable(true);
-            combo->setInsertPolicy(QComboBox::NoInsert);
-            combo->setCompleter(nullptr);  // the text stays as typed
-            DropSelectionWhenTyping(combo);
-            return combo;
-        }
+        case ControlKind::EditableCombo:
+            return new WebsiteBox(parent);
         case ControlKind::ListCombo:
             return new QComboBox(parent);
-        case ControlKind::PushButton: {
-            auto* button = new QPushButton(caption, parent);
-            button->setAutoDefault(true);  // Enter presses the button that has the focus
-            return button;
-        }
+        case ControlKind::PushButton:
+            return new PushButton(caption, parent);
         case ControlKind::CheckBox:
             return new WholeAreaButton<QCheckBox>(caption, parent);
         case ControlKind::RadioButton:
             return new WholeAreaButton<QRadioButton>(caption, parent);
         case ControlKind::DatePicker: {
-            auto* picker = new QDateEdit(QDate::currentDate(), parent);
+            auto* picker = new Picker<QDateEdit>(QDate::currentDate(), parent);
             picker->setCalendarPopup(true);
+            picker->AlignCalendarRight();
             picker->setLocale(QLocale::c());  // plain digits whatever the user's locale
             return picker;
         }
         case ControlKind::TimePicker: {
-            auto* picker = new QTimeEdit(QTime::currentTime(), parent);
+            auto* picker = new Picker<QTimeEdit>(QTime::currentTime(), parent);
             picker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
             picker->setLocale(QLocale::c());
             return picker;
@@ -278,7 +311,7 @@ void CVorlaneDlg::ConnectMessageMap() {
                         [this, handler] { (this->*handler)(); });
                 break;
             case Notification::SelChange:
-                connect(qobject_cast<QComboBox*>(GetDlgItem(entry.firstId)), &QComboBox::activated, this,
+                connect(qobject_cast<WebsiteBox*>(GetDlgItem(entry.firstId)), &WebsiteBox::SelChange, this,
                         [this, handler] { (this->*handler)(); });
                 break;
             case Notification::Command:
@@ -437,6 +470,13 @@ void CVorlaneDlg::OnChangeFrequencyCheck() {
 
 void CVorlaneDlg::OnPriorityCheck() {
     EnableWindow(IDC_PRIORITY_LIST, IsDlgButtonChecked(IDC_PRIORITY_CHECK) != 0);
+}
+
+void CVorlaneDlg::done(int result) {
+    // However the window ends, an open folder browser goes with it: its loop would keep the
+    // program alive, and a folder chosen then would go into a hidden window.
+    CloseFolderBrowsers();
+    QDialog::done(result);
 }
 
 void CVorlaneDlg::OnMenuExit() {
@@ -652,8 +692,7 @@ void CVorlaneDlg::LoadWebsiteProfile() {
 
 // The text of the selected list entry; what the edit field shows plays no part.
 std::string CVorlaneDlg::SelectedWebsiteEntry() const {
-    const int selected = m_cboWebsite->currentIndex();
-    return selected < 0 ? std::string() : m_cboWebsite->itemText(selected).toStdString();
+    return m_cboWebsite->SelectedEntry();
 }
 
 void CVorlaneDlg::RemoveHint(int id, std::string_view hint) {
@@ -782,6 +821,9 @@ bool CVorlaneDlg::IsWindowEnabled(int id) const {
 }
 
 int CVorlaneDlg::AddString(int id, std::string_view text) {
+    if (auto* website = qobject_cast<WebsiteBox*>(GetDlgItem(id))) {
+        return website->AddString(text);
+    }
     auto* combo = qobject_cast<QComboBox*>(GetDlgItem(id));
     const QString entry = FromUtf8(text);
     int index = combo->count();

@@ -14,6 +14,9 @@
 
 class QCheckBox;
 class QComboBox;
+namespace ui {
+class WebsiteBox;
+}
 class QMenuBar;
 class QDateEdit;
 class QPlainTextEdit;
@@ -26,7 +29,7 @@ class QTimeEdit;
 class CVorlaneDlg : public QDialog {
     Q_OBJECT
 
-  public:
+public:
     explicit CVorlaneDlg(QWidget* parent = nullptr);
     ~CVorlaneDlg() override;
 
@@ -50,11 +53,14 @@ class CVorlaneDlg : public QDialog {
     // Adds an entry to a combo box: at its sorted place in a sorted one, else at the end.
     int AddString(int id, std::string_view text);
 
-  protected:
+    // Ends the window; an open folder browser is closed first.
+    void done(int result) override;
+
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-  private:
+private:
     enum class Notification { Clicked, SelChange, SetFocus, KillFocus, Command, ToolTipText };
     using Handler = void (CVorlaneDlg::*)();
     using ToolTipHandler = bool (CVorlaneDlg::*)(int, QString&) const;
@@ -116,7 +122,7 @@ class CVorlaneDlg : public QDialog {
     QComboBox* m_cboChangeFrequency = nullptr;
     QComboBox* m_cboPriority = nullptr;
     QDateEdit* m_dtpDate = nullptr;
-    QComboBox* m_cboWebsite = nullptr;
+    ui::WebsiteBox* m_cboWebsite = nullptr;
     QPlainTextEdit* m_edtExcludeFiles = nullptr;
     QPlainTextEdit* m_edtExcludeFolders = nullptr;
     QComboBox* m_cboTimeZone = nullptr;

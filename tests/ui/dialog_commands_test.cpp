@@ -16,6 +16,7 @@
 
 #include "dialog_test_support.h"
 #include "profiles/website_profile.h"
+#include "profiles/website_profile_values.h"
 #include "ui/local_clock.h"
 
 namespace {
@@ -51,7 +52,7 @@ const std::string kFilesHint =
     "List of files seperated by comma\r\n(Example: robots.txt,secret.html,*.jpg,*.gif,*.php)";
 
 class CommandTest : public DialogTest {
-  protected:
+protected:
     void SetUp() override { ShowActive(); }
     void TearDown() override { Dialog().hide(); }
 
@@ -377,6 +378,58 @@ TEST_F(CommandTest, ATypedAddressIsNoChoiceFromTheList) {
     EXPECT_EQ(Dialog().GetDlgItemText(IDC_WEBSITE), "http://www.tessaly.examplex");
 }
 
+// Typing an address that the list holds is no choice from it: leaving the box loads nothing,
+// and the commands act on what the form shows.
+struct TypedAddressCase {
+    const char* name;
+    void (*act)(DialogTest&);
+    void (*check)(DialogTest&, const std::string& site);
+};
+
+const TypedAddressCase kTypedAddressCases[] = {
+    {"TabAway", [](DialogTest&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); },
+     [](DialogTest& t, const std::string&) {
+         EXPECT_EQ(t.Control<QComboBox>(IDC_WEBSITE)->currentIndex(), -1);
+         EXPECT_TRUE(t.m_messages.Texts().empty());
+     }},
+    {"SaveWebsite", [](DialogTest& t) { t.Click(IDC_SAVE_WEBSITE); },
+     [](DialogTest& t, const std::string& site) {
+         const profiles::WebsiteProfileValues saved =
+             profiles::LoadWebsiteProfileValues(t.SettingsFolder() + "tessaly_example.ini");
+         EXPECT_EQ(saved.folder, site);
+         EXPECT_EQ(saved.excludeFolders, "tmp");
+         EXPECT_EQ(saved.sitemapPath, "");
+     }},
+    {"Generate", [](DialogTest& t) { t.Click(IDC_GENERATE); },
+     [](DialogTest& t, const std::string&) {
+         EXPECT_EQ(t.m_messages.Texts(), std::vector<std::string>{"Sucessfully Generated!!!"});
+         EXPECT_NE(ReadWholeFile(t.ProductFolder() + "sitemap.xml").find("a.html"), std::string::npos);
+     }},
+    {"DeleteWebsite", [](DialogTest& t) { t.Click(IDC_DELETE_WEBSITE); },
+     [](DialogTest& t, const std::string&) {
+         EXPECT_TRUE(t.m_messages.Texts().empty());
+         EXPECT_TRUE(profiles::PathExists(t.SettingsFolder() + "tessaly_example.ini"));
+     }},
+};
+
+class TypedListedAddress : public CommandTest, public ::testing::WithParamInterface<TypedAddressCase> {};
+
+TEST_P(TypedListedAddress, LoadsNothingAndTheFormCounts) {
+    const std::string site = m_temp.AddFolder("site");
+    m_temp.AddFile("site/a.html");
+    Type(IDC_LOCAL_FOLDER, QString::fromStdString(site));
+    Type(IDC_EXCLUDE_FOLDERS, "tmp");
+    Type(IDC_WEBSITE, "http://www.tessaly.example");  // the sample's address, typed
+    GetParam().act(*this);
+    EXPECT_EQ(Dialog().GetDlgItemText(IDC_LOCAL_FOLDER), site);  // the sample was not loaded over it
+    EXPECT_EQ(Dialog().GetDlgItemText(IDC_EXCLUDE_FOLDERS), "tmp");
+    EXPECT_EQ(Dialog().GetDlgItemText(IDC_WEBSITE), "http://www.tessaly.example");
+    GetParam().check(*this, site);
+}
+
+INSTANTIATE_TEST_SUITE_P(Then, TypedListedAddress, ::testing::ValuesIn(kTypedAddressCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CommandTest, AnEmptyListEntryLoadsAndDeletesNothing) {
     m_temp.AddFile("Tessaly/Vorlane/Settings/readme.txt", "no profile");
     RestartDialog();
@@ -623,6 +676,33 @@ TEST(FileDialogs, TheFolderBrowserLeavesTheMainWindowUsable) {
         EXPECT_FALSE(browserHadOwner);
         EXPECT_TRUE(dateClicked);
         EXPECT_EQ(dialog.GetDlgItemText(IDC_LOCAL_FOLDER), site);
+    }
+    profiles::ForgetProgramFolderPaths();
+}
+
+TEST(FileDialogs, FileExitWithTheFolderBrowserOpenEndsAtOnceAndClosesTheBrowser) {
+    testing_support::TempFolder temp;
+    testing_support::ScopedEnvironment dataHome("XDG_DATA_HOME", temp.Path());
+    profiles::ForgetProgramFolderPaths();
+    bool browserWasOpen = false;
+    {
+        CVorlaneDlg dialog;
+        QTimer::singleShot(0, &dialog,
+                           [&dialog] { QTest::mouseClick(dialog.GetDlgItem(IDC_OPEN_FOLDER), Qt::LeftButton); });
+        QTimer::singleShot(300, &dialog, [&] {
+            browserWasOpen = OpenFolderBrowser() != nullptr;
+            dialog.findChild<QAction*>("menu32771")->trigger();
+        });
+        QTimer::singleShot(5000, &dialog, [&dialog] {
+            if (QFileDialog* browser = OpenFolderBrowser()) {
+                browser->reject();
+            }
+            dialog.done(99);
+        });
+        EXPECT_EQ(dialog.DoModal(), QDialog::Rejected);
+        EXPECT_TRUE(browserWasOpen);
+        EXPECT_EQ(OpenFolderBrowser(), nullptr);
+        EXPECT_EQ(dialog.GetDlgItemText(IDC_LOCAL_FOLDER), "");
     }
     profiles::ForgetProgramFolderPaths();
 }

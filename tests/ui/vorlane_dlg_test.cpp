@@ -1,6 +1,8 @@
 // The main window as the program starts it: template, lists, initial state, time rule, tooltips,
 // menu and the ways it ends.
+#include <QAccessible>
 #include <QAction>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -223,6 +225,59 @@ TEST_F(DialogTest, TabVisitsTheTabStopsInTemplateOrder) {
         QTest::keyClick(focus, Qt::Key_Tab);
     }
     EXPECT_EQ(visited, expected);
+    Dialog().hide();
+}
+
+TEST_F(DialogTest, NoPushButtonIsDrawnOrReportedAsDefault) {
+    ShowActive();
+    // Enter ends the window wherever no button has the focus, so no button may look as if it
+    // took Enter: not at start, and not after the focus has passed over it.
+    const auto expectNoDefault = [this](const char* when) {
+        for (QPushButton* button : Dialog().findChildren<QPushButton*>()) {
+            EXPECT_FALSE(button->isDefault()) << when << " " << button->objectName().toStdString();
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+            ASSERT_NE(accessible, nullptr);
+            EXPECT_FALSE(accessible->state().defaultButton) << when << " " << button->objectName().toStdString();
+        }
+    };
+    expectNoDefault("at start");
+    for (int id : {IDC_OPEN_FOLDER, IDC_GENERATE, IDC_EXIT}) {
+        Control<QPushButton>(id)->setFocus();
+        Control<QLineEdit>(IDC_LOCAL_FOLDER)->setFocus();
+    }
+    expectNoDefault("after focus passed over the buttons");
+    Dialog().hide();
+}
+
+TEST_F(DialogTest, TheDateCalendarOpensAlignedToThePickerRightEdge) {
+    ShowActive();
+    Click(IDC_DATE_CHECK);
+    auto* picker = Control<QDateEdit>(IDC_DATE_PICKER);
+    ASSERT_TRUE(picker->isEnabled());
+    QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() - 4, picker->height() / 2));
+    QWidget* popup = picker->calendarWidget()->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    EXPECT_EQ(popup->frameGeometry().right(), picker->mapToGlobal(QPoint(picker->width() - 1, 0)).x());
+    EXPECT_GT(picker->mapToGlobal(QPoint(0, 0)).x(), popup->frameGeometry().left());  // wider than the picker
+    popup->close();
+    Dialog().hide();
+}
+
+TEST_F(DialogTest, TabLeavesAPickerInOnePressAndArrowsMoveBetweenItsFields) {
+    ShowActive();
+    Click(IDC_DATE_CHECK);  // enables the date picker and "Time"
+    auto* picker = Control<QDateEdit>(IDC_DATE_PICKER);
+    picker->setDate(QDate(2012, 5, 17));
+    picker->setFocus();
+    picker->setCurrentSectionIndex(0);
+    QTest::keyClick(picker, Qt::Key_Right);
+    EXPECT_EQ(picker->currentSection(), QDateTimeEdit::MonthSection);
+    QTest::keyClick(picker, Qt::Key_Up);
+    EXPECT_EQ(picker->date(), QDate(2012, 6, 17));
+    QTest::keyClick(picker, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Control<QWidget>(IDC_TIME_CHECK));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), picker);
     Dialog().hide();
 }
 
