@@ -26,8 +26,8 @@
 #include "profiles/website_profile_values.h"
 #include "sitemap/generate_command.h"
 #include "sitemap/option_lists.h"
-#include "sitemap/sitemap_generator.h"
 #include "ui/file_dialogs.h"
+#include "ui/generation_run.h"
 #include "ui/local_clock.h"
 #include "ui/message_box.h"
 #include "ui/website_box.h"
@@ -226,6 +226,7 @@ CVorlaneDlg::CVorlaneDlg(QWidget* parent) : QDialog(parent), m_hIcon(ProgramIcon
 CVorlaneDlg::~CVorlaneDlg() = default;
 
 int CVorlaneDlg::DoModal() {
+    m_ending = false;
     // Modal to no other window: the folder browser, which has no owner, stays usable.
     setWindowModality(Qt::WindowModal);
     return exec();
@@ -476,6 +477,11 @@ void CVorlaneDlg::done(int result) {
     // However the window ends, an open folder browser goes with it: its loop would keep the
     // program alive, and a folder chosen then would go into a hidden window.
     CloseFolderBrowsers();
+    // A run in progress stops first; its handler returns once the worker has stopped.
+    m_ending = true;
+    if (m_run != nullptr) {
+        m_run->Cancel();
+    }
     QDialog::done(result);
 }
 
@@ -508,9 +514,17 @@ void CVorlaneDlg::OnGenerateSitemap() {
     for (std::string_view warning : composed.warnings) {
         ShowMessage(warning);
     }
-    sitemap::SitemapGenerator generator;
-    ShowMessage(generator.Generate(composed.settings) == 1 ? sitemap::kMessageGenerated
-                                                           : sitemap::kMessageGenerationFailed);
+    if (input.localFolder.empty()) {
+        return;  // there is nothing to walk: an empty folder would mean the whole file system
+    }
+    GenerationRun run(this);
+    m_run = &run;
+    const int result = run.Run(composed.settings);
+    m_run = nullptr;
+    if (m_ending) {
+        return;  // the window closed during the run, which it cancelled: nobody to tell
+    }
+    ShowMessage(result == 1 ? sitemap::kMessageGenerated : sitemap::kMessageGenerationFailed);
 }
 
 void CVorlaneDlg::OnSaveWebsite() {

@@ -15,8 +15,9 @@
 class QCheckBox;
 class QComboBox;
 namespace ui {
+class GenerationRun;
 class WebsiteBox;
-}
+}  // namespace ui
 class QMenuBar;
 class QDateEdit;
 class QPlainTextEdit;
@@ -53,7 +54,7 @@ public:
     // Adds an entry to a combo box: at its sorted place in a sorted one, else at the end.
     int AddString(int id, std::string_view text);
 
-    // Ends the window; an open folder browser is closed first.
+    // Ends the window; an open folder browser is closed and a Generate run cancelled first.
     void done(int result) override;
 
 protected:
@@ -136,4 +137,6 @@ private:
     };
     std::vector<BoundControl> m_controls;  // the numbered controls, in template order
     bool m_toolTipsEnabled = false;
+    ui::GenerationRun* m_run = nullptr;  // the Generate run in progress, if any
+    bool m_ending = false;               // the window is closing
 };

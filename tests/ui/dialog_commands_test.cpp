@@ -8,15 +8,21 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimeEdit>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <optional>
 
 #include "dialog_test_support.h"
 #include "profiles/website_profile.h"
 #include "profiles/website_profile_values.h"
+#include "ui/generation_run.h"
 #include "ui/local_clock.h"
 
 namespace {
@@ -116,13 +122,19 @@ TEST_F(CommandTest, HintsNeverBecomeExclusions) {
     EXPECT_EQ(DefaultSitemap(), Fixture("ui/hints_stay_out.xml"));
 }
 
-TEST_F(CommandTest, EmptyFolderAndAddressGiveTwoWarningsThenTheRunAndItsResult) {
-    // An empty folder would walk the whole file system: let the run stop at its output file.
-    Dialog().SetDlgItemText(IDC_SITEMAP_PATH, m_temp / "missing folder/sitemap.xml");
+TEST_F(CommandTest, AnEmptyFolderGivesItsWarningsAndStopsWithNothingWritten) {
+    // Walking "" would walk the whole file system from its root.
+    const std::string old = m_temp.AddFile("out/sitemap.xml", "old sitemap");
+    Dialog().SetDlgItemText(IDC_SITEMAP_PATH, old);
     Click(IDC_GENERATE);
-    EXPECT_EQ(m_messages.Texts(),
-              (std::vector<std::string>{"Please select the local folder path of the website",
-                                        "Please enter the website address", "Sitemap Generation Failed!!!"}));
+    EXPECT_EQ(m_messages.Texts(), (std::vector<std::string>{"Please select the local folder path of the website",
+                                                            "Please enter the website address"}));
+    m_messages.Clear();
+    Type(IDC_WEBSITE, "http://www.example.org");
+    Click(IDC_GENERATE);
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"Please select the local folder path of the website"});
+    EXPECT_EQ(ReadWholeFile(old), "old sitemap");
+    EXPECT_FALSE(profiles::PathExists(ProductFolder() + "sitemap.xml"));
 }
 
 TEST_F(CommandTest, AFailedRunIsReported) {
@@ -209,6 +221,116 @@ TEST_P(LastmodRow, GivesItsLastmod) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, LastmodRow, ::testing::ValuesIn(kLastmodCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A long run ----
+
+// Holds the worker at one entry until the test lets it go, so that a run lasts as long as the
+// test needs; a watchdog lets it go should the test never do so.
+class WorkerGate {
+public:
+    explicit WorkerGate(std::size_t heldAt) {
+        GenerationRun::SetEntryHook([this, heldAt](std::size_t entries) {
+            if (entries == heldAt) {
+                m_released.get_future().wait_for(std::chrono::seconds(10));
+            }
+        });
+    }
+    ~WorkerGate() {
+        Release();
+        GenerationRun::SetEntryHook(nullptr);
+    }
+    void Release() {
+        if (!m_done.exchange(true)) {
+            m_released.set_value();
+        }
+    }
+
+private:
+    std::promise<void> m_released;
+    std::atomic<bool> m_done{false};
+};
+
+QProgressDialog* VisibleProgress(QWidget& owner) {
+    auto* progress = owner.findChild<QProgressDialog*>("progressDialog");
+    return progress != nullptr && progress->isVisible() ? progress : nullptr;
+}
+
+// Calls `act` once the progress dialog is showing.
+void WhenProgressShows(QWidget& owner, std::function<void(QProgressDialog&)> act) {
+    auto* poll = new QTimer(&owner);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &owner, act] {
+        if (QProgressDialog* progress = VisibleProgress(owner)) {
+            poll->deleteLater();
+            act(*progress);
+        }
+    });
+    poll->start(20);
+}
+
+class LongRunTest : public CommandTest {
+protected:
+    // A generated mirror of 20 folders of 30 pages, and last time's sitemap at the chosen path.
+    void SetUp() override {
+        CommandTest::SetUp();
+        for (int folder = 0; folder < 20; ++folder) {
+            for (int page = 0; page < 30; ++page) {
+                m_temp.AddFile("site/section" + std::to_string(folder) + "/page" + std::to_string(page) + ".html");
+            }
+        }
+        m_oldSitemap = m_temp.AddFile("out/sitemap.xml", Fixture("ui/hints_stay_out.xml"));
+        Type(IDC_WEBSITE, "http://www.example.org");
+        Type(IDC_LOCAL_FOLDER, QString::fromStdString(m_temp / "site"));
+        Dialog().SetDlgItemText(IDC_SITEMAP_PATH, m_oldSitemap);
+    }
+
+    std::string m_oldSitemap;
+};
+
+TEST_F(LongRunTest, ShowsProgressAndCancelKeepsTheOldSitemap) {
+    WorkerGate gate(250);
+    QString shown;
+    bool windowBlocked = false;
+    WhenProgressShows(Dialog(), [&](QProgressDialog& progress) {
+        shown = progress.labelText();
+        windowBlocked = progress.isModal() && QApplication::activeModalWidget() == &progress;
+        QTest::mouseClick(progress.findChild<QPushButton*>(), Qt::LeftButton);  // Cancel
+        gate.Release();
+    });
+    Click(IDC_GENERATE);
+
+    EXPECT_TRUE(shown.startsWith("Entries written: 250\n" + QString::fromStdString(m_temp / "site/section")))
+        << shown.toStdString();
+    EXPECT_TRUE(windowBlocked);
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"Sitemap Generation Failed!!!"});
+    EXPECT_TRUE(ReadWholeFile(m_oldSitemap) == Fixture("ui/hints_stay_out.xml")) << "the old sitemap was not kept";
+    EXPECT_EQ(Dialog().findChild<QProgressDialog*>(), nullptr);
+}
+
+TEST_F(LongRunTest, ALongRunLeftAloneEndsWithItsMessage) {
+    WorkerGate gate(100);
+    WhenProgressShows(Dialog(), [&](QProgressDialog&) { gate.Release(); });
+    Click(IDC_GENERATE);
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"Sucessfully Generated!!!"});
+    const std::string sitemap = ReadWholeFile(m_oldSitemap);
+    EXPECT_NE(sitemap.find("section19/page29.html"), std::string::npos);
+    EXPECT_EQ(Dialog().findChild<QProgressDialog*>(), nullptr);
+}
+
+TEST_F(LongRunTest, ClosingTheWindowCancelsTheRunFirst) {
+    Dialog().hide();
+    CVorlaneDlg& dialog = Dialog();
+    WorkerGate gate(100);
+    QTimer::singleShot(0, &dialog, [this] { Click(IDC_GENERATE); });
+    WhenProgressShows(dialog, [&](QProgressDialog&) {
+        dialog.close();  // the run is still held at its 100th entry
+        gate.Release();
+    });
+    QTimer::singleShot(5000, &dialog, [&dialog] { dialog.done(99); });
+    EXPECT_EQ(dialog.DoModal(), QDialog::Rejected);
+    EXPECT_TRUE(m_messages.Texts().empty());
+    EXPECT_TRUE(ReadWholeFile(m_oldSitemap) == Fixture("ui/hints_stay_out.xml")) << "the old sitemap was not kept";
+    EXPECT_EQ(dialog.findChild<QProgressDialog*>(), nullptr);
+}
 
 // ---- Save, load, delete ----
 
