@@ -19,7 +19,7 @@
 #include <QToolTip>
 #include <algorithm>
 
-#include "app/about_dlg.h"
+#include "ui/about_dlg.h"
 #include "platform/file_system.h"
 #include "profiles/program_folders.h"
 #include "profiles/website_profile.h"

@@ -1,12 +1,12 @@
 // The About box, built from its template.
-#include "app/about_dlg.h"
+#include "ui/about_dlg.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <cstdint>
 
-#include "app/hyper_link.h"
+#include "ui/hyper_link.h"
 #include "platform/file_version.h"
 #include "ui/dialog_units.h"
 
