@@ -3,6 +3,8 @@
 
 #include <QLineEdit>
 
+#include "ui/template_dialog.h"
+
 namespace ui {
 
 WebsiteBox::WebsiteBox(QWidget* parent) : QComboBox(parent) {
@@ -19,13 +21,9 @@ WebsiteBox::WebsiteBox(QWidget* parent) : QComboBox(parent) {
 
 int WebsiteBox::AddString(std::string_view address) {
     const QString entry = QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size()));
-    int index = 0;
-    while (index < count() && QString::compare(itemText(index), entry, Qt::CaseInsensitive) <= 0) {
-        ++index;
-    }
     const bool hadSelection = currentIndex() != -1;
     const QString editText = currentText();
-    insertItem(index, entry);  // into an empty list, Qt would select it
+    const int index = AddSortedString(*this, entry);
     if (!hadSelection) {
         setCurrentIndex(-1);
         lineEdit()->setText(editText);

@@ -22,6 +22,7 @@
 #include "dialog_test_support.h"
 #include "profiles/website_profile.h"
 #include "profiles/website_profile_values.h"
+#include "ui/about_dlg.h"
 #include "ui/generation_run.h"
 #include "ui/local_clock.h"
 
@@ -716,18 +717,10 @@ TEST_F(DialogTest, FileExitEndsTheModalRun) {
 }
 
 TEST_F(CommandTest, HelpAboutOpensTheAboutBox) {
-    QString title;
-    QWidget* parent = nullptr;
-    QTimer::singleShot(0, [&] {
-        if (QWidget* box = QApplication::activeModalWidget()) {
-            title = box->windowTitle();
-            parent = box->parentWidget();
-            QTest::keyClick(box, Qt::Key_Escape);
-        }
-    });
+    AboutBoxRecorder about;
     Dialog().findChild<QAction*>("menu32772")->trigger();
-    EXPECT_EQ(title, "About Vorlane");
-    EXPECT_EQ(parent, &Dialog());
+    EXPECT_EQ(about.Opened(), 1);
+    EXPECT_EQ(about.LastOwner(), &Dialog());
 }
 
 }  // namespace
