@@ -44,11 +44,19 @@ int GenerationRun::Run(const sitemap::SitemapSettings& settings) {
     QTimer::singleShot(kProgressDelay, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (!worker->isFinished()) {
-        ShowProgress();
+        // A long run: the progress dialog's own modal run, until the worker ends or Cancel.
+        CreateProgress();
+        QObject::connect(worker.get(), &QThread::finished, m_progress, [this] { m_progress->done(0); });
         QTimer refresh;
-        QObject::connect(&refresh, &QTimer::timeout, [this] { RefreshProgress(); });
+        QObject::connect(&refresh, &QTimer::timeout, [this, &worker] {
+            if (worker->isFinished()) {
+                m_progress->done(0);  // should it have ended before the dialog listened
+                return;
+            }
+            RefreshProgress();
+        });
         refresh.start(kRefreshInterval);
-        loop.exec();
+        m_progress->exec();
         delete m_progress;
         m_progress = nullptr;
     }
@@ -85,7 +93,7 @@ void GenerationRun::NoteEntry(std::size_t entries, std::string_view folder) {
     }
 }
 
-void GenerationRun::ShowProgress() {
+void GenerationRun::CreateProgress() {
     m_progress = new QProgressDialog(m_owner);
     m_progress->setObjectName(QStringLiteral("progressDialog"));
     m_progress->setWindowTitle(m_owner->windowTitle());
@@ -96,7 +104,6 @@ void GenerationRun::ShowProgress() {
     // Cancel hides the dialog at once; the worker stops at its next entry.
     QObject::connect(m_progress, &QProgressDialog::canceled, [this] { Cancel(); });
     RefreshProgress();
-    m_progress->show();
 }
 
 void GenerationRun::RefreshProgress() {

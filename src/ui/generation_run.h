@@ -49,7 +49,7 @@ public:
 
 private:
     void NoteEntry(std::size_t entries, std::string_view folder);
-    void ShowProgress();
+    void CreateProgress();
     void RefreshProgress();
 
     QWidget* m_owner;

@@ -2,7 +2,6 @@
 // message map that ties the controls' events to the handlers.
 #include "ui/vorlane_dlg.h"
 
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -17,7 +16,6 @@
 #include <QRadioButton>
 #include <QTimeEdit>
 #include <QToolTip>
-#include <algorithm>
 
 #include "platform/file_system.h"
 #include "profiles/program_folders.h"
