@@ -553,6 +553,14 @@ TEST_P(TypedListedAddress, LoadsNothingAndTheFormCounts) {
 INSTANTIATE_TEST_SUITE_P(Then, TypedListedAddress, ::testing::ValuesIn(kTypedAddressCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(CommandTest, TheArrowKeysChooseFromTheList) {
+    auto* website = Control<QComboBox>(IDC_WEBSITE);
+    website->lineEdit()->setFocus();
+    QTest::keyClick(website->lineEdit(), Qt::Key_Down);  // the first entry, the sample
+    EXPECT_EQ(website->currentIndex(), 0);
+    EXPECT_EQ(Dialog().GetDlgItemText(IDC_LOCAL_FOLDER), "/var/www/html/corvexa");
+}
+
 TEST_F(CommandTest, AnEmptyListEntryLoadsAndDeletesNothing) {
     m_temp.AddFile("Tessaly/Vorlane/Settings/readme.txt", "no profile");
     RestartDialog();
