@@ -14,7 +14,8 @@ ENTITIES = {'"': "&quot;", "'": "&apos;"}
 
 
 def entry(location):
-    return " <url>\r\n  <loc>" + escape(location, ENTITIES) + "</loc>\r\n" + OPTIONS + " </url>\r\n"
+    # Of the characters a location must percent-encode, the mirror's names hold only the space.
+    return " <url>\r\n  <loc>" + escape(location.replace(" ", "%20"), ENTITIES) + "</loc>\r\n" + OPTIONS + " </url>\r\n"
 
 
 def walk(folder, relative, out):

@@ -87,6 +87,12 @@ std::vector<std::string> Strays(const CLI::App& app) {
     return strays;
 }
 
+bool StartsWithIgnoringCase(std::string_view text, std::string_view start) {
+    return text.size() >= start.size() && std::equal(start.begin(), start.end(), text.begin(), [](char a, char b) {
+               return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
+           });
+}
+
 bool LooksLikeOption(std::string_view argument) {
     return argument.size() > 1 && argument.starts_with('-');
 }
@@ -119,7 +125,10 @@ public:
             }
             options.folder = value;
         });
-        AddValueOption("--output", [&options](const std::string& value) { options.output = value; });
+        AddValueOption("--output", [&options](const std::string& value) {
+            options.output = value;
+            options.outputGiven = true;
+        });
         AddValueOption("--exclude-folders", [&options](const std::string& value) { options.excludeFolders = value; });
         AddValueOption("--exclude-files", [&options](const std::string& value) { options.excludeFiles = value; });
         AddValueOption("--changefreq", [&options](const std::string& value) {
@@ -317,6 +326,46 @@ std::vector<std::string> OptionNames() {
     return Parser().OptionNames();
 }
 
+bool IsWebsiteAddress(std::string_view address) {
+    if (std::any_of(address.begin(), address.end(),
+                    [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; })) {
+        return false;
+    }
+    std::string_view rest;
+    if (StartsWithIgnoringCase(address, "http://")) {
+        rest = address.substr(7);
+    } else if (StartsWithIgnoringCase(address, "https://")) {
+        rest = address.substr(8);
+    } else {
+        return false;
+    }
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+        authority.remove_prefix(at + 1);
+    }
+    std::string_view port;
+    if (authority.starts_with('[')) {
+        const std::size_t close = authority.find(']');
+        if (close == std::string_view::npos || close == 1) {
+            return false;
+        }
+        port = authority.substr(close + 1);
+        if (!port.empty() && !port.starts_with(':')) {
+            return false;
+        }
+    } else {
+        const std::size_t colon = authority.find(':');
+        if (colon == 0 || authority.empty()) {
+            return false;  // no host
+        }
+        port = colon == std::string_view::npos ? std::string_view{} : authority.substr(colon);
+    }
+    if (!port.empty()) {
+        port.remove_prefix(1);
+    }
+    return std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 LastmodForm ClassifyLastmod(std::string_view value) {
     if (value == "mtime") {
         return LastmodForm::kFileTimes;
@@ -347,10 +396,12 @@ Commands:
                             Generate a sitemap without a saved website.
 
 Options of generate --url:
-  --url URL                 The website's address, such as http://www.example.org/
+  --url URL                 The website's address, such as http://www.example.org/ (an
+                            absolute http or https address with a host).
   --folder DIR              The local folder that mirrors the website.
   --output PATH             The sitemap file to write (default: sitemap.xml in the Vorlane
-                            folder, $XDG_DATA_HOME/Tessaly/Vorlane/).
+                            folder, $XDG_DATA_HOME/Tessaly/Vorlane/); - for standard output.
+                            An existing file is replaced only once the new one is complete.
   --exclude-folders LIST    Folder names to leave out, separated by commas: admin,images
   --exclude-files LIST      Files to leave out, separated by commas, * as a wildcard:
                             robots.txt,*.php

@@ -28,7 +28,8 @@ struct GenerateOptions {
     std::string address;  // generate ADDRESS
     std::optional<std::string> url;
     std::optional<std::string> folder;
-    std::string output;  // empty: the default place of the sitemap
+    std::string output;        // empty: the default place of the sitemap; "-": standard output
+    bool outputGiven = false;  // an empty --output is refused, not taken for the default
     std::string excludeFolders;
     std::string excludeFiles;
     std::string changefreq;  // empty when not given
@@ -57,6 +58,10 @@ std::vector<std::string> OptionNames();
 // Which lastmod form a text is: a real calendar date (and time, and a zone from -14:00 to
 // +14:00) in exactly the forms above, or the word "mtime". kNone for anything else.
 LastmodForm ClassifyLastmod(std::string_view value);
+
+// True for an absolute http or https address with a host (any case of the scheme, an optional
+// user part and a port of digits), without blanks or control characters.
+bool IsWebsiteAddress(std::string_view address);
 
 // The text of --help.
 std::string UsageText();

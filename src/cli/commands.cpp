@@ -2,8 +2,13 @@
 // window, on standard error instead of in message boxes.
 #include "cli/commands.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 
 #include "cli/progress_line.h"
 #include "platform/text.h"
@@ -53,39 +58,117 @@ int RunList(Console& console) {
     return kExitSuccess;
 }
 
-int RunGeneration(const sitemap::GenerateInput& input, const std::tm& now, bool fileTimes, bool quiet,
-                  Console& console) {
+// While a run is on, an interrupt or a stop from the system cancels it: the run ends at the next
+// entry, so that the old sitemap stays and no temporary file is left behind.
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void NoteInterrupt(int) {
+    g_interrupted.store(true);
+}
+
+class InterruptsCancelTheRun {
+public:
+    InterruptsCancelTheRun() {
+        g_interrupted.store(false);
+        struct sigaction action {};
+        action.sa_handler = NoteInterrupt;
+        ::sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+            ::sigaction(kSignals[i], &action, &m_old[i]);
+        }
+    }
+    InterruptsCancelTheRun(const InterruptsCancelTheRun&) = delete;
+    InterruptsCancelTheRun& operator=(const InterruptsCancelTheRun&) = delete;
+    ~InterruptsCancelTheRun() {
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+            ::sigaction(kSignals[i], &m_old[i], nullptr);
+        }
+    }
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction m_old[std::size(kSignals)]{};
+};
+
+std::string Plural(std::size_t count, std::string_view one, std::string_view many) {
+    return WithThousands(count) + " " + std::string(count == 1 ? one : many);
+}
+
+// The one line that says why a run wrote nothing. `website` names a saved website, if any.
+std::string FailureLine(const sitemap::SitemapGenerator& generator, const sitemap::SitemapSettings& settings,
+                        std::string_view website) {
+    const std::string prefix = std::string(kProgramName) + ": ";
+    const std::string of = website.empty() ? std::string() : " of the saved website \"" + std::string(website) + "\"";
+    const std::string reason =
+        generator.FailureErrorNumber() != 0 ? std::string(": ") + std::strerror(generator.FailureErrorNumber()) : "";
+    switch (generator.Failure()) {
+        case sitemap::RunFailure::kNoLocalFolder:
+            return prefix + "no local folder" + of + "; nothing was written";
+        case sitemap::RunFailure::kLocalFolderUnreadable:
+            return prefix + "cannot read the local folder " + settings.localFolder + of + reason +
+                   "; nothing was written";
+        case sitemap::RunFailure::kOutputNotRegularFile:
+            return prefix + generator.OutputPath() +
+                   " is not a regular file (a link, folder or other special file); it was left as it is";
+        case sitemap::RunFailure::kCancelled:
+            return prefix + "interrupted; " + generator.OutputPath() + " was left as it was";
+        case sitemap::RunFailure::kOutputNotWritable:
+        case sitemap::RunFailure::kWriteFailed:
+        case sitemap::RunFailure::kNone:
+            break;
+    }
+    return prefix + "could not write " + generator.OutputPath();
+}
+
+int RunGeneration(const sitemap::GenerateInput& input, const std::tm& now, const GenerateOptions& options, bool quiet,
+                  std::string_view website, Console& console) {
     const sitemap::ComposedSettings composed = sitemap::ComposeSitemapSettings(input, now);
     for (const std::string_view warning : composed.warnings) {
         console.err << warning << '\n';
     }
+    // A saved website without a folder: after the window's warning the command stops here.
+    if (composed.settings.localFolder.empty() && !website.empty()) {
+        console.err << kProgramName << ": the saved website \"" << website
+                    << "\" has no local folder; nothing was written\n";
+        return kExitRunFailed;
+    }
 
     sitemap::SitemapGenerator generator;
-    generator.SetLastmodFromFileTimes(fileTimes);
+    generator.SetLastmodFromFileTimes(options.lastmodForm == LastmodForm::kFileTimes);
+    const bool toStandardOutput = options.output == "-";
+    generator.SetWriteToStandardOutput(toStandardOutput);
+    generator.SetCancelFlag(&g_interrupted);
     ProgressLine progress(console.err, console.terminalWidth);
     if (console.errIsTerminal && !quiet) {
         generator.SetEntryObserver(
             [&progress](std::size_t entries, std::string_view folder) { progress.Update(entries, folder); });
     }
-    const int result = generator.Generate(composed.settings);
+    int result = 0;
+    {
+        InterruptsCancelTheRun interrupts;
+        result = generator.Generate(composed.settings);
+    }
     progress.Clear();
 
     if (result != 1) {
         console.err << sitemap::kMessageGenerationFailed << '\n'
-                    << kProgramName << ": could not write " << generator.OutputPath() << '\n';
+                    << FailureLine(generator, composed.settings, website) << '\n';
         return kExitRunFailed;
     }
     if (!quiet) {
         console.err << sitemap::kMessageGenerated << '\n';
     }
 
-    std::uint64_t bytes = 0;
-    std::error_code error;
-    if (std::filesystem::is_regular_file(generator.OutputPath(), error)) {
-        bytes = std::filesystem::file_size(generator.OutputPath(), error);
+    // Shown with --quiet too: the sitemap is written, but it misses what could not be read.
+    const std::size_t folders = generator.UnreadableFolderCount();
+    const std::size_t paths = generator.UnreachablePathCount();
+    if (folders + paths > 0) {
+        console.err << kProgramName << ": warning: " << Plural(folders, "folder", "folders")
+                    << " could not be read and " << Plural(paths, "path", "paths")
+                    << " could not be reached; what lies there is not in the sitemap\n";
     }
-    for (const std::string& warning :
-         SitemapLimitWarnings(generator.OutputPath(), generator.EntryCount(), error ? 0 : bytes)) {
+    const std::string shownPath = toStandardOutput ? std::string("standard output") : generator.OutputPath();
+    for (const std::string& warning : SitemapLimitWarnings(shownPath, generator.EntryCount(), generator.ByteCount())) {
         console.err << warning << '\n';
     }
     return kExitSuccess;
@@ -102,12 +185,21 @@ int RunGenerateSaved(const GenerateOptions& options, bool quiet, Console& consol
     const std::tm now = sitemap::CurrentLocalTime();
     const sitemap::GenerateInput input =
         InputFromProfile(profiles::LoadWebsiteProfileValues(profilePath), options.address, now);
-    return RunGeneration(input, now, false, quiet, console);
+    return RunGeneration(input, now, options, quiet, input.websiteUrl, console);
 }
 
 int RunGenerateWithFlags(const GenerateOptions& options, bool quiet, Console& console) {
-    return RunGeneration(InputFromOptions(options), sitemap::CurrentLocalTime(),
-                         options.lastmodForm == LastmodForm::kFileTimes, quiet, console);
+    // Every location starts with the address, so anything but a web address gives a useless
+    // sitemap; and leaving --output out means the default place, so an empty one is a mistake.
+    if (!IsWebsiteAddress(options.url.value_or(""))) {
+        return UsageError(console, "\"" + options.url.value_or("") +
+                                       "\" is not a website address; use an absolute http or https address with a "
+                                       "host, such as https://www.example.org/");
+    }
+    if (options.output.empty() && options.outputGiven) {
+        return UsageError(console, "option --output needs a file (or - for standard output), not an empty text");
+    }
+    return RunGeneration(InputFromOptions(options), sitemap::CurrentLocalTime(), options, quiet, "", console);
 }
 
 }  // namespace
@@ -160,7 +252,8 @@ sitemap::GenerateInput InputFromProfile(const profiles::WebsiteProfileValues& va
     sitemap::GenerateInput input;
     input.localFolder = values.folder;
     input.sitemapPath = values.sitemapPath;
-    input.websiteUrl = address;
+    // The address as saved, not as typed: the profile's name ignores case, a location does not.
+    input.websiteUrl = values.url.empty() ? std::string(address) : values.url;
 
     // A stored -1 keeps the list's selection from start-up: "0.5" for the priority, none for the
     // change frequency. An index outside its list leaves the list without a selection: no text.
@@ -188,7 +281,7 @@ sitemap::GenerateInput InputFromProfile(const profiles::WebsiteProfileValues& va
 sitemap::GenerateInput InputFromOptions(const GenerateOptions& options) {
     sitemap::GenerateInput input;
     input.localFolder = options.folder.value_or("");
-    input.sitemapPath = options.output;
+    input.sitemapPath = options.output == "-" ? std::string() : options.output;
     input.websiteUrl = options.url.value_or("");
     input.priorityChecked = !options.priority.empty();
     input.priority = options.priority;

@@ -40,7 +40,8 @@ std::vector<std::string> SavedWebsiteAddresses();
 
 // The form as the window holds it after `address` was chosen from its website list: the
 // profile's values applied by the loading rules, the date picker at today's date (from `now`),
-// the time section at "Use System Time".
+// the time section at "Use System Time". The website address is the profile's URL as saved;
+// `address` (as typed) stands in only when the profile holds none.
 sitemap::GenerateInput InputFromProfile(const profiles::WebsiteProfileValues& values, std::string_view address,
                                         const std::tm& now);
 

@@ -15,11 +15,19 @@ int File::Open(const std::string& path) {
         return 0;
     }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return Attach(fd);
+}
+
+int File::Attach(int fd) {
+    Close();
     if (fd < 0) {
         return 0;
     }
     m_fd = fd;
     m_failed = false;
+    m_bytesWritten = 0;
+    m_bytesInFile = 0;
+    m_bytesStartedOnDisk = 0;
     m_buffer.clear();
     return 1;
 }
@@ -28,6 +36,7 @@ int File::Write(std::string_view text) {
     if (m_fd < 0 || m_failed) {
         return -1;
     }
+    m_bytesWritten += text.size();
     if (m_buffer.size() + text.size() > kBufferSize && Flush() != 1) {
         return -1;
     }
@@ -44,6 +53,15 @@ int File::Write(std::string_view text) {
 int File::Flush() {
     const int result = WriteThrough(m_buffer);
     m_buffer.clear();
+#ifdef __linux__
+    // Start putting what is written on disk while the run goes on, so that the final sync
+    // has little left to wait for. Only a hint: its result does not matter.
+    if (m_writeBehind && result == 1 && m_bytesInFile - m_bytesStartedOnDisk >= kWriteBehindStep) {
+        ::sync_file_range(m_fd, static_cast<off64_t>(m_bytesStartedOnDisk),
+                          static_cast<off64_t>(m_bytesInFile - m_bytesStartedOnDisk), SYNC_FILE_RANGE_WRITE);
+        m_bytesStartedOnDisk = m_bytesInFile;
+    }
+#endif
     return result;
 }
 
@@ -58,6 +76,18 @@ int File::WriteThrough(std::string_view text) {
             return -1;
         }
         text.remove_prefix(static_cast<size_t>(written));
+        m_bytesInFile += static_cast<std::uint64_t>(written);
+    }
+    return 1;
+}
+
+int File::Sync() {
+    if (m_fd < 0 || m_failed || Flush() != 1) {
+        return -1;
+    }
+    if (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS) {
+        m_failed = true;
+        return -1;
     }
     return 1;
 }

@@ -1,6 +1,7 @@
 // A file opened for writing: create or empty, write whole texts, close. Errors are results.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,10 @@ public:
     // 1 on success, 0 when the file cannot be created or opened.
     int Open(const std::string& path);
 
+    // Takes over a descriptor already open for writing, which Close then closes.
+    // 1 on success, 0 for a negative descriptor.
+    int Attach(int fd);
+
     // Writes all bytes of the text (short writes and interruptions are retried).
     // 1 on success, -1 on a write error or when the file is not open.
     int Write(std::string_view text);
@@ -32,7 +37,20 @@ public:
     // open), -1 when the last bytes could not be written or closing reported an error.
     int Close();
 
+    // Writes what the buffer holds and asks the system to put the file's bytes on disk; a file
+    // that cannot be synced (a pipe, a terminal) only needs the bytes written. 1 on success, -1
+    // when writing failed or the disk reported an error.
+    int Sync();
+
     bool IsOpen() const { return m_fd >= 0; }
+    int Descriptor() const { return m_fd; }
+
+    // On: the system is asked to start writing the file to disk every few MiB, for a file that
+    // will be synced at its end. Off by default.
+    void SetWriteBehind(bool on) { m_writeBehind = on; }
+
+    // The bytes taken by Write since the file was opened.
+    std::uint64_t BytesWritten() const { return m_bytesWritten; }
 
 private:
     int WriteThrough(std::string_view text);
@@ -40,6 +58,11 @@ private:
 
     int m_fd = -1;
     bool m_failed = false;
+    std::uint64_t m_bytesWritten = 0;
+    static constexpr std::uint64_t kWriteBehindStep = 8 * 1024 * 1024;
+    bool m_writeBehind = false;
+    std::uint64_t m_bytesInFile = 0;         // what has reached the system
+    std::uint64_t m_bytesStartedOnDisk = 0;  // what it was asked to write to disk
     std::string m_buffer;
 };
 

@@ -59,10 +59,6 @@ FileFind::~FileFind() { Close(); }
 
 bool FileFind::FindFile(const std::string& pattern) {
     Close();
-    if (pattern.size() > kMaxPatternLength) {
-        return false;
-    }
-
     const std::size_t lastSeparator = pattern.rfind('/');
     const std::string folder = lastSeparator == std::string::npos ? "." : pattern.substr(0, lastSeparator + 1);
     m_mask = lastSeparator == std::string::npos ? pattern : pattern.substr(lastSeparator + 1);
@@ -78,8 +74,7 @@ bool FileFind::FindFile(const std::string& pattern) {
 bool FileFind::FindSubfolder(const FileFind& parent) {
     Close();
     const std::string& folder = parent.GetFilePath();
-    static constexpr std::string_view kAllEntries = "/*.*";
-    if (parent.m_folder == nullptr || folder.size() + kAllEntries.size() > kMaxPatternLength) {
+    if (parent.m_folder == nullptr) {
         return false;
     }
     m_mask = "*.*";
@@ -139,15 +134,28 @@ bool FileFind::FindNextFile() {
     m_currentNameOffset = m_currentPath.size();
     m_currentPath.append(m_nextName);
 
-    // The listing usually tells the type; only links and unknown types need a look at the target.
+    // The listing usually tells the type; only links and unknown types need a look. The look is
+    // relative to the open folder, so no path length limit applies to it.
     m_hasTargetId = false;
     m_currentIsDirectory = m_nextType == DT_DIR;
-    if (m_nextType == DT_LNK || m_nextType == DT_UNKNOWN) {
-        struct stat status {};
-        if (::stat(m_currentPath.c_str(), &status) == 0) {
+    m_currentIsLink = m_nextType == DT_LNK;
+    m_currentUnreachable = false;
+    const int folderFd = ::dirfd(m_folder);
+    const char* name = m_currentPath.c_str() + m_currentNameOffset;
+    struct stat status {};
+    if (m_nextType == DT_UNKNOWN && ::fstatat(folderFd, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        m_currentIsLink = S_ISLNK(status.st_mode);
+        m_currentIsDirectory = S_ISDIR(status.st_mode);
+    }
+    if (m_currentIsLink) {
+        if (::fstatat(folderFd, name, &status, 0) == 0) {
             m_currentIsDirectory = S_ISDIR(status.st_mode);
             m_hasTargetId = m_currentIsDirectory;
             m_targetId = {status.st_dev, status.st_ino};
+        } else {
+            // A link to nothing is the site's own affair and stays a plain entry; a lookup the
+            // system refused (a loop, no access, a path too long) is not.
+            m_currentUnreachable = errno != ENOENT;
         }
     }
     return ReadAhead();
@@ -167,6 +175,16 @@ bool FileFind::GetTargetFolderId(FolderId& id) const {
         id = m_targetId;
     }
     return m_hasTargetId;
+}
+
+bool FileFind::GetEntryId(FolderId& id) const {
+    struct stat status {};
+    if (m_folder == nullptr ||
+        ::fstatat(::dirfd(m_folder), m_currentPath.c_str() + m_currentNameOffset, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return false;
+    }
+    id = {status.st_dev, status.st_ino};
+    return true;
 }
 
 void FileFind::Close() {

@@ -3,6 +3,7 @@
 // The pattern is a folder, a separator and a mask, such as "/var/www/site/*.*". The mask "*.*"
 // (like "*") means every entry, names without a dot included; other masks are shell wildcards.
 // Entries are reported with the absolute, lexically normalised folder path and the entry's name.
+// Paths are as long as the system allows: subfolders are opened relative to their parent.
 #pragma once
 
 #include <dirent.h>
@@ -21,15 +22,13 @@ struct FolderId {
 
 class FileFind {
 public:
-    static constexpr std::size_t kMaxPatternLength = 259;
-
     FileFind() = default;
     FileFind(const FileFind&) = delete;
     FileFind& operator=(const FileFind&) = delete;
     ~FileFind();
 
     // Starts a search. True when at least one entry matches; false when the folder cannot be
-    // read or the pattern is longer than kMaxPatternLength characters.
+    // read (errno then tells why).
     bool FindFile(const std::string& pattern);
 
     // Starts a search of every entry of the folder that is the current entry of `parent`: the
@@ -47,6 +46,17 @@ public:
     // True for folders, links to folders included.
     bool IsDirectory() const { return m_currentIsDirectory; }
 
+    // True for a symbolic link.
+    bool IsLink() const { return m_currentIsLink; }
+
+    // True for a link whose target the system refused to look at (a loop of links, no access,
+    // a path too long). A link to nothing is reported as a file, since that is what it stands for.
+    bool IsUnreachableLink() const { return m_currentUnreachable; }
+
+    // True while a folder is open: a failed FindSubfolder leaves none open when the folder
+    // itself could not be opened.
+    bool IsOpen() const { return m_folder != nullptr; }
+
     // The full path of the current entry: folder path, separator, name.
     const std::string& GetFilePath() const { return m_currentPath; }
 
@@ -56,9 +66,12 @@ public:
     // The folder being searched (looked up on the first call).
     const FolderId& GetFolderId() const;
 
-    // The folder that the current entry leads to, when finding out whether it is a folder
-    // needed a look at its target (links and entries of unknown type). False otherwise.
+    // The folder that the current entry leads to, when it is a link to a folder. False otherwise.
     bool GetTargetFolderId(FolderId& id) const;
+
+    // The identity of the current entry itself (a link is not followed). False when it cannot
+    // be looked at.
+    bool GetEntryId(FolderId& id) const;
 
     // Ends the search.
     void Close();
@@ -81,6 +94,8 @@ private:
     std::string m_currentPath;
     std::size_t m_currentNameOffset = 0;
     bool m_currentIsDirectory = false;
+    bool m_currentIsLink = false;
+    bool m_currentUnreachable = false;
     bool m_hasTargetId = false;
     FolderId m_targetId;
 };

@@ -6,12 +6,8 @@
 
 namespace platform {
 
-namespace {
-constexpr std::size_t kMaxPath = 260;
-}
-
 bool PathExists(const std::string& path) {
-    if (path.empty() || path.size() >= kMaxPath) {
+    if (path.empty()) {
         return false;
     }
     struct stat status {};
@@ -19,6 +15,26 @@ bool PathExists(const std::string& path) {
 }
 
 bool CreateFolder(const std::string& path) { return !path.empty() && ::mkdir(path.c_str(), 0777) == 0; }
+
+bool CreateFolders(const std::string& path, const std::string& privateBelow) {
+    std::string below = privateBelow;
+    while (below.size() > 1 && below.back() == '/') {
+        below.pop_back();
+    }
+    struct stat status {};
+    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string level = path.substr(0, end);
+        if (!level.empty() && level.back() != '/' && ::stat(level.c_str(), &status) != 0) {
+            const bool isPrivate = !below.empty() && level.size() > below.size() && level.starts_with(below) &&
+                                   (below == "/" || level[below.size()] == '/');
+            ::mkdir(level.c_str(), isPrivate ? 0700 : 0777);
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+    }
+    return !path.empty() && ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
 
 bool DeleteFile(const std::string& path) {
     struct stat status {};

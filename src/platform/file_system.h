@@ -6,12 +6,17 @@
 
 namespace platform {
 
-// True when a file or folder exists at the path. An empty path, or one of 260 characters
-// or more, counts as absent.
+// True when a file or folder exists at the path. An empty path, or one longer than the system
+// takes, counts as absent.
 bool PathExists(const std::string& path);
 
 // Creates one folder level. True when it was created.
 bool CreateFolder(const std::string& path);
+
+// Creates every missing level of a folder path, like "mkdir -p". Levels created inside
+// `privateBelow` (a folder path; empty for none) get mode 0700, as per-user data folders should;
+// others the usual mode. True when the path is a folder afterwards.
+bool CreateFolders(const std::string& path, const std::string& privateBelow);
 
 // Deletes one file. True when it was deleted.
 bool DeleteFile(const std::string& path);

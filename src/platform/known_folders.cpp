@@ -16,7 +16,9 @@ std::string WithoutTrailingSeparators(std::string path) {
     return path;
 }
 
-std::string HomeFolder() {
+}  // namespace
+
+std::string GetHomeFolder() {
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
         return home;
     }
@@ -26,14 +28,12 @@ std::string HomeFolder() {
     return {};
 }
 
-}  // namespace
-
 std::string GetLocalAppDataFolder() {
     // The base directory rules ignore relative values of XDG_DATA_HOME.
     if (const char* dataHome = std::getenv("XDG_DATA_HOME"); dataHome != nullptr && dataHome[0] == '/') {
         return WithoutTrailingSeparators(dataHome);
     }
-    const std::string home = HomeFolder();
+    const std::string home = GetHomeFolder();
     if (home.empty()) {
         return {};
     }

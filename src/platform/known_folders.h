@@ -10,4 +10,8 @@ namespace platform {
 // Empty when neither can be determined.
 std::string GetLocalAppDataFolder();
 
+// The current user's home folder: $HOME when absolute, else the password database's entry.
+// Empty when neither is known.
+std::string GetHomeFolder();
+
 }  // namespace platform

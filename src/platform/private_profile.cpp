@@ -3,13 +3,18 @@
 #include "platform/private_profile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 
 #include "platform/text.h"
 
@@ -18,10 +23,22 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
 constexpr std::string_view kLineEnd = "\r\n";  // what the program writes; other line ends are kept
+constexpr std::string_view kTemporaryPrefix = ".vorlane-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+using Encoding = ProfileFile::Encoding;
+
+ProfileReplaceHook g_replaceHook = nullptr;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool IsLineBreak(char c) {
+    return c == '\r' || c == '\n';
 }
 
 std::size_t SkipBlanks(std::string_view text, std::size_t position, std::size_t end) {
@@ -42,14 +59,17 @@ std::string_view TrimTrailingBlanks(std::string_view text) {
     return text.substr(0, SkipBlanksBackwards(text, 0, text.size()));
 }
 
+std::string_view TrimBlanks(std::string_view text) {
+    const std::size_t first = SkipBlanks(text, 0, text.size());
+    return text.substr(first, SkipBlanksBackwards(text, first, text.size()) - first);
+}
+
 // Names are compared like the Windows profile functions do for plain ASCII names.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
     }
-    const auto lower = [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (lower(a[i]) != lower(b[i])) {
             return false;
@@ -61,6 +81,46 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 std::size_t ByteOrderMarkLength(std::string_view text) {
     return text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
 }
+
+// One line of the text: a line ends at CR LF, at LF or at CR alone, as on Windows, so files
+// from old Mac editors and CRs lost inside a CR LF file never glue two lines together.
+struct Line {
+    std::size_t contentEnd = 0;  // before the line end
+    std::size_t end = 0;         // after the line end
+    bool terminated = false;
+};
+
+// Steps through the lines of a text. The next LF is looked up once and kept, so that a file
+// of CR-only lines is not searched to its end for every line.
+class LineScanner {
+public:
+    explicit LineScanner(std::string_view text) : m_text(text) {}
+
+    Line From(std::size_t begin) {
+        if (!m_nextLfKnown || (m_nextLf != std::string_view::npos && m_nextLf < begin)) {
+            m_nextLf = m_text.find('\n', begin);
+            m_nextLfKnown = true;
+        }
+        const std::size_t lf = m_nextLf == std::string_view::npos ? m_text.size() : m_nextLf;
+        const std::size_t cr = m_text.substr(0, lf).find('\r', begin);
+        Line line;
+        line.contentEnd = cr == std::string_view::npos ? lf : cr;
+        line.terminated = line.contentEnd < m_text.size();
+        line.end = line.contentEnd;
+        if (line.terminated) {
+            line.end += m_text[line.contentEnd] == '\r' && line.contentEnd + 1 < m_text.size() &&
+                                m_text[line.contentEnd + 1] == '\n'
+                            ? 2
+                            : 1;
+        }
+        return line;
+    }
+
+private:
+    std::string_view m_text;
+    std::size_t m_nextLf = 0;
+    bool m_nextLfKnown = false;
+};
 
 // What a search for one key found in a profile's text, as offsets into it.
 struct KeyLocation {
@@ -80,21 +140,19 @@ struct KeyLocation {
 KeyLocation FindKey(std::string_view text, std::string_view section, std::string_view key) {
     KeyLocation found;
     bool inSection = false;
+    // A name is read up to the first "=" and without blanks at its ends: no such key is ever found.
+    const bool keyCanMatch =
+        key.find('=') == std::string_view::npos && !key.empty() && !IsBlank(key.front()) && !IsBlank(key.back());
+    LineScanner lines(text);
     std::size_t lineBegin = ByteOrderMarkLength(text);
     while (lineBegin < text.size()) {
-        const std::size_t newline = text.find('\n', lineBegin);
-        const bool terminated = newline != std::string_view::npos;
-        const std::size_t lineEnd = terminated ? newline + 1 : text.size();
-        std::size_t contentEnd = terminated ? newline : text.size();
-        if (terminated && contentEnd > lineBegin && text[contentEnd - 1] == '\r') {
-            --contentEnd;
-        }
-        const std::size_t first = SkipBlanks(text, lineBegin, contentEnd);
-        const std::size_t last = SkipBlanksBackwards(text, first, contentEnd);
+        const Line line = lines.From(lineBegin);
+        const std::size_t first = SkipBlanks(text, lineBegin, line.contentEnd);
+        const std::size_t last = SkipBlanksBackwards(text, first, line.contentEnd);
         const std::string_view trimmed = text.substr(first, last - first);
 
         if (trimmed.empty() || trimmed.front() == ';') {
-            lineBegin = lineEnd;
+            lineBegin = line.end;
             continue;
         }
         if (trimmed.front() == '[') {
@@ -103,43 +161,43 @@ KeyLocation FindKey(std::string_view text, std::string_view section, std::string
                 if (inSection) {
                     break;
                 }
-                if (EqualsIgnoringCase(trimmed.substr(1, close - 1), section)) {
+                if (EqualsIgnoringCase(TrimBlanks(trimmed.substr(1, close - 1)), section)) {
                     inSection = true;
                     found.sectionFound = true;
-                    found.insertAt = lineEnd;
-                    found.insertAfterUnterminatedLine = !terminated;
+                    found.insertAt = line.end;
+                    found.insertAfterUnterminatedLine = !line.terminated;
                 }
-                lineBegin = lineEnd;
+                lineBegin = line.end;
                 continue;
             }
         }
         if (inSection) {
-            found.insertAt = lineEnd;
-            found.insertAfterUnterminatedLine = !terminated;
-            const std::size_t equals = trimmed.find('=');
-            if (equals != std::string_view::npos) {
-                const std::size_t nameEnd = SkipBlanksBackwards(text, first, first + equals);
-                if (EqualsIgnoringCase(text.substr(first, nameEnd - first), key)) {
+            found.insertAt = line.end;
+            found.insertAfterUnterminatedLine = !line.terminated;
+            // The key's name, blanks, then "=": what a name compared up to the line's first "="
+            // gives, without searching every line of a large file for its "=".
+            if (keyCanMatch && trimmed.size() > key.size() && EqualsIgnoringCase(trimmed.substr(0, key.size()), key)) {
+                const std::size_t equals = SkipBlanks(text, first + key.size(), last);
+                if (equals < last && text[equals] == '=') {
                     found.keyFound = true;
-                    found.valueBegin = SkipBlanks(text, first + equals + 1, last);
+                    found.valueBegin = SkipBlanks(text, equals + 1, last);
                     found.valueEnd = last;
-                    found.lineContentEnd = contentEnd;
+                    found.lineContentEnd = line.contentEnd;
                     return found;
                 }
             }
         }
-        lineBegin = lineEnd;
+        lineBegin = line.end;
     }
     return found;
 }
 
-// The file's text with the key set: its value replaced in place, or a new line for it.
-std::string WithKeySet(std::string text, std::string_view section, std::string_view key,
-                       std::string_view value) {
+// Sets the key in the text: its value replaced in place, or a new line for it.
+void SetKey(std::string& text, std::string_view section, std::string_view key, std::string_view value) {
     const KeyLocation location = FindKey(text, section, key);
     if (location.keyFound) {
         text.replace(location.valueBegin, location.lineContentEnd - location.valueBegin, value);
-        return text;
+        return;
     }
 
     std::string keyLine;
@@ -149,24 +207,21 @@ std::string WithKeySet(std::string text, std::string_view section, std::string_v
             keyLine.insert(0, kLineEnd);
         }
         text.insert(location.insertAt, keyLine);
-        return text;
+        return;
     }
 
-    const bool lastLineUnterminated =
-        text.size() > ByteOrderMarkLength(text) && text.back() != '\n';
+    const bool lastLineUnterminated = text.size() > ByteOrderMarkLength(text) && !IsLineBreak(text.back());
     if (lastLineUnterminated) {
         text.append(kLineEnd);
     }
     text.append("[").append(section).append("]").append(kLineEnd).append(keyLine);
-    return text;
 }
 
 // The first kMaxProfileValueLength characters; a byte that is not well-formed UTF-8 counts as
 // one character.
 std::string CutToMaxLength(std::string_view text) {
     std::size_t position = 0;
-    for (std::size_t characters = 0; characters < kMaxProfileValueLength && position < text.size();
-         ++characters) {
+    for (std::size_t characters = 0; characters < kMaxProfileValueLength && position < text.size(); ++characters) {
         const std::size_t length = Utf8SequenceLength(text, position);
         position += length == 0 ? 1 : length;
     }
@@ -175,8 +230,7 @@ std::string CutToMaxLength(std::string_view text) {
 
 // One pair of matching quotes around a value is not part of it, as with the Windows functions.
 std::string_view WithoutQuotes(std::string_view value) {
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-        value.back() == value.front()) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
         return value.substr(1, value.size() - 2);
     }
     return value;
@@ -186,9 +240,115 @@ bool IsUsablePath(const std::string& path) {
     return !path.empty() && path.find('\0') == std::string::npos && path.back() != '/';
 }
 
+// ---- UTF-16 files --------------------------------------------------------------------------------
+
+// Notepad's "Unicode" files are UTF-16 with a byte-order mark; they are held as UTF-8 like any
+// other profile. A lone surrogate keeps its three-byte form, so it is written back unchanged.
+void AppendCodePoint(std::string& out, std::uint32_t code) {
+    const auto put = [&](std::uint32_t byte) { out.push_back(static_cast<char>(byte)); };
+    if (code < 0x80) {
+        put(code);
+    } else if (code < 0x800) {
+        put(0xC0 | code >> 6);
+        put(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        put(0xE0 | code >> 12);
+        put(0x80 | (code >> 6 & 0x3F));
+        put(0x80 | (code & 0x3F));
+    } else {
+        put(0xF0 | code >> 18);
+        put(0x80 | (code >> 12 & 0x3F));
+        put(0x80 | (code >> 6 & 0x3F));
+        put(0x80 | (code & 0x3F));
+    }
+}
+
+std::string DecodeUtf16(std::string_view bytes, bool bigEndian) {
+    const auto unitAt = [&](std::size_t i) {
+        const auto first = static_cast<unsigned char>(bytes[i]);
+        const auto second = static_cast<unsigned char>(bytes[i + 1]);
+        return static_cast<std::uint32_t>(bigEndian ? first << 8 | second : second << 8 | first);
+    };
+    std::string text;
+    text.reserve(bytes.size() / 2);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        std::uint32_t code = unitAt(i);
+        if (code >= 0xD800 && code < 0xDC00 && i + 3 < bytes.size()) {
+            const std::uint32_t low = unitAt(i + 2);
+            if (low >= 0xDC00 && low < 0xE000) {
+                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        AppendCodePoint(text, code);
+    }
+    return text;
+}
+
+void AppendUnit(std::string& out, std::uint32_t unit, bool bigEndian) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    out.push_back(bigEndian ? high : low);
+    out.push_back(bigEndian ? low : high);
+}
+
+std::string EncodeUtf16(std::string_view text, bool bigEndian) {
+    std::string bytes;
+    bytes.reserve(text.size() * 2);
+    std::size_t position = 0;
+    while (position < text.size()) {
+        const auto byte = [&](std::size_t i) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(text[i]));
+        };
+        std::size_t length = Utf8SequenceLength(text, position);
+        std::uint32_t code = 0xFFFD;  // a byte that is no UTF-8 has no UTF-16 form
+        if (length == 0 && byte(position) == 0xED && position + 2 < text.size() &&
+            (byte(position + 1) & 0xE0) == 0xA0 && (byte(position + 2) & 0xC0) == 0x80) {
+            length = 3;  // a lone surrogate read from the file
+        }
+        switch (length) {
+            case 1:
+                code = byte(position);
+                break;
+            case 2:
+                code = (byte(position) & 0x1F) << 6 | (byte(position + 1) & 0x3F);
+                break;
+            case 3:
+                code = (byte(position) & 0x0F) << 12 | (byte(position + 1) & 0x3F) << 6 | (byte(position + 2) & 0x3F);
+                break;
+            case 4:
+                code = (byte(position) & 0x07) << 18 | (byte(position + 1) & 0x3F) << 12 |
+                       (byte(position + 2) & 0x3F) << 6 | (byte(position + 3) & 0x3F);
+                break;
+            default:
+                length = 1;
+                break;
+        }
+        position += length;
+        if (code >= 0x10000) {
+            AppendUnit(bytes, 0xD800 + ((code - 0x10000) >> 10), bigEndian);
+            AppendUnit(bytes, 0xDC00 + ((code - 0x10000) & 0x3FF), bigEndian);
+        } else {
+            AppendUnit(bytes, code, bigEndian);
+        }
+    }
+    return bytes;
+}
+
+// ---- Reading and replacing files -----------------------------------------------------------------
+
+// A profile's text as held in memory, with what is needed to write it back in its own form.
+struct Contents {
+    std::string text;
+    Encoding encoding = Encoding::kBytes;
+    std::string trailer;
+};
+
 enum class ReadResult { kRead, kMissing, kFailed };
 
-ReadResult ReadProfileText(const std::string& path, std::string& text, struct stat& status) {
+// Reads at most `maxBytes` of the file; `cut` tells whether there was more.
+ReadResult ReadBytes(const std::string& path, std::size_t maxBytes, std::string& bytes, bool& cut,
+                     struct stat& status) {
     // Not blocking on open: a pipe among the settings files must not stall the program; only
     // regular files are read.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -196,9 +356,15 @@ ReadResult ReadProfileText(const std::string& path, std::string& text, struct st
         return errno == ENOENT ? ReadResult::kMissing : ReadResult::kFailed;
     }
     bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    char buffer[8192];
+    cut = false;
+    char buffer[65536];
     while (ok) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (bytes.size() >= maxBytes) {
+            cut = true;
+            break;
+        }
+        const std::size_t wanted = std::min(sizeof buffer, maxBytes - bytes.size());
+        const ssize_t got = ::read(fd, buffer, wanted);
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -206,10 +372,51 @@ ReadResult ReadProfileText(const std::string& path, std::string& text, struct st
             ok = got == 0;
             break;
         }
-        text.append(buffer, static_cast<std::size_t>(got));
+        bytes.append(buffer, static_cast<std::size_t>(got));
     }
     ::close(fd);
     return ok ? ReadResult::kRead : ReadResult::kFailed;
+}
+
+ReadResult ReadContents(const std::string& path, std::size_t maxBytes, Contents& contents, struct stat& status) {
+    std::string bytes;
+    bool cut = false;
+    const ReadResult result = ReadBytes(path, maxBytes, bytes, cut, status);
+    if (result != ReadResult::kRead) {
+        return result;
+    }
+    const bool littleEndian = bytes.starts_with(kUtf16LittleEndianMark);
+    if (littleEndian || bytes.starts_with(kUtf16BigEndianMark)) {
+        contents.encoding = littleEndian ? Encoding::kUtf16LittleEndian : Encoding::kUtf16BigEndian;
+        const std::string_view units = std::string_view(bytes).substr(2);
+        if (units.size() % 2 != 0 && !cut) {
+            contents.trailer = units.substr(units.size() - 1);
+        }
+        contents.text = DecodeUtf16(units, !littleEndian);
+    } else {
+        contents.text = std::move(bytes);
+    }
+    if (cut) {
+        // Only whole lines count: a value cut off at the limit would read as another value.
+        std::size_t keep = contents.text.size();
+        while (keep > 0 && !IsLineBreak(contents.text[keep - 1])) {
+            --keep;
+        }
+        contents.text.resize(keep);
+    }
+    return ReadResult::kRead;
+}
+
+std::string EncodedBytes(const Contents& contents) {
+    switch (contents.encoding) {
+        case Encoding::kUtf16LittleEndian:
+            return std::string(kUtf16LittleEndianMark) + EncodeUtf16(contents.text, false) + contents.trailer;
+        case Encoding::kUtf16BigEndian:
+            return std::string(kUtf16BigEndianMark) + EncodeUtf16(contents.text, true) + contents.trailer;
+        case Encoding::kBytes:
+            break;
+    }
+    return contents.text;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -246,67 +453,133 @@ std::string ResolveLink(const std::string& path) {
     return target;
 }
 
+// Writers of one folder take turns: the lock is on the folder itself, which a replace never
+// swaps (the profile's own inode changes with every rename), and it needs no file of its own.
+// Where no lock can be had (a folder that cannot be opened, a file system without locks) the
+// write goes ahead unlocked, as it always did.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder)
+        : m_fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    ~FolderLock() {
+        if (m_fd >= 0) {
+            ::close(m_fd);  // releases the lock
+        }
+    }
+
+private:
+    int m_fd;
+};
+
+bool StepAllowed(ProfileReplaceStep step) {
+    if (g_replaceHook == nullptr || g_replaceHook(step)) {
+        return true;
+    }
+    errno = EIO;
+    return false;
+}
+
 // Writes the bytes to a new file beside `path`, flushes it to disk and renames it over `path`:
 // at every moment the profile is either the old file or the new one. `oldStatus` gives the old
 // file's permissions to keep; a new file gets the usual ones (0666 less the umask).
-bool ReplaceFile(const std::string& path, std::string_view bytes, const struct stat* oldStatus) {
-    static unsigned attempts = 0;
+// 1 replaced; 0 no temporary file could be made; -1 a failed write (the temporary file removed).
+int ReplaceFile(const std::string& path, std::string_view bytes, const struct stat* oldStatus) {
+    static std::atomic<unsigned> attempts = 0;
     const std::string folder = FolderOf(path);
     std::string temporary;
     int fd = -1;
     for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-        temporary = folder + ".vorlane-" + std::to_string(::getpid()) + "-" +
-                    std::to_string(++attempts) + ".tmp";
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        temporary = folder + std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" +
+                    std::to_string(++attempts) + std::string(kTemporarySuffix);
+        fd = StepAllowed(ProfileReplaceStep::kCreate)
+                 ? ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)
+                 : -1;
         if (fd < 0 && errno != EEXIST) {
-            return false;
+            return 0;
         }
     }
     if (fd < 0) {
-        return false;
+        return 0;
     }
 
-    bool ok = WriteAll(fd, bytes);
-    ok = ok && (oldStatus == nullptr || ::fchmod(fd, oldStatus->st_mode & 07777) == 0);
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
+    bool ok = StepAllowed(ProfileReplaceStep::kWrite) && WriteAll(fd, bytes);
+    ok = ok && StepAllowed(ProfileReplaceStep::kKeepMode) &&
+         (oldStatus == nullptr || ::fchmod(fd, oldStatus->st_mode & 07777) == 0);
+    ok = ok && StepAllowed(ProfileReplaceStep::kFlush) && ::fsync(fd) == 0;
+    const bool closeAllowed = !ok || StepAllowed(ProfileReplaceStep::kClose);
+    ok = ::close(fd) == 0 && closeAllowed && ok;
+    ok = ok && StepAllowed(ProfileReplaceStep::kRename) && ::rename(temporary.c_str(), path.c_str()) == 0;
     if (!ok) {
         ::unlink(temporary.c_str());
-        return false;
+        return -1;
     }
 
     // The rename itself lasts only once the folder is on disk; a failure here loses nothing.
-    const int folderFd =
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
+    if (StepAllowed(ProfileReplaceStep::kFlushFolder)) {
+        const int folderFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd >= 0) {
+            ::fsync(folderFd);
+            ::close(folderFd);
+        }
     }
-    return true;
+    return 1;
+}
+
+bool HasLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+bool AllDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 }  // namespace
 
-std::string GetPrivateProfileString(std::string_view section, std::string_view key,
-                                    std::string_view defaultValue, const std::string& path) {
-    std::string text;
+// ---- ProfileFile ---------------------------------------------------------------------------------
+
+int ProfileFile::Read(std::size_t maxBytes) {
+    m_text.clear();
+    m_trailer.clear();
+    m_encoding = Encoding::kBytes;
+    if (!IsUsablePath(m_path)) {
+        return -1;
+    }
+    Contents contents;
     struct stat status {};
-    if (!section.empty() && !key.empty() && IsUsablePath(path) &&
-        ReadProfileText(path, text, status) == ReadResult::kRead) {
-        const KeyLocation location = FindKey(text, section, key);
+    switch (ReadContents(m_path, maxBytes, contents, status)) {
+        case ReadResult::kRead:
+            m_text = std::move(contents.text);
+            m_encoding = contents.encoding;
+            m_trailer = std::move(contents.trailer);
+            return 1;
+        case ReadResult::kMissing:
+            return 0;
+        case ReadResult::kFailed:
+            break;
+    }
+    return -1;
+}
+
+std::string ProfileFile::GetString(std::string_view section, std::string_view key,
+                                   std::string_view defaultValue) const {
+    if (!section.empty() && !key.empty()) {
+        const KeyLocation location = FindKey(m_text, section, key);
         if (location.keyFound) {
-            const std::string_view value = std::string_view(text).substr(
-                location.valueBegin, location.valueEnd - location.valueBegin);
+            const std::string_view value =
+                std::string_view(m_text).substr(location.valueBegin, location.valueEnd - location.valueBegin);
             return CutToMaxLength(WithoutQuotes(value));
         }
     }
     return CutToMaxLength(TrimTrailingBlanks(defaultValue));
 }
 
-int GetPrivateProfileInt(std::string_view section, std::string_view key, int defaultValue,
-                         const std::string& path) {
-    const std::string value = GetPrivateProfileString(section, key, "", path);
+int ProfileFile::GetInt(std::string_view section, std::string_view key, int defaultValue) const {
+    const std::string value = GetString(section, key, "");
     if (value.empty()) {
         return defaultValue;
     }
@@ -318,8 +591,7 @@ int GetPrivateProfileInt(std::string_view section, std::string_view key, int def
     // Leading digits count and the rest is ignored; like the Windows conversion, the number
     // wraps around in 32 bits instead of failing.
     std::uint32_t number = 0;
-    for (; position < value.size() && value[position] >= '0' && value[position] <= '9';
-         ++position) {
+    for (; position < value.size() && value[position] >= '0' && value[position] <= '9'; ++position) {
         number = number * 10u + static_cast<std::uint32_t>(value[position] - '0');
     }
     if (negative) {
@@ -328,23 +600,110 @@ int GetPrivateProfileInt(std::string_view section, std::string_view key, int def
     return static_cast<std::int32_t>(number);
 }
 
-bool WritePrivateProfileString(std::string_view section, std::string_view key,
-                               std::string_view value, const std::string& path) {
-    if (section.empty() || key.empty() || !IsUsablePath(path)) {
-        return false;
+int ProfileFile::SetString(std::string_view section, std::string_view key, std::string_view value) {
+    if (section.empty() || key.empty() || HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) {
+        return 0;
     }
-    const std::string target = ResolveLink(path);
-    std::string text;
+    SetKey(m_text, section, key, value);
+    m_settings.push_back({std::string(section), std::string(key), std::string(value)});
+    return 1;
+}
+
+int ProfileFile::Commit() {
+    if (m_settings.empty()) {
+        return 1;
+    }
+    if (!IsUsablePath(m_path)) {
+        return 0;
+    }
+    const std::string target = ResolveLink(m_path);
+    const FolderLock lock(FolderOf(target));
+
+    // The file is read again under the lock: whatever another writer saved meanwhile stays.
+    Contents contents;
     struct stat oldStatus {};
-    const ReadResult read = ReadProfileText(target, text, oldStatus);
+    const ReadResult read = ReadContents(target, kWholeFile, contents, oldStatus);
     if (read == ReadResult::kFailed) {
-        return false;  // a file that cannot be read cannot be rewritten without losing its lines
+        return 0;  // a file that cannot be read cannot be rewritten without losing its lines
     }
     if (read == ReadResult::kRead && ::access(target.c_str(), W_OK) != 0) {
-        return false;  // a read-only profile stays as it is, as on Windows
+        return 0;  // a read-only profile stays as it is, as on Windows
     }
-    const std::string updated = WithKeySet(std::move(text), section, key, value);
-    return ReplaceFile(target, updated, read == ReadResult::kRead ? &oldStatus : nullptr);
+    for (const KeySetting& setting : m_settings) {
+        SetKey(contents.text, setting.section, setting.key, setting.value);
+    }
+    const int replaced = ReplaceFile(target, EncodedBytes(contents), read == ReadResult::kRead ? &oldStatus : nullptr);
+    if (replaced == 1) {
+        m_settings.clear();
+        m_text = std::move(contents.text);
+        m_encoding = contents.encoding;
+        m_trailer = std::move(contents.trailer);
+    }
+    return replaced;
+}
+
+// ---- The single-key functions and whole files ----------------------------------------------------
+
+std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                                    const std::string& path) {
+    ProfileFile file(path);
+    file.Read();
+    return file.GetString(section, key, defaultValue);
+}
+
+int GetPrivateProfileInt(std::string_view section, std::string_view key, int defaultValue, const std::string& path) {
+    ProfileFile file(path);
+    file.Read();
+    return file.GetInt(section, key, defaultValue);
+}
+
+bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
+                               const std::string& path) {
+    ProfileFile file(path);
+    return file.SetString(section, key, value) == 1 && file.Commit() == 1;
+}
+
+int WriteProfileText(const std::string& path, std::string_view text) {
+    if (!IsUsablePath(path)) {
+        return -1;
+    }
+    const std::string target = ResolveLink(path);
+    const FolderLock lock(FolderOf(target));
+    struct stat oldStatus {};
+    const bool exists = ::stat(target.c_str(), &oldStatus) == 0;
+    return ReplaceFile(target, text, exists ? &oldStatus : nullptr);
+}
+
+bool IsProfileTemporaryFileName(std::string_view name) {
+    if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) {
+        return false;
+    }
+    name.remove_prefix(kTemporaryPrefix.size());
+    name.remove_suffix(kTemporarySuffix.size());
+    const std::size_t dash = name.find('-');
+    return dash != std::string_view::npos && AllDigits(name.substr(0, dash)) && AllDigits(name.substr(dash + 1));
+}
+
+bool RemoveStaleProfileTemporaryFile(const std::string& path) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    if (!IsProfileTemporaryFileName(name)) {
+        return false;
+    }
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || std::time(nullptr) - status.st_mtime <= 60) {
+        return false;  // a write in progress, or a file that only looks like ours
+    }
+    const std::string digits =
+        name.substr(kTemporaryPrefix.size(), name.find('-', kTemporaryPrefix.size()) - kTemporaryPrefix.size());
+    errno = 0;
+    const unsigned long long pid = std::strtoull(digits.c_str(), nullptr, 10);
+    const bool processRuns = pid > 0 && pid <= static_cast<unsigned long long>(INT_MAX) &&
+                             (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+    return !processRuns && ::unlink(path.c_str()) == 0;
+}
+
+void SetProfileReplaceHook(ProfileReplaceHook hook) {
+    g_replaceHook = hook;
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 
 #include "platform/file.h"
 #include "platform/known_folders.h"
+#include "platform/private_profile.h"
 
 namespace profiles {
 
@@ -58,6 +59,8 @@ std::string GetProductFolderPath() {
     if (appData.empty()) {
         appData = ".";  // no home folder at all: keep the data beside the working folder
     }
+    // A fresh account (a cron or service user) may have no ~/.local/share yet.
+    platform::CreateFolders(appData, platform::GetHomeFolder());
     std::string path = appData + platform::kSeparator + "Tessaly" + platform::kSeparator;
     CreateFolderIfMissing(path);
 
@@ -66,7 +69,8 @@ std::string GetProductFolderPath() {
         platform::CreateFolder(path);
         const std::string settingsFolder = path + "Settings";
         platform::CreateFolder(settingsFolder);
-        WriteTextFile(SampleProfileText(), settingsFolder + platform::kSeparator + kSampleProfileFileName);
+        // Whole or not at all, like every profile write.
+        platform::WriteProfileText(settingsFolder + platform::kSeparator + kSampleProfileFileName, SampleProfileText());
     }
 
     kept = path;

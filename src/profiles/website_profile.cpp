@@ -2,6 +2,11 @@
 // listing.
 #include "profiles/website_profile.h"
 
+#include <sys/stat.h>
+
+#include <set>
+#include <utility>
+
 #include "platform/file_find.h"
 #include "platform/file_system.h"
 #include "platform/private_profile.h"
@@ -13,6 +18,39 @@ namespace {
 
 std::string ReadSettingsKey(const std::string& profilePath, std::string_view key) {
     return platform::GetPrivateProfileString(kProfileSection, key, "", profilePath);
+}
+
+// A profile is a few hundred bytes; a large file that happens to lie in the settings folder must
+// not hold the website list up.
+constexpr std::size_t kUrlReadLimit = 64 * 1024;
+
+// Each real folder is entered once, so a link back into the settings folder lists nothing twice
+// and cannot loop.
+void CollectFolderTreeOnce(const std::string& folder, std::vector<std::string>& list,
+                           std::set<std::pair<dev_t, ino_t>>& entered) {
+    platform::FileFind finder;
+    if (!finder.FindFile(folder + platform::kSeparator + "*.*")) {
+        return;
+    }
+    bool more = true;
+    while (more) {
+        more = finder.FindNextFile();
+        if (finder.IsDots()) {
+            continue;
+        }
+        const std::string path = finder.GetFilePath();
+        if (platform::IsProfileTemporaryFileName(finder.GetFileName())) {
+            platform::RemoveStaleProfileTemporaryFile(path);  // left by a write that was cut short
+            continue;
+        }
+        list.push_back(path);
+        struct stat status {};
+        if (finder.IsDirectory() && ::stat(path.c_str(), &status) == 0 &&
+            entered.emplace(status.st_dev, status.st_ino).second) {
+            CollectFolderTreeOnce(path, list, entered);
+        }
+    }
+    finder.Close();
 }
 
 }  // namespace
@@ -30,7 +68,9 @@ std::string MakeProfileFileName(std::string_view websiteAddress) {
 }
 
 std::string ReadProfileUrl(const std::string& profilePath) {
-    return ReadSettingsKey(profilePath, "URL");
+    platform::ProfileFile file(profilePath);
+    file.Read(kUrlReadLimit);
+    return file.GetString(kProfileSection, "URL", "");
 }
 
 std::string ReadProfileFolder(const std::string& profilePath) {
@@ -54,23 +94,12 @@ std::string ReadProfileExcludeFiles(const std::string& profilePath) {
 }
 
 void CollectFolderTree(const std::string& folder, std::vector<std::string>& list) {
-    platform::FileFind finder;
-    if (!finder.FindFile(folder + platform::kSeparator + "*.*")) {
-        return;
+    std::set<std::pair<dev_t, ino_t>> entered;
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) == 0) {
+        entered.emplace(status.st_dev, status.st_ino);
     }
-    bool more = true;
-    while (more) {
-        more = finder.FindNextFile();
-        if (finder.IsDots()) {
-            continue;
-        }
-        const std::string path = finder.GetFilePath();
-        list.push_back(path);
-        if (finder.IsDirectory()) {
-            CollectFolderTree(path, list);
-        }
-    }
-    finder.Close();
+    CollectFolderTreeOnce(folder, list, entered);
 }
 
 }  // namespace profiles

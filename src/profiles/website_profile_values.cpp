@@ -1,58 +1,72 @@
-// Loading and saving a website's settings key by key.
+// Loading and saving a website's settings: one read of the file, one atomic replace of it.
 #include "profiles/website_profile_values.h"
+
+#include <utility>
 
 #include "platform/private_profile.h"
 #include "profiles/website_profile.h"
+#include "sitemap/generate_command.h"
 
 namespace profiles {
 
 namespace {
 
-int ReadInt(const char* key, const std::string& path) {
-    return platform::GetPrivateProfileInt(kProfileSection, key, -1, path);
-}
-
-void Write(const char* key, const std::string& value, const std::string& path) {
-    platform::WritePrivateProfileString(kProfileSection, key, value, path);
-}
-
 // On saving a flag holds the check state, and any state but unchecked counts as checked.
-std::string FlagText(int checkState) { return checkState != 0 ? "1" : "0"; }
+std::string FlagText(int checkState) {
+    return checkState != 0 ? "1" : "0";
+}
 
 }  // namespace
 
 WebsiteProfileValues LoadWebsiteProfileValues(const std::string& profilePath) {
+    // One read of the file serves every key.
+    platform::ProfileFile file(profilePath);
+    file.Read();
+    const auto text = [&](const char* key) { return file.GetString(kProfileSection, key, ""); };
+    const auto number = [&](const char* key) { return file.GetInt(kProfileSection, key, -1); };
+
     WebsiteProfileValues values;
-    values.url = ReadProfileUrl(profilePath);
-    values.folder = ReadProfileFolder(profilePath);
-    values.excludeFolders = ReadProfileExcludeFolders(profilePath);
-    values.excludeFiles = ReadProfileExcludeFiles(profilePath);
-    values.sitemapPath = ReadProfileSitemapPath(profilePath);
-    values.changefreqIndex = ReadInt("CHNGFREQ", profilePath);
-    values.priorityIndex = ReadInt("PRIORITY", profilePath);
-    values.enableChangefreq = ReadInt("EnableCHNGFREQ", profilePath);
-    values.enableLastmodified = ReadInt("EnableLastmodified", profilePath);
-    values.enableLastmodifiedTime = ReadInt("EnableLastmodifiedTime", profilePath);
-    values.enablePriority = ReadInt("EnablePriority", profilePath);
-    values.timeZoneIndex = ReadInt("TimeZone", profilePath);
-    values.enableFolderName = ReadInt("EnableFolderName", profilePath);
+    values.url = text("URL");
+    values.folder = text("FOLDER");
+    values.excludeFolders = text("EXCLUDEFOLDER");
+    values.excludeFiles = text("EXCLUDEFILES");
+    values.sitemapPath = text("sitemap");
+    values.changefreqIndex = number("CHNGFREQ");
+    values.priorityIndex = number("PRIORITY");
+    values.enableChangefreq = number("EnableCHNGFREQ");
+    values.enableLastmodified = number("EnableLastmodified");
+    values.enableLastmodifiedTime = number("EnableLastmodifiedTime");
+    values.enablePriority = number("EnablePriority");
+    values.timeZoneIndex = number("TimeZone");
+    values.enableFolderName = number("EnableFolderName");
     return values;
 }
 
-void SaveWebsiteProfileValues(const std::string& profilePath, const WebsiteProfileValues& values) {
-    Write("FOLDER", values.folder, profilePath);
-    Write("URL", values.url, profilePath);
-    Write("PRIORITY", std::to_string(values.priorityIndex), profilePath);
-    Write("CHNGFREQ", std::to_string(values.changefreqIndex), profilePath);
-    Write("TimeZone", std::to_string(values.timeZoneIndex), profilePath);
-    Write("EXCLUDEFILES", values.excludeFiles, profilePath);
-    Write("EXCLUDEFOLDER", values.excludeFolders, profilePath);
-    Write("Sitemap", values.sitemapPath, profilePath);
-    Write("EnableCHNGFREQ", FlagText(values.enableChangefreq), profilePath);
-    Write("EnableLastmodified", FlagText(values.enableLastmodified), profilePath);
-    Write("EnableLastmodifiedTime", FlagText(values.enableLastmodifiedTime), profilePath);
-    Write("EnablePriority", FlagText(values.enablePriority), profilePath);
-    Write("EnableFolderName", FlagText(values.enableFolderName), profilePath);
+int SaveWebsiteProfileValues(const std::string& profilePath, const WebsiteProfileValues& values) {
+    const std::pair<const char*, std::string> keys[] = {
+        {"FOLDER", values.folder},
+        {"URL", values.url},
+        {"PRIORITY", std::to_string(values.priorityIndex)},
+        {"CHNGFREQ", std::to_string(values.changefreqIndex)},
+        {"TimeZone", std::to_string(values.timeZoneIndex)},
+        // A pasted list keeps its line breaks; saved, they are the commas they mean.
+        {"EXCLUDEFILES", sitemap::WithLineBreaksAsCommas(values.excludeFiles)},
+        {"EXCLUDEFOLDER", sitemap::WithLineBreaksAsCommas(values.excludeFolders)},
+        {"Sitemap", values.sitemapPath},
+        {"EnableCHNGFREQ", FlagText(values.enableChangefreq)},
+        {"EnableLastmodified", FlagText(values.enableLastmodified)},
+        {"EnableLastmodifiedTime", FlagText(values.enableLastmodifiedTime)},
+        {"EnablePriority", FlagText(values.enablePriority)},
+        {"EnableFolderName", FlagText(values.enableFolderName)},
+    };
+    // All keys or none: a value the file cannot hold stops the whole save.
+    platform::ProfileFile file(profilePath);
+    for (const auto& [key, value] : keys) {
+        if (file.SetString(kProfileSection, key, value) != 1) {
+            return 0;
+        }
+    }
+    return file.Commit();
 }
 
 }  // namespace profiles

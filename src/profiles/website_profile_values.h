@@ -23,16 +23,23 @@ struct WebsiteProfileValues {
     int enableFolderName = -1;
 };
 
-// Reads every key of the profile; missing keys (or a missing file) read as "" and -1.
+// Reads every key of the profile, from one read of the file; missing keys (or a missing file)
+// read as "" and -1.
 WebsiteProfileValues LoadWebsiteProfileValues(const std::string& profilePath);
 
 // Writes the thirteen keys in their fixed order: FOLDER, URL, PRIORITY, CHNGFREQ, TimeZone,
 // EXCLUDEFILES, EXCLUDEFOLDER, Sitemap, EnableCHNGFREQ, EnableLastmodified,
-// EnableLastmodifiedTime, EnablePriority, EnableFolderName. Other keys of the file stay.
-// Failures are not reported: a profile that cannot be written stays as it was.
-void SaveWebsiteProfileValues(const std::string& profilePath, const WebsiteProfileValues& values);
+// EnableLastmodifiedTime, EnablePriority, EnableFolderName; a line break in an exclusion list
+// is saved as a comma. Other keys of the file stay. The file is replaced once, with all
+// thirteen keys: a crash, a failure or another program saving at the same time never leaves a
+// profile with some keys old and some new.
+// 1 saved; 0 or -1 as ProfileFile::Commit gives them, and 0 when another value holds a line
+// break; the profile then stays as it was. The window does not report failures.
+int SaveWebsiteProfileValues(const std::string& profilePath, const WebsiteProfileValues& values);
 
 // True when a stored flag counts as set.
-inline bool IsFlagSet(int flag) { return flag == 1; }
+inline bool IsFlagSet(int flag) {
+    return flag == 1;
+}
 
 }  // namespace profiles

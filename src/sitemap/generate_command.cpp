@@ -43,6 +43,22 @@ std::string WithoutHint(std::string text, std::string_view hint) {
     return text;
 }
 
+std::string WithLineBreaksAsCommas(std::string_view list) {
+    std::string text;
+    text.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i] == '\r' || list[i] == '\n') {
+            text.push_back(',');
+            if (list[i] == '\r' && i + 1 < list.size() && list[i + 1] == '\n') {
+                ++i;
+            }
+        } else {
+            text.push_back(list[i]);
+        }
+    }
+    return text;
+}
+
 ComposedSettings ComposeSitemapSettings(const GenerateInput& input, const std::tm& now) {
     ComposedSettings composed;
     SitemapSettings& settings = composed.settings;
@@ -67,8 +83,9 @@ ComposedSettings ComposeSitemapSettings(const GenerateInput& input, const std::t
     }
     settings.includeFolderNames = input.includeFolderNames ? 1 : 0;
     settings.lastmod = ComposeLastmod(input, now);
-    settings.excludeFiles = WithoutHint(input.excludeFiles, kFilesHint);
-    settings.excludeFolders = WithoutHint(input.excludeFolders, kFoldersHint);
+    // The hints hold a line break of their own, so they go first.
+    settings.excludeFiles = WithLineBreaksAsCommas(WithoutHint(input.excludeFiles, kFilesHint));
+    settings.excludeFolders = WithLineBreaksAsCommas(WithoutHint(input.excludeFolders, kFoldersHint));
     return composed;
 }
 

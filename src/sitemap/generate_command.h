@@ -48,7 +48,8 @@ struct ComposedSettings {
 };
 
 // Applies the rules: separators completed, options taken only when checked, the one lastmod text
-// composed (the system clock's `now` stands in for a disabled time picker), hints removed.
+// composed (the system clock's `now` stands in for a disabled time picker), hints removed, line
+// breaks in the exclusion lists made commas.
 ComposedSettings ComposeSitemapSettings(const GenerateInput& input, const std::tm& now);
 
 // The local time of the system clock.
@@ -56,5 +57,10 @@ std::tm CurrentLocalTime();
 
 // Removes every occurrence of the hint from an exclusion box's text.
 std::string WithoutHint(std::string text, std::string_view hint);
+
+// The exclusion list with each line break (CR LF, LF or CR alone) made a comma: a list pasted
+// one pattern per line means a list, and a profile value must stay on one line. Blanks at the
+// start or end of a line stay, as they do around a comma.
+std::string WithLineBreaksAsCommas(std::string_view list);
 
 }  // namespace sitemap

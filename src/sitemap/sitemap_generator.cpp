@@ -2,7 +2,9 @@
 #include "sitemap/sitemap_generator.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "platform/file_system.h"
@@ -29,25 +31,74 @@ void AppendElementLine(std::string& out, std::string_view indent, std::string_vi
 }  // namespace
 
 int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
-    outputPath = newSettings.sitemapPath.empty() ? profiles::GetProductFolderPath() + "sitemap.xml"
-                                                 : newSettings.sitemapPath;
+    if (writeToStandardOutput) {
+        outputPath = "-";
+    } else {
+        outputPath = newSettings.sitemapPath.empty() ? profiles::GetProductFolderPath() + "sitemap.xml"
+                                                     : newSettings.sitemapPath;
+    }
     settings = newSettings;
     writeFailed = false;
+    failure = RunFailure::kNone;
+    failureErrorNumber = 0;
     entryCount = 0;
+    unreadableFolders = 0;
+    unreachablePaths = 0;
+    foldersBehindLinks.clear();
+    searchesOnWalk.clear();
+    outputFile.Discard();
 
-    if (OpenOutput() == 0) {
-        return 0;
+    // An empty local folder would mean the whole file system; a folder that cannot be read would
+    // give a sitemap of the root alone. Either way the old sitemap is worth more: keep it.
+    if (settings.localFolder.empty()) {
+        return Fail(RunFailure::kNoLocalFolder, 0);
     }
     PrepareRun();
+    platform::FileFind rootSearch;
+    errno = 0;
+    if (!rootSearch.FindFile(rootFolder + "*.*")) {
+        return Fail(RunFailure::kLocalFolderUnreadable, errno);
+    }
+    char* real = ::realpath(rootFolder.c_str(), nullptr);
+    realRootFolder = real != nullptr ? real : rootFolder;
+    std::free(real);
+    if (!realRootFolder.ends_with(kSeparator)) {
+        realRootFolder.push_back(kSeparator);
+    }
+
+    if (OpenOutput() == 0) {
+        const bool notRegular = outputFile.LastOpenError() == platform::OutputFile::OpenError::kNotRegularFile;
+        return Fail(notRegular ? RunFailure::kOutputNotRegularFile : RunFailure::kOutputNotWritable,
+                    outputFile.LastErrorNumber());
+    }
+    // Searched again now that the output's temporary file exists, so that the walk meets it.
+    if (!rootSearch.FindFile(rootFolder + "*.*")) {
+        outputFile.Discard();
+        return Fail(RunFailure::kLocalFolderUnreadable, errno);
+    }
+    const std::size_t nameStart = outputPath.rfind(kSeparator);
+    outputName = nameStart == std::string::npos ? outputPath : outputPath.substr(nameStart + 1);
 
     WriteText(kHeader);
-    WriteEntryIn(settings.localFolder, settings.localFolder);
-    WalkFolder(settings.localFolder);
+    WriteEntryIn(rootFolder, rootFolder);
+    WalkSearch(rootSearch, rootFolder, false);
     WriteText(kFooter);
 
-    // A close that fails may have lost buffered data, so it fails the run like a failed write.
-    const int closed = CloseOutput();
-    return writeFailed || closed != 1 || CancelRequested() ? 0 : 1;
+    if (CancelRequested()) {
+        outputFile.Discard();
+        return Fail(RunFailure::kCancelled, 0);
+    }
+    if (writeFailed || CloseOutput() != 1) {
+        outputFile.Discard();
+        return Fail(RunFailure::kWriteFailed, outputFile.LastErrorNumber());
+    }
+    return 1;
+}
+
+int SitemapGenerator::Fail(RunFailure why, int errorNumber) {
+    failure = why;
+    failureErrorNumber = errorNumber;
+    return 0;
 }
 
 void SitemapGenerator::UseSettings(const SitemapSettings& newSettings) {
@@ -56,11 +107,17 @@ void SitemapGenerator::UseSettings(const SitemapSettings& newSettings) {
 }
 
 void SitemapGenerator::PrepareRun() {
+    // Resolved once, without resolving links, so that every path of the walk starts with it and
+    // a relative or untidy folder ("." or "a//b/../c") gives the same locations as the tidy one.
+    rootFolder = settings.localFolder.empty() ? std::string() : platform::NormaliseFolderPath(settings.localFolder);
     SplitList(settings.excludeFiles, ",", fileExclusions);
     SplitList(settings.excludeFolders, ",", folderExclusions);
     PrepareFolderPatterns();
 
-    // The optional lines are the same for every entry of a run: escape them once.
+    // The optional lines and the start of every location are the same for every entry of a
+    // run: escape them once.
+    fixedLocationStart.assign("  <loc>");
+    AppendXmlText(fixedLocationStart, settings.websiteUrl);
     fixedLastmodLine.clear();
     if (!settings.lastmod.empty()) {
         AppendElementLine(fixedLastmodLine, "  ", "lastmod", settings.lastmod);
@@ -74,7 +131,9 @@ void SitemapGenerator::PrepareRun() {
     }
 }
 
-int SitemapGenerator::OpenOutput() { return outputFile.Open(outputPath); }
+int SitemapGenerator::OpenOutput() {
+    return writeToStandardOutput ? outputFile.OpenStandardOutput() : outputFile.Open(outputPath);
+}
 
 int SitemapGenerator::WriteText(std::string_view text) {
     if (text.empty()) {
@@ -85,25 +144,38 @@ int SitemapGenerator::WriteText(std::string_view text) {
     }
     if (outputFile.Write(text) != 1) {
         writeFailed = true;
-        outputFile.Close();
         return -1;
     }
     return 1;
 }
 
-int SitemapGenerator::CloseOutput() { return outputFile.Close(); }
+int SitemapGenerator::CloseOutput() {
+    return outputFile.Commit();
+}
+
+std::string_view SitemapGenerator::RelativePath(std::string_view path) const {
+    // Only the start is cut: the local folder's text may well recur further down.
+    if (path.starts_with(rootFolder)) {
+        return path.substr(rootFolder.size());
+    }
+    if (!rootFolder.empty() && path.size() + 1 == rootFolder.size() && rootFolder.starts_with(path)) {
+        return {};  // the local folder itself, without its final separator
+    }
+    return path;
+}
 
 void SitemapGenerator::WriteUrlEntry(std::string_view path) {
-    // The separator replacement of the location is a no-op where the separator already is "/".
-    std::string& location = locationText;
-    location.clear();
-    platform::AppendReplacingAll(location, path, settings.localFolder, settings.websiteUrl);
-    if constexpr (kSeparator != '/') {
-        std::replace(location.begin(), location.end(), kSeparator, '/');
-    }
-
+    // The address is the same for every entry: escaped once per run, in fixedLocationStart.
     entryText.assign(" <url>\r\n");
-    AppendElementLine(entryText, "  ", "loc", location);
+    entryText.append(fixedLocationStart);
+    if constexpr (kSeparator != '/') {
+        std::string relative(RelativePath(path));
+        std::replace(relative.begin(), relative.end(), kSeparator, '/');
+        AppendIriPathAsXml(entryText, relative);
+    } else {
+        AppendIriPathAsXml(entryText, RelativePath(path));
+    }
+    entryText.append("</loc>\r\n");
     if (lastmodFromFileTimes) {
         fileTimePath.assign(path);
         std::int64_t seconds = 0;
@@ -162,13 +234,17 @@ void SitemapGenerator::WalkFolder(const std::string& folder) {
     std::string pattern = folder;
     pattern.append(kSeparatorText).append("*.*");
     platform::FileFind search;
+    searchesOnWalk.clear();
     if (search.FindFile(pattern)) {
-        searchesOnWalk.clear();
-        WalkSearch(search, folder);
+        WalkSearch(search, folder, false);
+    } else {
+        ++unreadableFolders;
     }
 }
 
-void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view folder) {
+// `belowLink`: the folder was reached through a link. Only there can the walk meet a folder a
+// second time (or its own ancestor), so only there are folders checked and recorded.
+void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view folder, bool belowLink) {
     searchesOnWalk.push_back(&search);
     bool more = true;
     while (more && !CancelRequested()) {
@@ -177,7 +253,23 @@ void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view f
             continue;
         }
         const std::string& path = search.GetFilePath();
+        if (search.IsUnreachableLink()) {
+            ++unreachablePaths;
+            continue;
+        }
         if (!search.IsDirectory()) {
+            if (IsOutputBeingWritten(search)) {
+                // The sitemap's own temporary file stands for the sitemap; an old sitemap is
+                // listed under its own name anyway.
+                if (!outputFile.ReplacesExistingFile()) {
+                    fileTimePath.assign(path, 0, path.size() - search.GetFileName().size()).append(outputName);
+                    const std::string sitemapPath = fileTimePath;
+                    if (!IsExcludedFile(sitemapPath)) {
+                        WriteEntryIn(sitemapPath, folder);
+                    }
+                }
+                continue;
+            }
             if (!IsExcludedFile(path)) {
                 WriteEntryIn(path, folder);
             }
@@ -189,49 +281,89 @@ void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view f
         if (settings.includeFolderNames == 1) {
             WriteEntryIn(path, folder);
         }
-        if (LeadsBackIntoTheWalk(search)) {
+        const bool throughLink = search.IsLink();
+        if (throughLink && !EntersLink(search)) {
             continue;
         }
         platform::FileFind subfolderSearch;
-        if (subfolderSearch.FindSubfolder(search)) {
-            WalkSearch(subfolderSearch, path);
+        if (!subfolderSearch.FindSubfolder(search)) {
+            if (!subfolderSearch.IsOpen()) {
+                ++unreadableFolders;
+            }
+            continue;
         }
+        if (belowLink && !throughLink) {
+            const platform::FolderId& id = subfolderSearch.GetFolderId();
+            if (IsOnTheWalk(id) || !foldersBehindLinks.insert(id).second) {
+                continue;
+            }
+        }
+        WalkSearch(subfolderSearch, path, belowLink || throughLink);
     }
     searchesOnWalk.pop_back();
 }
 
-// A link back to a folder of the current walk would repeat that part of the tree without end:
-// such a link is listed, but not entered again.
-bool SitemapGenerator::LeadsBackIntoTheWalk(const platform::FileFind& search) const {
+bool SitemapGenerator::IsOnTheWalk(const platform::FolderId& id) const {
+    return std::any_of(searchesOnWalk.begin(), searchesOnWalk.end(),
+                       [&](const platform::FileFind* onWalk) { return onWalk->GetFolderId() == id; });
+}
+
+// Each real folder is entered once per run. A link is not entered when it leads back to a folder
+// of the current walk, to one that an earlier link led to, or into the local folder's own tree,
+// which the walk covers without links (unless a folder pattern keeps the walk out of that part).
+bool SitemapGenerator::EntersLink(const platform::FileFind& search) {
     platform::FolderId target;
-    if (!search.GetTargetFolderId(target)) {
+    if (!search.GetTargetFolderId(target) || IsOnTheWalk(target) || foldersBehindLinks.count(target) != 0) {
         return false;
     }
-    return std::any_of(searchesOnWalk.begin(), searchesOnWalk.end(),
-                       [&](const platform::FileFind* onWalk) { return onWalk->GetFolderId() == target; });
+    char* real = ::realpath(search.GetFilePath().c_str(), nullptr);
+    if (real == nullptr) {
+        ++unreachablePaths;
+        return false;
+    }
+    std::string resolved = real;
+    if (!EndsWith(resolved, kSeparator)) {
+        resolved.push_back(kSeparator);
+    }
+    const bool walkedAnyway =
+        resolved.starts_with(realRootFolder) && !IsExcludedFolder(rootFolder + resolved.substr(realRootFolder.size()));
+    std::free(real);
+    if (walkedAnyway) {
+        return false;
+    }
+    foldersBehindLinks.insert(target);
+    return true;
+}
+
+bool SitemapGenerator::IsOutputBeingWritten(const platform::FileFind& search) const {
+    const std::string_view name = outputFile.TemporaryName();
+    if (name.empty() || search.GetFileName() != name) {
+        return false;
+    }
+    platform::FolderId id;
+    return search.GetEntryId(id) && id.device == outputFile.TemporaryDevice() &&
+           id.inode == outputFile.TemporaryInode();
 }
 
 int SitemapGenerator::IsExcludedFolder(std::string_view path) const {
-    std::string& remainder = pathScratch;
-    remainder.assign(path);
-    if (!EndsWith(remainder, kSeparator)) {
-        remainder.push_back(kSeparator);
+    // Bounded by separators on both sides, so that patterns match whole folder names only.
+    std::string& bounded = pathScratch;
+    const std::string_view relative = RelativePath(path);
+    bounded.clear();
+    if (!relative.starts_with(kSeparator)) {
+        bounded.push_back(kSeparator);
     }
-    std::string_view root = settings.localFolder;
-    if (EndsWith(root, kSeparator)) {
-        root.remove_suffix(1);
+    bounded.append(relative);
+    if (!EndsWith(bounded, kSeparator)) {
+        bounded.push_back(kSeparator);
     }
-    platform::ReplaceAll(remainder, root, "");
 
-    const auto occurs = [&](const std::string& pattern) { return remainder.find(pattern) != std::string::npos; };
+    const auto occurs = [&](const std::string& pattern) { return bounded.find(pattern) != std::string::npos; };
     return std::any_of(folderExclusions.begin(), folderExclusions.end(), occurs) ? 1 : 0;
 }
 
 int SitemapGenerator::IsExcludedFile(std::string_view path) const {
-    std::string& remainder = pathScratch;
-    remainder.clear();
-    platform::AppendReplacingAll(remainder, path, settings.localFolder, "");
-
+    const std::string_view remainder = RelativePath(path);
     for (const std::string& pattern : fileExclusions) {
         if (remainder.find(pattern) != std::string::npos) {
             return 1;

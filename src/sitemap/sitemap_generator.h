@@ -7,13 +7,25 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
-#include "platform/file.h"
 #include "platform/file_find.h"
+#include "platform/output_file.h"
 #include "sitemap/sitemap_settings.h"
 
 namespace sitemap {
+
+// Why a run failed.
+enum class RunFailure {
+    kNone,
+    kNoLocalFolder,          // the local folder is empty: it would mean the whole file system
+    kLocalFolderUnreadable,  // missing, not a folder, or not readable
+    kOutputNotRegularFile,   // a symbolic link, folder, FIFO or device stands at the output path
+    kOutputNotWritable,      // the output file or its folder may not be written
+    kWriteFailed,            // a write, the sync or the final rename failed
+    kCancelled,
+};
 
 class SitemapGenerator {
 public:
@@ -37,24 +49,44 @@ public:
     // an entry whose time cannot be read carries none. Only then is each entry looked at on disk.
     void SetLastmodFromFileTimes(bool on) { lastmodFromFileTimes = on; }
 
+    // On: the sitemap goes to standard output as it is written, with no file to replace.
+    void SetWriteToStandardOutput(bool on) { writeToStandardOutput = on; }
+
     // The number of entries the last run handed to the file, the root entry included.
     std::size_t EntryCount() const { return entryCount; }
 
-    // Writes the sitemap for the settings. 1 when the file was written completely, 0 when it
-    // could not be opened or a write (or the final close) failed.
+    // The bytes the last run wrote.
+    std::uint64_t ByteCount() const { return outputFile.BytesWritten(); }
+
+    // What the last run could not take in: folders it could not open, and links whose target
+    // it could not look at. Both are left out of the sitemap; the run still succeeds.
+    std::size_t UnreadableFolderCount() const { return unreadableFolders; }
+    std::size_t UnreachablePathCount() const { return unreachablePaths; }
+
+    // Why the last run failed, and the system's error number where one applies (else 0).
+    RunFailure Failure() const { return failure; }
+    int FailureErrorNumber() const { return failureErrorNumber; }
+
+    // Writes the sitemap for the settings. 1 when the file was written completely and has
+    // replaced the old one; 0 when the local folder is empty or cannot be read, the output
+    // cannot be opened, a write (or the final sync and rename) failed, or the run was
+    // cancelled: the old sitemap is then left byte for byte.
     int Generate(const SitemapSettings& settings);
 
-    // 1 when outputPath was created or emptied and opened for writing, 0 otherwise.
+    // 1 when the output was opened for writing: a temporary file beside outputPath (which must
+    // be a regular file or absent), or standard output. 0 otherwise.
     int OpenOutput();
 
     // Writes the whole text. -1 for an empty text (nothing written), or on a write error, after
-    // which the file is closed and every later write fails too; 1 otherwise.
+    // which the output is dropped and every later write fails too; 1 otherwise.
     int WriteText(std::string_view text);
 
-    // 1 when the file was closed cleanly, -1 when closing reported an error.
+    // Puts the written file in place of outputPath. 1 on success, -1 when it failed (the old
+    // file is then kept).
     int CloseOutput();
 
-    // Writes the <url> entry of a file or folder path, or of the local folder itself (the root).
+    // Writes the <url> entry of a file or folder path, or of the local folder itself (the root):
+    // the website address followed by the path below the local folder, as an IRI path.
     void WriteUrlEntry(std::string_view path);
 
     // Wraps every folder pattern in separators, so that it matches whole folder names only.
@@ -70,6 +102,9 @@ public:
     int IsExcludedFile(std::string_view path) const;
 
     const std::string& OutputPath() const { return outputPath; }
+
+    // The local folder as the run resolved it: absolute, normalised, ending with a separator.
+    const std::string& RootFolder() const { return rootFolder; }
     const std::vector<std::string>& FileExclusions() const { return fileExclusions; }
     const std::vector<std::string>& FolderExclusions() const { return folderExclusions; }
 
@@ -89,30 +124,51 @@ public:
     void UseSettings(const SitemapSettings& newSettings);
 
 private:
+    struct FolderIdHash {
+        std::size_t operator()(const platform::FolderId& id) const {
+            return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.inode) * 31 +
+                                              static_cast<std::uint64_t>(id.device));
+        }
+    };
+
     void PrepareRun();
-    void WalkSearch(platform::FileFind& search, std::string_view folder);
-    bool LeadsBackIntoTheWalk(const platform::FileFind& search) const;
+    int Fail(RunFailure why, int errorNumber);
+    void WalkSearch(platform::FileFind& search, std::string_view folder, bool belowLink);
+    bool IsOnTheWalk(const platform::FolderId& id) const;
+    bool EntersLink(const platform::FileFind& search);
+    bool IsOutputBeingWritten(const platform::FileFind& search) const;
+    std::string_view RelativePath(std::string_view path) const;
     void WriteEntryIn(std::string_view path, std::string_view folder);
 
     SitemapSettings settings;
     std::string outputPath;
+    std::string rootFolder;      // the local folder, absolute and normalised
+    std::string realRootFolder;  // the same with its links resolved, to spot links into it
     std::vector<std::string> fileExclusions;
     std::vector<std::string> folderExclusions;
-    platform::File outputFile;
+    platform::OutputFile outputFile;
+    bool writeToStandardOutput = false;
 
     bool writeFailed = false;
-    std::string entryText;                          // reused for every entry
-    std::string locationText;                       // reused for every entry
-    mutable std::string pathScratch;                // reused by the exclusion tests
+    RunFailure failure = RunFailure::kNone;
+    int failureErrorNumber = 0;
+    std::size_t unreadableFolders = 0;
+    std::size_t unreachablePaths = 0;
+    std::string entryText;                                  // reused for every entry
+    mutable std::string pathScratch;                        // reused by the exclusion tests
     std::vector<const platform::FileFind*> searchesOnWalk;  // to leave links back to them alone
+    // Folders entered through a link, or below one: the only ones the walk can meet twice.
+    std::unordered_set<platform::FolderId, FolderIdHash> foldersBehindLinks;
+    std::string outputName;  // the output's file name, for its temporary file met in the walk
 
     EntryObserver entryObserver;
     const std::atomic<bool>* cancelFlag = nullptr;
     bool lastmodFromFileTimes = false;
     std::size_t entryCount = 0;
-    std::string fileTimePath;  // reused: the entry's path as the file system wants it
-    std::string fixedLastmodLine;  // the escaped lastmod line of every entry, unless file times are used
-    std::string fixedTailLines;    // the escaped changefreq and priority lines of every entry
+    std::string fileTimePath;        // reused: the entry's path as the file system wants it
+    std::string fixedLastmodLine;    // the escaped lastmod line of every entry, unless file times are used
+    std::string fixedTailLines;      // the escaped changefreq and priority lines of every entry
+    std::string fixedLocationStart;  // the loc line up to the path: indent, tag and escaped address
 };
 
 }  // namespace sitemap

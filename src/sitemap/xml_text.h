@@ -16,4 +16,16 @@ namespace sitemap {
 // So the result is always well-formed UTF-8 XML whatever bytes come in.
 void AppendXmlText(std::string& out, std::string_view text);
 
+// Appends a path (relative to the local folder, "/" between its names) as the path of an IRI
+// (RFC 3987), so that a crawler asks for exactly that file: every byte is percent-encoded
+// ("%20", "%25") except the unreserved characters (A-Z a-z 0-9 - . _ ~), the sub-delimiters
+// (! $ & ' ( ) * + , ; =), ":", "@", "/", and well-formed UTF-8 characters that an IRI path may
+// hold (U+00A0 and up, less surrogates, private-use characters and non-characters), which stay
+// as they are. The result still needs AppendXmlText for "&" and "'".
+void AppendIriPath(std::string& out, std::string_view path);
+
+// The same as AppendIriPath followed by AppendXmlText on what it appended, in one pass: what
+// the entry writer uses for every location.
+void AppendIriPathAsXml(std::string& out, std::string_view path);
+
 }  // namespace sitemap

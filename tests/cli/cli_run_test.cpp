@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -247,22 +249,163 @@ TEST_F(CliRunTest, GenerateWithFlagsWritesTheSameFilesAsTheCore) {
     }
 }
 
-TEST_F(CliRunTest, GenerateWithFlagsExcludesAndWarnsLikeTheWindow) {
+TEST_F(CliRunTest, GenerateWithFlagsExcludesLikeTheWindow) {
     site.AddFile("a.html");
     site.AddFile("b.php");
     site.AddFile("admin/c.html");
     std::vector<std::string> arguments = {
-        "generate",        "--url",           "",      "--folder",          site.Path(), "--output",
-        scratch / "s.xml", "--exclude-files", "*.php", "--exclude-folders", "admin"};
+        "generate",        "--url",           kAddress, "--folder",          site.Path(), "--output",
+        scratch / "s.xml", "--exclude-files", "*.php",  "--exclude-folders", "admin"};
     const Outcome outcome = Cli(arguments);
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.err, "Please enter the website address\nSucessfully Generated!!!\n");
+    EXPECT_EQ(outcome.err, "Sucessfully Generated!!!\n");
     const std::string written = ReadWholeFile(scratch / "s.xml");
     EXPECT_EQ(CountOf(written, "<url>"), 2u);
-    EXPECT_NE(written.find("<loc>a.html</loc>"), std::string::npos);
+    EXPECT_NE(written.find("<loc>http://www.example.org/a.html</loc>"), std::string::npos);
 
     arguments.push_back("--quiet");
-    EXPECT_EQ(Cli(arguments).err, "Please enter the website address\n");
+    EXPECT_EQ(Cli(arguments).err, "");
+}
+
+TEST_F(CliRunTest, AddressesThatAreNotWebAddressesAndAnEmptyOutputAreRefused) {
+    site.AddFile("a.html");
+    const std::string output = scratch / "s.xml";
+    WriteWholeFile(output, "old");
+    for (const std::string url : {"", "notaurl", "ftp://x/", "http://", "https:///path", "http://host:port/",
+                                   "www.example.org", "http://exa mple.org/"}) {
+        std::vector<std::string> arguments = FlagsFor(output);
+        arguments[2] = url;
+        const Outcome outcome = Cli(arguments);
+        EXPECT_EQ(outcome.status, 2) << url;
+        EXPECT_NE(outcome.err.find("\"" + url + "\" is not a website address"), std::string::npos) << outcome.err;
+    }
+    for (const std::string url : {"HTTPS://www.example.org", "http://user@[::1]:8080/site/"}) {
+        std::vector<std::string> arguments = FlagsFor(scratch / "accepted.xml");
+        arguments[2] = url;
+        EXPECT_EQ(Cli(arguments).status, 0) << url;
+    }
+    const Outcome emptyOutput = Cli(FlagsFor(""));
+    EXPECT_EQ(emptyOutput.status, 2);
+    EXPECT_NE(emptyOutput.err.find("option --output needs a file"), std::string::npos) << emptyOutput.err;
+    EXPECT_EQ(ReadWholeFile(output), "old");
+    EXPECT_FALSE(std::filesystem::exists(data / "Tessaly/Vorlane/sitemap.xml"));
+}
+
+TEST_F(CliRunTest, OutputDashWritesTheSitemapToStandardOutput) {
+    site.AddFile("news/2012/a.html");
+    const Outcome outcome = Cli(FlagsFor("-"));
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, Fixture("chain_no_options.xml"));
+    EXPECT_EQ(outcome.err, "Sucessfully Generated!!!\n");
+    EXPECT_FALSE(std::filesystem::exists(data / "Tessaly/Vorlane/sitemap.xml"));
+    EXPECT_FALSE(std::filesystem::exists(site / "-"));
+}
+
+TEST_F(CliRunTest, AnOutputPathThatIsNoRegularFileIsLeftAloneWithAReason) {
+    site.AddFile("a.html");
+    const std::string target = scratch.AddFile("passwd", "root:x:0:0");
+    const std::string link = scratch / "sitemap.xml";
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    const Outcome outcome = Cli(FlagsFor(link));
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "Sitemap Generation Failed!!!\nvorlane-cli: " + link +
+                               " is not a regular file (a link, folder or other special file); it was left as it is\n");
+    EXPECT_EQ(ReadWholeFile(target), "root:x:0:0");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
+TEST_F(CliRunTest, AFileSizeLimitIsAFailedWriteThatKeepsTheOldSitemap) {
+    for (int i = 0; i < 200; ++i) {
+        site.AddFile("page" + std::to_string(i) + ".html");
+    }
+    const std::string output = scratch / "s.xml";
+    WriteWholeFile(output, "old");
+    // "ulimit -f 8": 4 KiB, with SIGXFSZ left at its default, which would kill the program.
+    std::string command = "ulimit -f 8 && exec '" VORLANE_CLI_PATH "'";
+    for (const std::string& argument : FlagsFor(output)) {
+        command += " '" + argument + "'";
+    }
+    const Outcome outcome = RunProgram("/bin/sh", {"-c", command}, EnvironmentWith({}), scratch);
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    EXPECT_EQ(outcome.err, "Sitemap Generation Failed!!!\nvorlane-cli: could not write " + output + "\n");
+    EXPECT_EQ(ReadWholeFile(output), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Path()), std::filesystem::directory_iterator()),
+              std::ptrdiff_t{1} + 2);  // s.xml and RunProgram's two files of output, no temporary file
+}
+
+TEST_F(CliRunTest, RunsWritingOneFileAtOnceLeaveOneWholeSitemap) {
+    // Six sites of different sizes: with the file emptied and written in place, a shorter sitemap
+    // written last left the tail of a longer one behind it.
+    constexpr int kRuns = 6;
+    std::vector<std::string> sitemaps;
+    const std::string output = scratch / "shared.xml";
+    std::vector<std::unique_ptr<TempFolder>> sites;
+    for (int run = 0; run < kRuns; ++run) {
+        sites.push_back(std::make_unique<TempFolder>());
+        for (int page = 0; page <= run * 40; ++page) {
+            sites.back()->AddFile("page" + std::to_string(page) + ".html");
+        }
+        std::vector<std::string> arguments = FlagsFor(scratch / ("alone" + std::to_string(run) + ".xml"));
+        arguments[4] = sites.back()->Path();
+        ASSERT_EQ(Cli(arguments).status, 0);
+        sitemaps.push_back(ReadWholeFile(arguments[6]));
+    }
+    // A race: a few rounds make a mixed file very likely where one can happen at all.
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    for (int round = 0; round < 5; ++round) {
+        std::vector<pid_t> children;
+        for (int run = 0; run < kRuns; ++run) {
+            std::vector<std::string> arguments = FlagsFor(output);
+            arguments[4] = sites[run]->Path();
+            children.push_back(Spawn(VORLANE_CLI_PATH, arguments, EnvironmentWith({}), devNull, devNull));
+        }
+        for (const pid_t child : children) {
+            EXPECT_EQ(WaitFor(child), 0);
+        }
+        EXPECT_NE(std::find(sitemaps.begin(), sitemaps.end(), ReadWholeFile(output)), sitemaps.end()) << round;
+    }
+    ::close(devNull);
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.Path())) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".vorlane-")) << entry.path();
+    }
+}
+
+TEST_F(CliRunTest, WhatCouldNotBeReadIsAWarningEvenWhenQuiet) {
+    site.AddFile("a.html");
+    ASSERT_EQ(::symlink("loop-b", (site / "loop-a").c_str()), 0);
+    ASSERT_EQ(::symlink("loop-a", (site / "loop-b").c_str()), 0);
+    std::vector<std::string> arguments = FlagsFor(scratch / "s.xml");
+    arguments.insert(arguments.begin(), "--quiet");
+    const Outcome outcome = Cli(arguments);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err,
+              "vorlane-cli: warning: 0 folders could not be read and 2 paths could not be reached; what lies there "
+              "is not in the sitemap\n");
+}
+
+TEST_F(CliRunTest, GenerateSavedWritesTheAddressAsSavedAndStopsWithoutAFolder) {
+    site.AddFile("a.html");
+    const std::string output = scratch / "s.xml";
+    AddProfile("shop_test.ini", "URL=http://shop.test\r\nFOLDER=" + site.Path() + "\r\nSitemap=" + output + "\r\n");
+    Outcome outcome = Cli({"generate", "HTTPS://WWW.SHOP.TEST"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::string written = ReadWholeFile(output);
+    EXPECT_EQ(CountOf(written, "<loc>http://shop.test/"), 2u) << written;
+
+    for (const auto& [folder, message] : std::vector<std::pair<std::string, std::string>>{
+             {"",
+              "Please select the local folder path of the website\nvorlane-cli: the saved website "
+              "\"http://shop.test\" has no local folder; nothing was written\n"},
+             {site / "gone", "Sitemap Generation Failed!!!\nvorlane-cli: cannot read the local folder " +
+                                 (site / "gone") +
+                                 "/ of the saved website \"http://shop.test\": No such file or directory; nothing "
+                                 "was written\n"}}) {
+        AddProfile("shop_test.ini", "URL=http://shop.test\r\nFOLDER=" + folder + "\r\nSitemap=" + output + "\r\n");
+        outcome = Cli({"--quiet", "generate", "http://shop.test"});
+        EXPECT_EQ(outcome.status, 1) << folder;
+        EXPECT_EQ(outcome.err, message);
+        EXPECT_EQ(ReadWholeFile(output), written) << folder;
+    }
 }
 
 TEST_F(CliRunTest, RefusedValuesStopBeforeAnythingIsWritten) {

@@ -74,21 +74,19 @@ TEST(FileFind, OtherMasksAreWildcards) {
     EXPECT_EQ(ListAll(temp / "*.html"), (std::set<Listed>{{temp / "a.html", false, false}}));
 }
 
-TEST(FileFind, RefusesMissingFoldersAndOverlongPatterns) {
+TEST(FileFind, RefusesMissingFoldersButNotLongPatterns) {
     TempFolder temp;
     platform::FileFind search;
     EXPECT_FALSE(search.FindFile(temp / "missing/*.*"));
+    EXPECT_FALSE(search.FindFile(temp.AddFile("file") + "/*.*"));
 
+    // The platform's own limit counts, not the 259 characters of another system.
     std::string folder = temp.Path();
-    while (folder.size() < 245) {
+    while (folder.size() < 600) {
         folder += "/abcdefghij";
     }
     testing_support::MakeFolders(folder);
-    std::string pattern = folder + "/*.*";
-    pattern.insert(temp.Path().size(), 259 - pattern.size(), '/');  // same folder, exactly 259
-    ASSERT_EQ(pattern.size(), 259u);
-    EXPECT_TRUE(search.FindFile(pattern));
-    EXPECT_FALSE(search.FindFile("/" + pattern));  // 260
+    EXPECT_TRUE(search.FindFile(folder + "/*.*"));
 }
 
 // Steps `search` to its entry named `name`.
@@ -103,7 +101,7 @@ bool StepTo(platform::FileFind& search, std::string_view name) {
     return false;
 }
 
-TEST(FileFind, SubfolderSearchEqualsTheSearchByPathAndKeepsTheLengthLimit) {
+TEST(FileFind, SubfolderSearchEqualsTheSearchByPath) {
     TempFolder temp;
     temp.AddFile("sub/a.html");
     temp.AddFolder("sub/deeper");
@@ -113,18 +111,29 @@ TEST(FileFind, SubfolderSearchEqualsTheSearchByPathAndKeepsTheLengthLimit) {
 
     platform::FileFind search;
     EXPECT_EQ(ListRest(search, search.FindSubfolder(parent)), ListAll(temp / "sub/*.*"));
+}
 
-    // A folder whose own pattern would pass 259 characters is refused, as by path.
-    std::string name(255, 'n');
-    std::string deep = temp.Path();
-    while (deep.size() + name.size() + 5 <= 259) {
-        deep += "/" + std::string(20, 'd');
-    }
-    testing_support::MakeFolders(deep + "/" + name);
-    ASSERT_TRUE(parent.FindFile(deep + "/*.*"));
-    ASSERT_TRUE(StepTo(parent, name));
-    EXPECT_FALSE(search.FindSubfolder(parent));
-    EXPECT_FALSE(search.FindFile(parent.GetFilePath() + "/*.*"));
+TEST(FileFind, LinksAreToldApartAndALoopOfLinksIsUnreachable) {
+    TempFolder temp;
+    temp.AddFolder("folder");
+    ASSERT_EQ(::symlink("folder", (temp / "to-folder").c_str()), 0);
+    ASSERT_EQ(::symlink("nothing", (temp / "dangling").c_str()), 0);
+    ASSERT_EQ(::symlink("loop-b", (temp / "loop-a").c_str()), 0);
+    ASSERT_EQ(::symlink("loop-a", (temp / "loop-b").c_str()), 0);
+    platform::FileFind search;
+    ASSERT_TRUE(search.FindFile(temp / "*.*"));
+    ASSERT_TRUE(StepTo(search, "folder"));
+    EXPECT_TRUE(search.IsDirectory() && !search.IsLink() && !search.IsUnreachableLink());
+    ASSERT_TRUE(search.FindFile(temp / "*.*"));
+    ASSERT_TRUE(StepTo(search, "to-folder"));
+    platform::FolderId id;
+    EXPECT_TRUE(search.IsDirectory() && search.IsLink() && search.GetTargetFolderId(id));
+    ASSERT_TRUE(search.FindFile(temp / "*.*"));
+    ASSERT_TRUE(StepTo(search, "dangling"));  // a file that is not there, as far as a server knows
+    EXPECT_TRUE(!search.IsDirectory() && search.IsLink() && !search.IsUnreachableLink());
+    ASSERT_TRUE(search.FindFile(temp / "*.*"));
+    ASSERT_TRUE(StepTo(search, "loop-a"));
+    EXPECT_TRUE(search.IsUnreachableLink());
 }
 
 TEST(FileFind, LastEntryIsStillReported) {

@@ -61,24 +61,21 @@ INSTANTIATE_TEST_SUITE_P(
     PrivateProfile, ReadValue,
     ::testing::Values(
         ReadCase{"Plain", "[Settings]\r\nURL=http://a\r\n", "URL", "http://a"},
-        ReadCase{"SectionAndKeyIgnoreCase", "[sETTINGS]\r\nSitemap=/s.xml\r\n", "sitemap",
-                 "/s.xml"},
+        ReadCase{"SectionAndKeyIgnoreCase", "[sETTINGS]\r\nSitemap=/s.xml\r\n", "sitemap", "/s.xml"},
         ReadCase{"BlanksAroundKeyAndValue", "[Settings]\r\n \t URL \t=  a b \t\r\n", "URL", "a b"},
         ReadCase{"BlanksBeforeHeader", "  [Settings]\r\nURL=a\r\n", "URL", "a"},
         ReadCase{"TextAfterHeader", "[Settings] ; main\r\nURL=a\r\n", "URL", "a"},
         ReadCase{"LfOnlyLines", "[Settings]\nURL=a\nFOLDER=b\n", "FOLDER", "b"},
         ReadCase{"LastLineWithoutLineEnd", "[Settings]\r\nURL=a", "URL", "a"},
         ReadCase{"EqualsSignInValue", "[Settings]\r\nURL=a=b\r\n", "URL", "a=b"},
+        ReadCase{"NamesThatOnlyStartWithTheKey", "[Settings]\r\nURLX=b\r\nURL X=c\r\nURL\r\nURL=a\r\n", "URL", "a"},
         ReadCase{"EmptyValueIsNotTheDefault", "[Settings]\r\nURL=\r\n", "URL", ""},
         ReadCase{"MissingKey", "[Settings]\r\nURL=a\r\n", "FOLDER", kDefault},
         ReadCase{"MissingSection", "[Other]\r\nURL=a\r\n", "URL", kDefault},
-        ReadCase{"KeyOfTheNextSection", "[Settings]\r\nA=1\r\n[Other]\r\nURL=a\r\n", "URL",
-                 kDefault},
+        ReadCase{"KeyOfTheNextSection", "[Settings]\r\nA=1\r\n[Other]\r\nURL=a\r\n", "URL", kDefault},
         ReadCase{"KeyBeforeAnySection", "URL=a\r\n[Settings]\r\n", "URL", kDefault},
-        ReadCase{"FirstOfDuplicateKeys", "[Settings]\r\nURL=first\r\nurl=second\r\n", "URL",
-                 "first"},
-        ReadCase{"OnlyFirstOfDuplicateSections", "[Settings]\r\nA=1\r\n[SETTINGS]\r\nURL=b\r\n",
-                 "URL", kDefault},
+        ReadCase{"FirstOfDuplicateKeys", "[Settings]\r\nURL=first\r\nurl=second\r\n", "URL", "first"},
+        ReadCase{"OnlyFirstOfDuplicateSections", "[Settings]\r\nA=1\r\n[SETTINGS]\r\nURL=b\r\n", "URL", kDefault},
         ReadCase{"ByteOrderMarkSkipped", "\xEF\xBB\xBF[Settings]\r\nURL=a\r\n", "URL", "a"},
         ReadCase{"LineWithoutEqualsIsNoKey", "[Settings]\r\nURL\r\n", "URL", kDefault},
         ReadCase{"CommentIsNoKey", "[Settings]\r\n  ;URL=a\r\n", "URL", kDefault},
@@ -89,6 +86,78 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"UnmatchedQuotesKept", "[Settings]\r\nURL=\"a'\r\n", "URL", "\"a'"},
         ReadCase{"LoneQuoteKept", "[Settings]\r\nURL=\"\r\n", "URL", "\""},
         ReadCase{"InnerQuotesKept", "[Settings]\r\nURL=a \"b\"\r\n", "URL", "a \"b\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Hand-edited files: read as Windows reads them, written back in their own form -----------
+
+// The bytes of a UTF-16 file with its byte-order mark.
+std::string Utf16(std::u16string_view text, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
+struct HandEditedCase {
+    const char* name;
+    std::string before;
+    const char* url;     // URL as read
+    const char* folder;  // FOLDER as read
+    std::string after;   // the file once URL is set to "new" and Sitemap is added
+};
+
+void PrintTo(const HandEditedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HandEdited : public ::testing::TestWithParam<HandEditedCase> {};
+
+TEST_P(HandEdited, ReadsAndWritesBack) {
+    const HandEditedCase& c = GetParam();
+    TempFolder temp;
+    const std::string path = temp.AddFile("p.ini", c.before);
+    EXPECT_EQ(GetPrivateProfileString("Settings", "URL", kDefault, path), c.url);
+    EXPECT_EQ(GetPrivateProfileString("Settings", "FOLDER", kDefault, path), c.folder);
+
+    ASSERT_TRUE(WritePrivateProfileString("Settings", "URL", "new", path));
+    ASSERT_TRUE(WritePrivateProfileString("Settings", "Sitemap", "/s.xml", path));
+    EXPECT_EQ(ReadWholeFile(path), c.after);
+    EXPECT_EQ(GetPrivateProfileString("Settings", "URL", kDefault, path), "new");
+    EXPECT_EQ(GetPrivateProfileString("Settings", "FOLDER", kDefault, path), c.folder);
+    EXPECT_EQ(GetPrivateProfileString("Settings", "sitemap", kDefault, path), "/s.xml");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PrivateProfile, HandEdited,
+    ::testing::Values(
+        HandEditedCase{"BlanksInsideBrackets", "[ Settings ]\r\nURL=http://a\r\nFOLDER=/srv\r\n", "http://a", "/srv",
+                       "[ Settings ]\r\nURL=new\r\nFOLDER=/srv\r\nSitemap=/s.xml\r\n"},
+        HandEditedCase{"BlankAndTabInsideBrackets", "; site\r\n[Settings \t]\r\nURL=http://a\r\nFOLDER=/srv",
+                       "http://a", "/srv", "; site\r\n[Settings \t]\r\nURL=new\r\nFOLDER=/srv\r\nSitemap=/s.xml\r\n"},
+        HandEditedCase{"CrOnlyLines", "[Settings]\rURL=http://a\rFOLDER=/srv\r[Other]\rX=1\r", "http://a", "/srv",
+                       "[Settings]\rURL=new\rFOLDER=/srv\rSitemap=/s.xml\r\n[Other]\rX=1\r"},
+        HandEditedCase{"CrOnlyUnterminated", "[Settings]\rURL=http://a\rFOLDER=/srv", "http://a", "/srv",
+                       "[Settings]\rURL=new\rFOLDER=/srv\r\nSitemap=/s.xml\r\n"},
+        HandEditedCase{"LoneCrInCrLfFile", "[Settings]\r\nURL=http://a\rFOLDER=/srv\r\n", "http://a", "/srv",
+                       "[Settings]\r\nURL=new\rFOLDER=/srv\r\nSitemap=/s.xml\r\n"},
+        HandEditedCase{"Utf8ByteOrderMark", "\xEF\xBB\xBF[Settings]\nURL=http://a\nFOLDER=/caf\xC3\xA9\n", "http://a",
+                       "/caf\xC3\xA9", "\xEF\xBB\xBF[Settings]\nURL=new\nFOLDER=/caf\xC3\xA9\nSitemap=/s.xml\r\n"},
+        HandEditedCase{"Utf16LittleEndian",
+                       Utf16(u"[Settings]\r\nURL=http://a\r\nFOLDER=/caf\u00E9\U0001F600\r\n", false), "http://a",
+                       "/caf\xC3\xA9\xF0\x9F\x98\x80",
+                       Utf16(u"[Settings]\r\nURL=new\r\nFOLDER=/caf\u00E9\U0001F600\r\nSitemap=/s.xml\r\n", false)},
+        HandEditedCase{"Utf16BigEndian", Utf16(u"; \u00E9t\u00E9\n[ settings ]\nURL=http://a\nFOLDER=/srv\n", true),
+                       "http://a", "/srv",
+                       Utf16(u"; \u00E9t\u00E9\n[ settings ]\nURL=new\nFOLDER=/srv\nSitemap=/s.xml\r\n", true)},
+        // A lone surrogate and an odd last byte are no text, but they are the file's and stay.
+        HandEditedCase{"Utf16OddBytesKept", Utf16(u"; half \xD800 pair\r\n[Settings]\r\nURL=http://a\r\n", false) + "X",
+                       "http://a", kDefault,
+                       Utf16(u"; half \xD800 pair\r\n[Settings]\r\nURL=new\r\nSitemap=/s.xml\r\n", false) + "X"},
+        HandEditedCase{"Utf16ByteOrderMarkOnly", Utf16(u"", false), kDefault, kDefault,
+                       Utf16(u"[Settings]\r\nURL=new\r\nSitemap=/s.xml\r\n", false)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PrivateProfile, MissingOrIrregularFileGivesTheDefaultWithoutTrailingBlanks) {
@@ -275,6 +344,23 @@ TEST(PrivateProfile, BadArgumentsAndPathsWriteNothing) {
     EXPECT_TRUE(EntriesOf(temp.Path()).empty());
 }
 
+TEST(PrivateProfile, LineBreakInAValueOrNameIsRefused) {
+    TempFolder temp;
+    const std::string path = temp.AddFile("p.ini", "[Settings]\r\nURL=old\r\n");
+    for (const char* value : {"a\r\nFOLDER=/etc", "a\nb", "a\rb", "\n"}) {
+        EXPECT_FALSE(WritePrivateProfileString("Settings", "URL", value, path));
+        EXPECT_FALSE(WritePrivateProfileString("Settings", "EXCLUDEFILES", value, path));
+    }
+    EXPECT_FALSE(WritePrivateProfileString("Settings", "A\nB", "a", path));
+    EXPECT_FALSE(WritePrivateProfileString("Settings\r\n[Other]", "URL", "a", path));
+    EXPECT_EQ(ReadWholeFile(path), "[Settings]\r\nURL=old\r\n");
+
+    platform::ProfileFile file(path);
+    ASSERT_EQ(file.Read(), 1);
+    EXPECT_EQ(file.SetString("Settings", "URL", "a\nb"), 0);
+    EXPECT_EQ(file.GetString("Settings", "URL", ""), "old");
+}
+
 constexpr std::string_view kOldProfile = "[Settings]\r\nURL=old\r\n";
 
 int WriteNewUrl(const std::string& path) {
@@ -333,6 +419,43 @@ TEST(PrivateProfile, FailedWriteLeavesOldFileWhole) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(ReadWholeFile(path), kOldProfile);
+    EXPECT_EQ(EntriesOf(temp.Path()), std::vector<std::string>{"p.ini"});
+}
+
+// Two programs saving different keys of one profile at the same time: every key each of them
+// wrote is there at the end, none undone by the other's read-modify-write.
+TEST(PrivateProfile, TwoWritersLoseNoUpdate) {
+    TempFolder temp;
+    const std::string path = temp.AddFile("p.ini", "[Settings]\r\nURL=a\r\n");
+    constexpr int kWrites = 100;
+    std::vector<pid_t> writers;
+    for (const char* name : {"A", "B"}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            bool ok = true;
+            for (int i = 0; i < kWrites; ++i) {
+                ok = WritePrivateProfileString("Settings", name + std::to_string(i), std::to_string(i), path) && ok;
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+        writers.push_back(child);
+    }
+    for (const pid_t writer : writers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    platform::ProfileFile file(path);
+    ASSERT_EQ(file.Read(), 1);
+    int lost = 0;
+    for (const char* name : {"A", "B"}) {
+        for (int i = 0; i < kWrites; ++i) {
+            lost += file.GetInt("Settings", name + std::to_string(i), -1) == i ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(file.GetString("Settings", "URL", ""), "a");
     EXPECT_EQ(EntriesOf(temp.Path()), std::vector<std::string>{"p.ini"});
 }
 

@@ -81,6 +81,39 @@ TEST_F(ProgramFoldersTest, FallsBackToTheHomeFolder) {
     EXPECT_TRUE(fs::exists(appData / ".local/share/Tessaly/Vorlane/Settings/tessaly_example.ini"));
 }
 
+TEST_F(ProgramFoldersTest, FreshHomeWithoutLocalShareGetsEveryLevelPrivateToItsUser) {
+    // A cron or service account: a home folder and nothing in it.
+    const ::mode_t oldMask = ::umask(022);
+    testing_support::ScopedEnvironment noDataHome("XDG_DATA_HOME", "");
+    testing_support::ScopedEnvironment home("HOME", appData.Path());
+    EXPECT_EQ(profiles::GetSettingsFolderPath(), appData / ".local/share/Tessaly/Vorlane/Settings/");
+    EXPECT_TRUE(fs::exists(appData / ".local/share/Tessaly/Vorlane/Settings/tessaly_example.ini"));
+    for (const char* level : {".local", ".local/share"}) {
+        struct stat status {};
+        ASSERT_EQ(::stat((appData / level).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0700u) << level;
+    }
+    ::umask(oldMask);
+
+    // A data folder named outside the home folder is made as deep as it is named.
+    Restart();
+    testing_support::ScopedEnvironment dataHome("XDG_DATA_HOME", appData / "srv/data/vorlane-user");
+    EXPECT_EQ(profiles::GetProductFolderPath(), appData / "srv/data/vorlane-user/Tessaly/Vorlane/");
+    EXPECT_TRUE(fs::exists(appData / "srv/data/vorlane-user/Tessaly/Vorlane/Settings/tessaly_example.ini"));
+}
+
+TEST_F(ProgramFoldersTest, LongDataFolderPathsKeepTheUsersEditsToTheSample) {
+    // Past 243 characters the sample's path passed 259, which counted as missing at every start.
+    const std::string deep = appData.Path() + "/" + std::string(120, 'd') + "/" + std::string(120, 'e');
+    testing_support::ScopedEnvironment dataHome("XDG_DATA_HOME", deep);
+    const std::string longSample = deep + "/Tessaly/Vorlane/Settings/tessaly_example.ini";
+    profiles::GetSettingsFolderPath();
+    testing_support::WriteWholeFile(longSample, "edited");
+    Restart();
+    profiles::GetSettingsFolderPath();
+    EXPECT_EQ(ReadWholeFile(longSample), "edited");
+}
+
 TEST(WriteTextFile, ResultsAndBytes) {
     TempFolder temp;
     EXPECT_EQ(profiles::WriteTextFile("", temp / "empty.txt"), -1);
@@ -97,7 +130,7 @@ TEST(WriteTextFile, ResultsAndBytes) {
     }
 }
 
-TEST(PathExists, FilesAndFoldersButNotOverlongPaths) {
+TEST(PathExists, FilesAndFoldersOfAnyLengthTheSystemTakes) {
     TempFolder temp;
     temp.AddFile("file.txt");
     EXPECT_TRUE(profiles::PathExists(temp / "file.txt"));
@@ -107,7 +140,8 @@ TEST(PathExists, FilesAndFoldersButNotOverlongPaths) {
     const std::string longPath = temp.Path() + "/" + std::string(259 - temp.Path().size(), 'a');
     ASSERT_EQ(longPath.size(), 260u);
     testing_support::WriteWholeFile(longPath, "x");
-    EXPECT_FALSE(profiles::PathExists(longPath));
+    EXPECT_TRUE(profiles::PathExists(longPath));
+    EXPECT_FALSE(profiles::PathExists(temp.Path() + std::string(5000, '/') + "file.txt"));  // past PATH_MAX
 }
 
 }  // namespace

@@ -1,15 +1,22 @@
 // Website profiles: the file name rule, the readers on real profiles, and the settings folder's
 // listing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <set>
+#include <tuple>
 
 #include "platform/file_find.h"
 #include "platform/private_profile.h"
 #include "profiles/program_folders.h"
 #include "profiles/website_profile.h"
+#include "profiles/website_profile_values.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -227,6 +234,146 @@ TEST(WebsiteProfile, HandEditedProfileReadsAndSaves) {
     EXPECT_EQ(ReadWholeFile(path), Fixture("hand_edited_saved.ini"));
 }
 
+// ---- Saving: one replace of the whole profile ------------------------------------------------
+
+profiles::WebsiteProfileValues NewValues() {
+    profiles::WebsiteProfileValues values;
+    values.url = "http://www.tessaly.example";
+    values.folder = "/srv/site";
+    values.excludeFiles = "*.bak";
+    values.excludeFolders = "admin";
+    values.sitemapPath = "/srv/site/sitemap.xml";
+    values.changefreqIndex = 5;
+    values.priorityIndex = 9;
+    values.timeZoneIndex = 23;
+    values.enableChangefreq = 1;
+    values.enableLastmodified = 0;
+    values.enableLastmodifiedTime = 0;
+    values.enablePriority = 1;
+    values.enableFolderName = 0;
+    return values;
+}
+
+// What saving NewValues() gives over the sample, and as a first save.
+constexpr std::string_view kSampleSaved =
+    "[Settings]\r\nURL=http://www.tessaly.example\r\n FOLDER=/srv/site\r\nLASTMODIFIED=\r\nCHNGFREQ=5\r\n"
+    "PRIORITY=9\r\nEXCLUDEFOLDER=admin\r\nEXCLUDEFILES=*.bak\r\nEnableCHNGFREQ=1\r\nEnableLastmodified=0\r\n"
+    "EnablePriority=1\r\nTimeZone=23\r\nEnableLastmodifiedTime=0\r\nSitemap=/srv/site/sitemap.xml\r\n"
+    "EnableFolderName=0";
+constexpr std::string_view kFirstSaved =
+    "[Settings]\r\nFOLDER=/srv/site\r\nURL=http://www.tessaly.example\r\nPRIORITY=9\r\nCHNGFREQ=5\r\n"
+    "TimeZone=23\r\nEXCLUDEFILES=*.bak\r\nEXCLUDEFOLDER=admin\r\nSitemap=/srv/site/sitemap.xml\r\n"
+    "EnableCHNGFREQ=1\r\nEnableLastmodified=0\r\nEnableLastmodifiedTime=0\r\nEnablePriority=1\r\n"
+    "EnableFolderName=0\r\n";
+
+TEST(WebsiteProfile, SaveAndLoadRoundTrip) {
+    TempFolder temp;
+    const std::string path = temp.AddFile(profiles::kSampleProfileFileName, profiles::SampleProfileText());
+    ASSERT_EQ(profiles::SaveWebsiteProfileValues(path, NewValues()), 1);
+    EXPECT_EQ(ReadWholeFile(path), kSampleSaved);
+    const profiles::WebsiteProfileValues loaded = profiles::LoadWebsiteProfileValues(path);
+    const profiles::WebsiteProfileValues saved = NewValues();
+    EXPECT_EQ(std::tie(loaded.url, loaded.folder, loaded.excludeFiles, loaded.excludeFolders, loaded.sitemapPath),
+              std::tie(saved.url, saved.folder, saved.excludeFiles, saved.excludeFolders, saved.sitemapPath));
+    EXPECT_EQ(std::vector<int>({loaded.changefreqIndex, loaded.priorityIndex, loaded.timeZoneIndex,
+                                loaded.enableChangefreq, loaded.enableLastmodified, loaded.enableLastmodifiedTime,
+                                loaded.enablePriority, loaded.enableFolderName}),
+              std::vector<int>({5, 9, 23, 1, 0, 0, 1, 0}));
+}
+
+// A list pasted one pattern per line is saved on one line, its line breaks as commas: nothing
+// of it is lost on loading and no pasted line becomes a key of its own.
+TEST(WebsiteProfile, PastedMultiLineListsAreSavedOnOneLine) {
+    TempFolder temp;
+    const std::string path = temp / "site.ini";
+    profiles::WebsiteProfileValues values = NewValues();
+    values.excludeFiles = "*.php,\r\nrobots.txt\nFOLDER=/etc";
+    values.excludeFolders = "admin\r\n private \rcss\n";
+    ASSERT_EQ(profiles::SaveWebsiteProfileValues(path, values), 1);
+    ASSERT_EQ(profiles::SaveWebsiteProfileValues(path, values), 1);  // a second save adds nothing
+    const std::string saved = ReadWholeFile(path);
+    EXPECT_NE(saved.find("\r\nEXCLUDEFILES=*.php,,robots.txt,FOLDER=/etc\r\nEXCLUDEFOLDER=admin, private ,css,\r\n"),
+              std::string::npos)
+        << saved;
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 14);  // the header and the thirteen keys
+
+    const profiles::WebsiteProfileValues loaded = profiles::LoadWebsiteProfileValues(path);
+    EXPECT_EQ(loaded.excludeFiles, "*.php,,robots.txt,FOLDER=/etc");
+    EXPECT_EQ(loaded.excludeFolders, "admin, private ,css,");
+    EXPECT_EQ(loaded.folder, "/srv/site");
+
+    // Any other value with a line break stops the whole save: the file stays as it was.
+    values.folder = "/srv/new\nsite";
+    values.url = "http://changed.example";
+    EXPECT_EQ(profiles::SaveWebsiteProfileValues(path, values), 0);
+    EXPECT_EQ(ReadWholeFile(path), saved);
+}
+
+// Where a save is cut short: the n-th time it reaches one step of replacing a file, that step
+// fails, or the process dies there as under kill -9.
+struct Interruption {
+    platform::ProfileReplaceStep step;
+    int occurrence;
+    bool crash;
+};
+Interruption g_interruption{};
+int g_stepsSeen = 0;
+
+bool Interrupt(platform::ProfileReplaceStep step) {
+    if (step != g_interruption.step || ++g_stepsSeen != g_interruption.occurrence) {
+        return true;
+    }
+    if (g_interruption.crash) {
+        ::_exit(3);
+    }
+    return false;
+}
+
+void SaveInterrupted(const std::string& path, Interruption interruption) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        g_interruption = interruption;
+        platform::SetProfileReplaceHook(Interrupt);
+        ::_exit(profiles::SaveWebsiteProfileValues(path, NewValues()) == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+}
+
+TEST(WebsiteProfile, InterruptedSaveLeavesTheOldOrTheNewProfileWhole) {
+    using Step = platform::ProfileReplaceStep;
+    for (const bool firstSave : {false, true}) {
+        for (const bool crash : {false, true}) {
+            for (int step = 0; step <= static_cast<int>(Step::kFlushFolder); ++step) {
+                for (int occurrence = 1; occurrence <= 13; ++occurrence) {  // a save used to replace 13 times
+                    SCOPED_TRACE(testing::Message() << "first save " << firstSave << ", crash " << crash << ", step "
+                                                    << step << ", occurrence " << occurrence);
+                    TempFolder temp;
+                    const std::string path = temp / profiles::kSampleProfileFileName;
+                    if (!firstSave) {
+                        temp.AddFile(profiles::kSampleProfileFileName, profiles::SampleProfileText());
+                    }
+                    SaveInterrupted(path, {static_cast<Step>(step), occurrence, crash});
+
+                    const std::string_view saved = firstSave ? kFirstSaved : kSampleSaved;
+                    if (!fs::exists(path)) {
+                        EXPECT_TRUE(firstSave);
+                    } else if (ReadWholeFile(path) != saved) {
+                        EXPECT_FALSE(firstSave);
+                        EXPECT_EQ(ReadWholeFile(path), profiles::SampleProfileText());
+                    }
+                    if (!crash) {  // a failure cleans up after itself
+                        EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), fs::directory_iterator()),
+                                  firstSave && !fs::exists(path) ? 0 : 1);
+                    }
+                }
+            }
+        }
+    }
+}
+
 // ---- Listing the settings folder ----------------------------------------------------------------
 
 TEST(WebsiteProfile, CollectFolderTreeListsEverythingEachFolderBeforeItsContents) {
@@ -278,6 +425,89 @@ TEST(WebsiteProfile, CollectFolderTreeOnAMissingFolderAddsNothing) {
     std::vector<std::string> list{"kept"};
     profiles::CollectFolderTree(temp / "missing", list);
     EXPECT_EQ(list, std::vector<std::string>{"kept"});
+}
+
+// Relative paths below `base` of the listed entries, with the URL each of them reads.
+std::multiset<std::string> UrlsOf(const std::vector<std::string>& list) {
+    std::multiset<std::string> urls;
+    for (const std::string& path : list) {
+        urls.insert(profiles::ReadProfileUrl(path));
+    }
+    return urls;
+}
+
+TEST(WebsiteProfile, CollectFolderTreeEntersEachRealFolderOnce) {
+    TempFolder temp;
+    const std::string settings = temp.AddFolder("Settings");
+    temp.AddFile("Settings/a.ini", "[Settings]\r\nURL=http://a\r\n");
+    temp.AddFile("Settings/sub/b.ini", "[Settings]\r\nURL=http://b\r\n");
+    fs::create_directory_symlink(settings, settings + "/loop");  // back to the settings folder
+    fs::create_directory_symlink("..", settings + "/sub/up");    // back from below
+    fs::create_directory_symlink("sub", settings + "/again");    // a second way into one folder
+
+    std::vector<std::string> list;
+    profiles::CollectFolderTree(settings + "/", list);
+    // Each link is listed (as a folder it reads as an empty entry), but each profile only once.
+    EXPECT_EQ(list.size(), 6u);
+    EXPECT_EQ(UrlsOf(list), (std::multiset<std::string>{"", "", "", "", "http://a", "http://b"}));
+}
+
+TEST(WebsiteProfile, WebsiteListReadsTheFirst64KiBOfAFile) {
+    TempFolder temp;
+    const std::string padding = "; " + std::string(98, 'x') + "\r\n";  // 102 bytes
+    std::string late = "[Settings]\r\n";
+    while (late.size() < 64 * 1024) {
+        late += padding;
+    }
+    const std::string early = temp.AddFile("early.ini", "[Settings]\r\nURL=http://early\r\n" + late.substr(12));
+    const std::string beyond = temp.AddFile("beyond.ini", late + "URL=http://late\r\n");
+    // The URL line is cut by the limit: no part of it is taken for the address.
+    const std::string cut = temp.AddFile("cut.ini", late.substr(0, 64 * 1024 - 10) + "\r\nURL=http://cut.example\r\n");
+
+    EXPECT_EQ(profiles::ReadProfileUrl(early), "http://early");
+    EXPECT_EQ(profiles::ReadProfileUrl(beyond), "");
+    EXPECT_EQ(profiles::ReadProfileUrl(cut), "");
+    // Loading the profile itself reads it whole.
+    EXPECT_EQ(profiles::LoadWebsiteProfileValues(beyond).url, "http://late");
+    EXPECT_EQ(profiles::LoadWebsiteProfileValues(cut).url, "http://cut.example");
+}
+
+void SetModificationTime(const std::string& path, std::time_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// A save killed before its rename leaves its temporary file: never a website of its own, and
+// removed once it is clearly abandoned (its process gone, a minute old).
+TEST(WebsiteProfile, LeftoverTemporaryFilesAreNotListedAndStaleOnesRemoved) {
+    TempFolder temp;
+    const std::string settings = temp.AddFolder("Settings") + "/";
+    const std::string path = temp.AddFile("Settings/tessaly_example.ini", profiles::SampleProfileText());
+    SaveInterrupted(path, {platform::ProfileReplaceStep::kRename, 1, true});
+    std::vector<std::string> leftovers;
+    for (const auto& entry : fs::directory_iterator(settings)) {
+        if (entry.path().filename() != "tessaly_example.ini") {
+            leftovers.push_back(entry.path().string());
+        }
+    }
+    ASSERT_EQ(leftovers.size(), 1u);
+    ASSERT_TRUE(platform::IsProfileTemporaryFileName(fs::path(leftovers[0]).filename().string()));
+    // One of this process's own, as old: its writer may still be at work.
+    const std::string running = temp.AddFile("Settings/.vorlane-" + std::to_string(::getpid()) + "-7.tmp");
+    SetModificationTime(running, std::time(nullptr) - 120);
+
+    std::vector<std::string> list;
+    profiles::CollectFolderTree(settings, list);
+    EXPECT_EQ(UrlsOf(list), std::multiset<std::string>{"http://www.tessaly.example"});
+    EXPECT_TRUE(fs::exists(leftovers[0]));  // less than a minute old
+
+    SetModificationTime(leftovers[0], std::time(nullptr) - 120);
+    list.clear();
+    profiles::CollectFolderTree(settings, list);
+    EXPECT_EQ(UrlsOf(list), std::multiset<std::string>{"http://www.tessaly.example"});
+    EXPECT_FALSE(fs::exists(leftovers[0]));
+    EXPECT_TRUE(fs::exists(running));
+    EXPECT_EQ(ReadWholeFile(path), profiles::SampleProfileText());
 }
 
 }  // namespace

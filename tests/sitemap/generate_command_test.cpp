@@ -111,7 +111,32 @@ TEST(GenerateCommand, RemovesHintsAndKeepsWhatWasTypedAroundThem) {
 TEST(GenerateCommand, LeavesTheOtherHintAlone) {
     GenerateInput input = CompleteInput();
     input.excludeFolders = std::string(sitemap::kFilesHint);
-    EXPECT_EQ(ComposeSitemapSettings(input, ClockAt(0, 0, 0)).settings.excludeFolders, sitemap::kFilesHint);
+    // Not removed; its line break counts as a comma like any other.
+    EXPECT_EQ(ComposeSitemapSettings(input, ClockAt(0, 0, 0)).settings.excludeFolders,
+              "List of files seperated by comma,(Example: robots.txt,secret.html,*.jpg,*.gif,*.php)");
 }
+
+struct LineBreakCase {
+    const char* typed;
+    const char* list;
+};
+
+class LineBreaksInLists : public ::testing::TestWithParam<LineBreakCase> {};
+
+// A list pasted one pattern per line is a list: each line break counts as a comma, in both boxes.
+TEST_P(LineBreaksInLists, CountAsCommas) {
+    GenerateInput input = CompleteInput();
+    input.excludeFiles = input.excludeFolders = GetParam().typed;
+    const auto composed = ComposeSitemapSettings(input, ClockAt(0, 0, 0));
+    EXPECT_EQ(composed.settings.excludeFiles, GetParam().list);
+    EXPECT_EQ(composed.settings.excludeFolders, GetParam().list);
+}
+
+INSTANTIATE_TEST_SUITE_P(GenerateCommand, LineBreaksInLists,
+                         ::testing::Values(LineBreakCase{"*.php,\r\nrobots.txt", "*.php,,robots.txt"},
+                                           LineBreakCase{"a\nb\rc\r\nd", "a,b,c,d"},
+                                           LineBreakCase{"a\n\nb\r\n", "a,,b,"},
+                                           LineBreakCase{"\r\r\n\n", ",,,"},          // CR, CR LF, LF
+                                           LineBreakCase{" a \r\n b ", " a , b "}));  // blanks stay
 
 }  // namespace

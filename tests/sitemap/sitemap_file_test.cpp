@@ -1,4 +1,5 @@
 // Whole sitemap files written by a generation run, compared byte for byte, and its failures.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,8 +88,8 @@ TEST_F(SitemapFileTest, ReservedCharactersAreEscapedAndNonAsciiStaysUtf8) {
     EXPECT_EQ(Generate(settings), Fixture("escaping.xml"));
 }
 
-TEST_F(SitemapFileTest, MissingLocalFolderGivesTheRootEntryAlone) {
-    auto settings = SettingsFor(site / "no such folder");
+TEST_F(SitemapFileTest, LocalFolderWithNothingInItGivesTheRootEntryAlone) {
+    auto settings = SettingsFor(site.AddFolder("nothing here"));
     settings.changefreq = "weekly";
     EXPECT_EQ(Generate(settings), Fixture("root_only.xml"));
 }
@@ -100,11 +101,29 @@ TEST_F(SitemapFileTest, EmptyAddressGivesRelativeLocations) {
     EXPECT_EQ(Generate(settings), Fixture("no_address.xml"));
 }
 
-TEST_F(SitemapFileTest, FolderInAnotherFormKeepsTheLocalPath) {
-    // The search reports normalised paths, so a folder typed with "." parts is not found in them.
-    site.AddFile("a.html");
-    auto settings = SettingsFor(site.Path() + "/.");
-    EXPECT_EQ(Locations(Generate(settings)), (std::vector<std::string>{site / "a.html", kAddress}));
+TEST_F(SitemapFileTest, RelativeAndUntidyFoldersGiveTheSameFileAsTheAbsoluteOne) {
+    site.AddFile("news/2012/a.html");
+    site.AddFolder("other");
+    const std::string before = std::filesystem::current_path().string();
+    ASSERT_EQ(::chdir(site.Path().c_str()), 0);
+    const std::string name = std::filesystem::path(site.Path()).filename().string();
+    for (const std::string& folder :
+         std::vector<std::string>{".", "./", "../" + name, "../" + name + "/.", site.Path() + "//",
+                                  site.Path() + "/other/..", "other/../", site.Path() + "/."}) {
+        auto settings = SettingsFor(site.Path());
+        settings.localFolder = folder;
+        EXPECT_EQ(Generate(settings), Fixture("chain_no_options.xml")) << folder;
+    }
+    ASSERT_EQ(::chdir(before.c_str()), 0);
+}
+
+TEST_F(SitemapFileTest, LocalFolderRecurringBelowItselfIsCutOffAtTheStartOnly) {
+    // /tmp/x/mirror/tmp/x/page.html: only the first /tmp/x/ is the local folder.
+    site.AddFile("mirror" + site.Path() + "/page.html");
+    auto settings = SettingsFor(site.Path());
+    settings.excludeFiles = "mirrorhttp";  // the garbled text of a replacement everywhere
+    const std::string w = kAddress;
+    EXPECT_EQ(Locations(Generate(settings)), (std::vector<std::string>{w, w + "mirror" + site.Path() + "/page.html"}));
 }
 
 TEST_F(SitemapFileTest, ExclusionsKeepOutWholeFoldersAndMatchingFiles) {
@@ -156,23 +175,150 @@ TEST_F(SitemapFileTest, LinkBackToAnAncestorIsListedButNotEnteredAgain) {
                                         w + "elsewhere/out/sitemap.xml"}));
 }
 
-TEST_F(SitemapFileTest, NamesThatAreNotUtf8StayWellFormed) {
-    site.AddFile("caf\xE9.html");
-    site.AddFile("tab\there.html");
-    const std::string w = kAddress;
-    const std::string sitemap = Generate(SettingsFor(site.Path()));
-    EXPECT_EQ(Locations(sitemap), (std::vector<std::string>{w, w + "caf%E9.html", w + "tab%09here.html"}));
-}
-
-TEST_F(SitemapFileTest, ValidatesAgainstTheSitemapSchema) {
-    site.AddFile("news/2012/a b&c.html");
-    site.AddFile("caf\xC3\xA9/\xE9t\xE9.html");
+TEST_F(SitemapFileTest, FoldersLinkingToEachOtherAreEachWalkedOnce) {
+    // Eight folders of the site, each linking to the seven others, and four outside it that do
+    // the same, reached through one link. Every link gets its entry; no folder is entered twice.
+    constexpr int kInside = 8;
+    constexpr int kOutside = 4;
+    const auto mesh = [](TempFolder& root, const std::string& prefix, int count) {
+        for (int i = 0; i < count; ++i) {
+            root.AddFile(prefix + std::to_string(i) + "/page.html");
+            for (int j = 0; j < count; ++j) {
+                const std::string link = root / (prefix + std::to_string(i) + "/to-" + std::to_string(j));
+                if (i != j) {
+                    ASSERT_EQ(::symlink(("../" + prefix + std::to_string(j)).c_str(), link.c_str()), 0);
+                }
+            }
+        }
+    };
+    mesh(site, "f", kInside);
+    TempFolder outside;
+    mesh(outside, "o", kOutside);
+    ASSERT_EQ(::symlink((outside / "o0").c_str(), (site / "out").c_str()), 0);
+    ASSERT_EQ(::symlink("/", (site.AddFolder("f0/deeper") + "/up-to-root").c_str()), 0);
     auto settings = SettingsFor(site.Path());
     settings.includeFolderNames = 1;
-    settings.lastmod = "2012-05-17T14:03:09+05:30";
-    settings.changefreq = "never";
-    settings.priority = "1.0";
-    Generate(settings);
+    settings.excludeFolders = "deeper";  // a link to "/" would still list the whole system once
+
+    sitemap::SitemapGenerator generator;
+    ASSERT_EQ(generator.Generate(settings), 1);
+    const std::vector<std::string> locations = Locations(ReadWholeFile(output));
+    const auto pages = std::count_if(locations.begin(), locations.end(),
+                                     [](const std::string& l) { return l.ends_with("/page.html"); });
+    EXPECT_EQ(pages, kInside + kOutside);
+    for (int i = 0; i < kInside; ++i) {
+        EXPECT_TRUE(std::binary_search(locations.begin(), locations.end(),
+                                       kAddress + ("f" + std::to_string(i) + "/page.html")));
+    }
+    // The root, each folder, page and link inside, the link "out", and each page and link of the
+    // four folders outside.
+    const std::size_t expected = 1 + kInside * (2 + kInside - 1) + 1 + kOutside * (1 + kOutside - 1);
+    EXPECT_EQ(locations.size(), expected);
+    EXPECT_EQ(generator.EntryCount(), expected);
+}
+
+// Makes `depth` nested folders of 50-character names below `folder`, a file in each, through
+// descriptors, since the deep paths pass what a single path may hold.
+void MakeDeepTree(const std::string& folder, int depth) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < depth && fd >= 0; ++level) {
+        const std::string name = std::to_string(level) + std::string(48, 'd');
+        ::close(::openat(fd, "p.html", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        ::mkdirat(fd, name.c_str(), 0755);
+        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    ::close(fd);
+}
+
+// Moves every folder of a deep chain up into `folder`, so that it can be removed by path.
+void FlattenDeepTree(const std::string& folder) {
+    const int top = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 1;; ++level) {
+        const std::string name = std::to_string(level - 1) + std::string(48, 'd');
+        const std::string child = std::to_string(level) + std::string(48, 'd');
+        const int parent = ::openat(top, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (parent < 0 || ::renameat(parent, child.c_str(), top, child.c_str()) != 0) {
+            ::close(parent);
+            break;
+        }
+        ::close(parent);
+    }
+    ::close(top);
+}
+
+TEST_F(SitemapFileTest, DeepPathsAreAllListedWhateverTheirLength) {
+    // 100 levels of 50 characters: beyond 259 characters and beyond the 4,095 of one Linux path.
+    constexpr int kDepth = 100;
+    MakeDeepTree(site.Path(), kDepth);
+    sitemap::SitemapGenerator generator;
+    const int result = generator.Generate(SettingsFor(site.Path()));
+    FlattenDeepTree(site.Path());
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(generator.EntryCount(), 1u + kDepth);
+    EXPECT_EQ(generator.UnreadableFolderCount() + generator.UnreachablePathCount(), 0u);
+    const std::string sitemap = ReadWholeFile(output);
+    EXPECT_GT(sitemap.rfind("/p.html</loc>"), sitemap.size() - 200);
+    const std::vector<std::string> locations = Locations(sitemap);
+    EXPECT_GT(std::max_element(locations.begin(), locations.end(),
+                               [](const std::string& a, const std::string& b) { return a.size() < b.size(); })
+                  ->size(),
+              5000u);
+}
+
+std::string g_countedSite;
+
+int UnreadableFoldersInSite(const std::string& sitemapPath) {
+    auto settings = sitemap::SitemapSettings();
+    settings.websiteUrl = kAddress;
+    settings.localFolder = g_countedSite;
+    settings.sitemapPath = sitemapPath;
+    sitemap::SitemapGenerator generator;
+    const int result = generator.Generate(settings);
+    return result == 1 ? static_cast<int>(generator.UnreadableFolderCount() * 10 + generator.UnreachablePathCount())
+                       : -1;
+}
+
+TEST_F(SitemapFileTest, WhatCannotBeReadIsCountedAndTheRunStillSucceeds) {
+    site.AddFile("a.html");
+    site.AddFile("locked/b.html");
+    ASSERT_EQ(::symlink("loop-b", (site / "loop-a").c_str()), 0);
+    ASSERT_EQ(::symlink("loop-a", (site / "loop-b").c_str()), 0);
+    ::chmod(temp.Path().c_str(), 0777);
+    ::chmod(site.Path().c_str(), 0755);
+    ::chmod((site / "locked").c_str(), 0);
+    g_countedSite = site.Path();
+    // One folder that could not be read, two links that lead nowhere but round.
+    EXPECT_EQ(testing_support::RunWithoutPrivileges(UnreadableFoldersInSite, temp / "sitemap.xml"), 12);
+    EXPECT_EQ(Locations(ReadWholeFile(temp / "sitemap.xml")),
+              (std::vector<std::string>{kAddress, kAddress + std::string("a.html")}));
+}
+
+TEST_F(SitemapFileTest, OddNamesGiveLocationsOfTheirOwnFileThatPassTheSchema) {
+    // Each name, and what a crawler must be given to ask for exactly that file.
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"a%20b.html", "a%2520b.html"},
+        {"a b.html", "a%20b.html"},
+        {"page#1.html", "page%231.html"},
+        {"what?.html", "what%3F.html"},
+        {"100%.html", "100%25.html"},
+        {"[x].html", "%5Bx%5D.html"},
+        {"caf\xC3\xA9.html", "caf\xC3\xA9.html"},                       // kept as it is
+        {"caf\xE9.html", "caf%E9.html"},                                // not UTF-8
+        {"tab\there.html", "tab%09here.html"},                          // a control character
+        {"a&b'c!$()*+,;=:@~.html", "a&amp;b&apos;c!$()*+,;=:@~.html"},  // kept, entity-escaped
+    };
+    std::vector<std::string> expected = {kAddress};
+    for (const auto& [name, location] : names) {
+        site.AddFile("odd/" + name);
+        expected.push_back(kAddress + ("odd/" + location));
+    }
+    expected.push_back(std::string(kAddress) + "odd");
+    std::sort(expected.begin(), expected.end());
+    auto settings = SettingsFor(site.Path());
+    settings.includeFolderNames = 1;
+    EXPECT_EQ(Locations(Generate(settings)), expected);
     const std::string command = "xmllint --noout --schema '" + std::string(VORLANE_FIXTURE_DIR) +
                                 "/sitemap-0.9.xsd' '" + output + "' 2>" + (temp / "xmllint.log");
     EXPECT_EQ(std::system(command.c_str()), 0) << ReadWholeFile(temp / "xmllint.log");
@@ -197,11 +343,13 @@ TEST_F(SitemapFileTest, FullDiskFailsTheRun) {
     EXPECT_EQ(generator.Generate(settings), 0);
 }
 
+std::string g_readableSite;  // a folder that the user "nobody" may read
+
 int GenerateInto(const std::string& sitemapPath) {
     sitemap::SitemapSettings settings;
     settings.websiteUrl = kAddress;
     settings.sitemapPath = sitemapPath;
-    settings.localFolder = "/nonexistent/";
+    settings.localFolder = g_readableSite;
     sitemap::SitemapGenerator generator;
     return generator.Generate(settings);
 }
@@ -217,24 +365,90 @@ int GenerateBigSiteInto(const std::string& sitemapPath) {
     return generator.Generate(settings);
 }
 
-TEST_F(SitemapFileTest, DiskFullPartWayFailsTheRunAndWritesNothingAfterIt) {
+// The names in a folder, "." and ".." left out.
+std::vector<std::string> NamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(SitemapFileTest, DiskFullPartWayKeepsTheOldSitemapByteForByte) {
     // About 1 MiB of entries against room for 300 KiB: the failure comes in the middle of the walk.
     for (int index = 0; index < 8000; ++index) {
         site.AddFile("page" + std::to_string(index) + ".html", "");
     }
     g_bigSite = site.Path();
-    constexpr std::size_t kRoom = 300 * 1024;
-    EXPECT_EQ(testing_support::RunWithFileSizeLimit(kRoom, GenerateBigSiteInto, output), 0);
-    const std::string written = ReadWholeFile(output);
-    EXPECT_LE(written.size(), kRoom);
-    EXPECT_EQ(written.find("</urlset>"), std::string::npos);
-    EXPECT_EQ(written.rfind(sitemap::SitemapGenerator::kHeader, 0), 0u);
+    const std::string old = Fixture("chain_all_options.xml");
+    testing_support::WriteWholeFile(output, old);
+    EXPECT_EQ(testing_support::RunWithFileSizeLimit(300 * 1024, GenerateBigSiteInto, output), 0);
+    EXPECT_EQ(ReadWholeFile(output), old);
+    EXPECT_EQ(NamesIn(temp.Path()), std::vector<std::string>{"sitemap.xml"});  // no temporary file left
+}
+
+// Each way a run must fail before it writes a thing: result 0, the old sitemap (or what stands at
+// the output path) untouched, no temporary file left.
+TEST_F(SitemapFileTest, FailedRunsKeepTheOldSitemapAndLeaveNothingBehind) {
+    site.AddFile("a.html");
+    const std::string old = Fixture("chain_all_options.xml");
+    const std::string target = temp.AddFile("target.txt", "not a sitemap");
+    const std::string fifo = temp / "fifo.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::string folderOutput = temp.AddFolder("folder.xml");
+    const std::string linkOutput = temp / "link.xml";
+    ASSERT_EQ(::symlink(target.c_str(), linkOutput.c_str()), 0);
+    const std::string notAFolder = temp.AddFile("file-not-folder", "x");
+
+    struct Case {
+        std::string name;
+        std::string localFolder;
+        std::string sitemapPath;
+        sitemap::RunFailure failure;
+    };
+    const std::vector<Case> cases = {
+        {"missing local folder", site / "missing", output, sitemap::RunFailure::kLocalFolderUnreadable},
+        {"local folder is a file", notAFolder, output, sitemap::RunFailure::kLocalFolderUnreadable},
+        {"empty local folder", "", output, sitemap::RunFailure::kNoLocalFolder},
+        {"link at the output path", site.Path(), linkOutput, sitemap::RunFailure::kOutputNotRegularFile},
+        {"folder at the output path", site.Path(), folderOutput, sitemap::RunFailure::kOutputNotRegularFile},
+        {"FIFO at the output path", site.Path(), fifo, sitemap::RunFailure::kOutputNotRegularFile},
+    };
+    for (const Case& c : cases) {
+        testing_support::WriteWholeFile(output, old);
+        auto settings = SettingsFor(site.Path());
+        settings.localFolder = c.localFolder;
+        settings.sitemapPath = c.sitemapPath;
+        sitemap::SitemapGenerator generator;
+        EXPECT_EQ(generator.Generate(settings), 0) << c.name;
+        EXPECT_EQ(generator.Failure(), c.failure) << c.name;
+        EXPECT_EQ(ReadWholeFile(output), old) << c.name;
+        EXPECT_EQ(ReadWholeFile(target), "not a sitemap") << c.name;
+        EXPECT_EQ(NamesIn(temp.Path()), (std::vector<std::string>{"fifo.xml", "file-not-folder", "folder.xml",
+                                                                  "link.xml", "sitemap.xml", "target.txt"}))
+            << c.name;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(linkOutput));
+    EXPECT_TRUE(NamesIn(folderOutput).empty());
+}
+
+TEST_F(SitemapFileTest, ReplacedSitemapKeepsItsPermissionBits) {
+    site.AddFile("news/2012/a.html");
+    testing_support::WriteWholeFile(output, "old");
+    ASSERT_EQ(::chmod(output.c_str(), 0640), 0);
+    EXPECT_EQ(Generate(SettingsFor(site.Path())), Fixture("chain_no_options.xml"));
+    struct stat status {};
+    ASSERT_EQ(::stat(output.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
 }
 
 TEST_F(SitemapFileTest, ReadOnlyOutputFolderFailsAndLeavesTheOldFile) {
     const std::string locked = temp.AddFolder("locked");
     const std::string existing = temp.AddFile("locked/old.xml", "old");
     ::chmod(temp.Path().c_str(), 0755);
+    g_readableSite = temp.AddFolder("site");
+    ::chmod(g_readableSite.c_str(), 0755);
     ::chmod(existing.c_str(), 0444);
     ::chmod(locked.c_str(), 0555);
     EXPECT_EQ(testing_support::RunWithoutPrivileges(GenerateInto, locked + "/sitemap.xml"), 0);
@@ -256,10 +470,11 @@ TEST_F(SitemapFileTest, EmptySitemapPathWritesIntoTheProductFolder) {
     profiles::ForgetProgramFolderPaths();
 }
 
-TEST_F(SitemapFileTest, RaisedCancelFlagStopsTheWalkAndFailsTheRun) {
+TEST_F(SitemapFileTest, RaisedCancelFlagStopsTheWalkFailsTheRunAndKeepsTheOldSitemap) {
     for (int i = 0; i < 20; ++i) {
         site.AddFile("f" + std::to_string(i) + ".html");
     }
+    testing_support::WriteWholeFile(output, "old");
     std::atomic<bool> cancel{false};
     sitemap::SitemapGenerator generator;
     generator.SetCancelFlag(&cancel);
@@ -269,7 +484,10 @@ TEST_F(SitemapFileTest, RaisedCancelFlagStopsTheWalkAndFailsTheRun) {
         }
     });
     EXPECT_EQ(generator.Generate(SettingsFor(site.Path())), 0);
+    EXPECT_EQ(generator.Failure(), sitemap::RunFailure::kCancelled);
     EXPECT_EQ(generator.EntryCount(), 3U);
+    EXPECT_EQ(ReadWholeFile(output), "old");
+    EXPECT_EQ(NamesIn(temp.Path()), std::vector<std::string>{"sitemap.xml"});
 }
 
 }  // namespace

@@ -38,3 +38,42 @@ INSTANTIATE_TEST_SUITE_P(
                       XmlCase{std::string("nul\0x", 5), "nul%00x"}));
 
 }  // namespace
+
+namespace {
+
+class IriPathTest : public ::testing::TestWithParam<XmlCase> {};
+
+TEST_P(IriPathTest, EncodesEveryByteAnIriPathMayNotHold) {
+    std::string out = "http://x/";
+    sitemap::AppendIriPath(out, GetParam().in);
+    EXPECT_EQ(out, "http://x/" + GetParam().out);
+
+    // As the entry writer does it: encoded and escaped in one pass.
+    std::string escaped;
+    sitemap::AppendXmlText(escaped, out);
+    std::string inOnePass = "http://x/";
+    sitemap::AppendIriPathAsXml(inOnePass, GetParam().in);
+    EXPECT_EQ(inOnePass, escaped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IriPathTest,
+    ::testing::Values(XmlCase{"news/2012/a-b_c.d~e.html", "news/2012/a-b_c.d~e.html"},
+                      XmlCase{"!$&'()*+,;=:@", "!$&'()*+,;=:@"},  // sub-delimiters, ":" and "@" stay
+                      XmlCase{"a b.html", "a%20b.html"}, XmlCase{"a%20b.html", "a%2520b.html"},
+                      XmlCase{"page#1.html", "page%231.html"}, XmlCase{"what?.html", "what%3F.html"},
+                      XmlCase{"[x]", "%5Bx%5D"}, XmlCase{"\"<>\\^`{|}", "%22%3C%3E%5C%5E%60%7B%7C%7D"},
+                      XmlCase{"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+                              "caf\xC3\xA9%20\xE2\x82\xAC%20\xF0\x9F\x98\x80"},
+                      XmlCase{"caf\xE9.html", "caf%E9.html"},  // Latin-1 name
+                      XmlCase{"\xC0\xAF", "%C0%AF"},           // overlong "/"
+                      XmlCase{"tab\there", "tab%09here"}, XmlCase{"del\x7F", "del%7F"},
+                      XmlCase{std::string("nul\0x", 5), "nul%00x"}, XmlCase{"\xC2\x85", "%C2%85"},  // C1 control
+                      XmlCase{"\xC2\xA0", "\xC2\xA0"},                            // U+00A0, the first one kept
+                      XmlCase{"\xEF\xB7\x90\xEF\xBF\xBE", "%EF%B7%90%EF%BF%BE"},  // non-characters
+                      XmlCase{"\xEE\x80\x80", "%EE%80%80"},                       // private use
+                      XmlCase{"\xF0\x9F\xBF\xBE", "%F0%9F%BF%BE"},                // U+1FFFE
+                      XmlCase{"\xF3\xA0\x80\x81", "%F3%A0%80%81"},                // U+E0001, a tag
+                      XmlCase{"\xF3\xA1\x80\x80", "\xF3\xA1\x80\x80"}));          // U+E1000 is allowed
+
+}  // namespace

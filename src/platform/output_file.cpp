@@ -1,0 +1,184 @@
+// POSIX implementation of the output that replaces a file in one rename.
+#include "platform/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace platform {
+
+namespace {
+
+// A file-size limit would otherwise end the process with SIGXFSZ in the middle of a write;
+// ignored, the write fails with EFBIG and the run reports it like a full disk.
+void IgnoreFileSizeSignal() {
+    static const bool ignored = [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        return true;
+    }();
+    (void)ignored;
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t separator = path.rfind('/');
+    return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+}
+
+void SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+OutputFile::~OutputFile() {
+    Discard();
+}
+
+int OutputFile::Open(const std::string& path) {
+    Discard();
+    IgnoreFileSizeSignal();
+    m_openError = OpenError::kNone;
+    m_errorNumber = 0;
+    m_replacesExisting = false;
+    if (path.empty()) {
+        m_openError = OpenError::kCannotCreate;
+        m_errorNumber = ENOENT;
+        return 0;
+    }
+
+    // Only a regular file is replaced: a link would be written through (to whatever it names),
+    // and a FIFO or device is not a sitemap.
+    struct stat old {};
+    if (::lstat(path.c_str(), &old) == 0) {
+        if (!S_ISREG(old.st_mode)) {
+            m_openError = OpenError::kNotRegularFile;
+            return 0;
+        }
+        if (::access(path.c_str(), W_OK) != 0) {
+            m_errorNumber = errno;
+            m_openError = OpenError::kNotWritable;
+            return 0;
+        }
+        m_replacesExisting = true;
+    } else if (errno != ENOENT) {
+        m_errorNumber = errno;
+        m_openError = OpenError::kCannotCreate;
+        return 0;
+    }
+
+    static unsigned attempts = 0;
+    const std::string folder = FolderOf(path);
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+        m_temporaryPath = folder + ".vorlane-" + std::to_string(::getpid()) + "-" + std::to_string(++attempts) + ".tmp";
+        fd = ::open(m_temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) {
+            break;
+        }
+    }
+    if (fd < 0) {
+        m_errorNumber = errno;
+        m_openError = OpenError::kCannotCreate;
+        m_temporaryPath.clear();
+        return 0;
+    }
+    m_temporaryNameOffset = folder.size();
+
+    // The new file takes the old one's place, so it takes its owner (where allowed) and mode.
+    if (m_replacesExisting) {
+        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+            (void)::fchown(fd, old.st_uid, old.st_gid);
+        }
+        (void)::fchmod(fd, old.st_mode & 07777);
+    }
+    struct stat created {};
+    if (::fstat(fd, &created) == 0) {
+        m_temporaryDevice = created.st_dev;
+        m_temporaryInode = created.st_ino;
+    }
+    m_path = path;
+    m_file.Attach(fd);
+    m_file.SetWriteBehind(true);
+    return 1;
+}
+
+int OutputFile::OpenStandardOutput() {
+    Discard();
+    IgnoreFileSizeSignal();
+    m_openError = OpenError::kNone;
+    m_errorNumber = 0;
+    m_replacesExisting = false;
+    const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        m_errorNumber = errno;
+        m_openError = OpenError::kCannotCreate;
+        return 0;
+    }
+    m_file.Attach(fd);
+    m_file.SetWriteBehind(false);
+    return 1;
+}
+
+int OutputFile::Write(std::string_view text) {
+    if (m_file.Write(text) == 1) {
+        return 1;
+    }
+    if (m_errorNumber == 0) {
+        m_errorNumber = errno;
+    }
+    return -1;
+}
+
+int OutputFile::Commit() {
+    if (!m_file.IsOpen()) {
+        return -1;
+    }
+    bool ok = m_file.Sync() == 1;
+    if (!ok && m_errorNumber == 0) {
+        m_errorNumber = errno;
+    }
+    ok = m_file.Close() == 1 && ok;
+    if (m_temporaryPath.empty()) {
+        return ok ? 1 : -1;  // standard output
+    }
+    if (ok && ::rename(m_temporaryPath.c_str(), m_path.c_str()) != 0) {
+        m_errorNumber = errno;
+        ok = false;
+    }
+    if (!ok) {
+        RemoveTemporary();
+        return -1;
+    }
+    m_temporaryPath.clear();
+    // The rename itself lasts only once the folder is on disk; a failure here loses nothing.
+    SyncFolder(FolderOf(m_path));
+    return 1;
+}
+
+void OutputFile::Discard() {
+    m_file.Close();
+    RemoveTemporary();
+}
+
+void OutputFile::RemoveTemporary() {
+    if (!m_temporaryPath.empty()) {
+        ::unlink(m_temporaryPath.c_str());
+        m_temporaryPath.clear();
+    }
+}
+
+std::string_view OutputFile::TemporaryName() const {
+    if (m_temporaryPath.empty()) {
+        return {};
+    }
+    return std::string_view(m_temporaryPath).substr(m_temporaryNameOffset);
+}
+
+}  // namespace platform

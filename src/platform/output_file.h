@@ -1,0 +1,79 @@
+// Where a run's output goes: a file replaced in one step, or standard output.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/file.h"
+
+namespace platform {
+
+// Replaces a file so that readers only ever see the old file or the complete new one: every
+// write goes to a temporary file beside it (".vorlane-<pid>-<n>.tmp", created exclusively),
+// and only Commit syncs it and renames it over the path. Any other end (Discard, a failed write
+// or commit, destruction) removes the temporary file and leaves the old file as it was.
+class OutputFile {
+public:
+    // Why Open failed.
+    enum class OpenError {
+        kNone,
+        kNotRegularFile,  // a symbolic link, folder, FIFO or device stands at the path
+        kNotWritable,     // an existing file that may not be written
+        kCannotCreate,    // no temporary file could be made in the path's folder
+    };
+
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
+
+    // Starts replacing (or creating) the regular file at `path`. 1 on success, 0 otherwise
+    // (see LastOpenError); nothing at the path is touched either way.
+    int Open(const std::string& path);
+
+    // Sends every write straight to standard output; there is nothing to replace then.
+    int OpenStandardOutput();
+
+    // 1 when the whole text was taken, -1 on a write error (every later write fails too).
+    int Write(std::string_view text);
+
+    // Writes out the rest, syncs the temporary file and renames it over the path, keeping the
+    // old file's permission bits. 1 when the new file is in place, -1 when it is not (the old
+    // file is then as it was and the temporary file is gone).
+    int Commit();
+
+    // Ends without replacing anything; the temporary file is removed.
+    void Discard();
+
+    bool IsOpen() const { return m_file.IsOpen(); }
+    OpenError LastOpenError() const { return m_openError; }
+    int LastErrorNumber() const { return m_errorNumber; }  // errno of the last failure, 0 if none
+    std::uint64_t BytesWritten() const { return m_file.BytesWritten(); }
+
+    // The temporary file, to recognise it in a folder listing: its name, device and inode.
+    // An empty name when there is none (standard output, or not open).
+    std::string_view TemporaryName() const;
+    dev_t TemporaryDevice() const { return m_temporaryDevice; }
+    ino_t TemporaryInode() const { return m_temporaryInode; }
+
+    // True when a file stood at the path when Open was called.
+    bool ReplacesExistingFile() const { return m_replacesExisting; }
+
+private:
+    void RemoveTemporary();
+
+    File m_file;
+    std::string m_path;
+    std::string m_temporaryPath;
+    std::size_t m_temporaryNameOffset = 0;
+    dev_t m_temporaryDevice = 0;
+    ino_t m_temporaryInode = 0;
+    bool m_replacesExisting = false;
+    OpenError m_openError = OpenError::kNone;
+    int m_errorNumber = 0;
+};
+
+}  // namespace platform

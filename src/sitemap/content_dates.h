@@ -1,0 +1,84 @@
+// The per-website record of the date each file's content last changed (SQLite, XXH3-128).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace sitemap {
+
+// The record's file name for a website's profile file name: the name without a final ".ini",
+// + ".dates.sqlite" ("example_org.ini" -> "example_org.dates.sqlite").
+std::string MakeContentDatesFileName(std::string_view profileFileName);
+
+// One run over the record: Open begins it, DateFor is asked once per listed file, Commit ends it.
+// The whole run is one transaction: the record changes only when the run is committed as a
+// success, so a failed or cancelled run leaves it exactly as it was. Nothing is kept in memory per
+// file: the paths listed in a run go to a temporary SQLite table on disk, and both page caches
+// are bounded (kCacheKibibytes, a quarter of it for the temporary table).
+//
+// Per file the record holds: relative path (primary key), size, modification time, XXH3-128 hash
+// of the content, and the date the content last changed. A file's content is read only when its
+// size or time differ from the record's:
+// - same size and time: the recorded date, nothing read or written;
+// - same hash: the recorded date (a checkout or a copy moved the time, not the content);
+// - other hash, or a file new to the record: its modification time.
+// A run in which nothing changed writes nothing, so the record's file keeps its bytes (it can be
+// kept under version control beside the site without churn).
+class ContentDates {
+public:
+    static constexpr int kCacheKibibytes = 8 * 1024;
+
+    // Opens the content of a file for reading: a file descriptor, or -1 when it cannot be opened.
+    // The record reads it to its end and closes it.
+    using ContentOpener = std::function<int()>;
+
+    ContentDates() = default;
+    ContentDates(const ContentDates&) = delete;
+    ContentDates& operator=(const ContentDates&) = delete;
+    ~ContentDates();  // a run still open is rolled back
+
+    // Opens the record at `databasePath` (created when missing, in WAL mode) and begins a run.
+    //  1  ready;
+    //  0  the database could not be opened or created;
+    // -1  it is not a record of this kind, or the run could not begin (another run holds it).
+    int Open(const std::string& databasePath);
+
+    // The date, in seconds since 1970-01-01 UTC, at which the content of the file last changed,
+    // in `dateSeconds`; the file counts as listed in this run (asking twice is harmless).
+    //  1  the date is known (from the record, or from the hash and the time);
+    //  0  the content had to be read but could not be: the recorded date, and the record's row
+    //     is kept as it was (so the next run tries again); without a row, the modification time
+    //     and no row;
+    // -1  no run is open or the database failed: the modification time, and the run should fail.
+    int DateFor(std::string_view relativePath, std::int64_t size, std::int64_t mtimeSeconds,
+                const ContentOpener& openContent, std::int64_t& dateSeconds);
+
+    // Ends the run. With `success`, removes the rows of files not listed in this run and commits: 1 when
+    // committed, -1 when the commit failed (the record is left as it was). Without, rolls back: 1.
+    // 0 when no run was open. The database is closed either way.
+    int Commit(bool success);
+
+    // The contents read in this run.
+    std::uint64_t ContentsRead() const { return contentsRead; }
+
+private:
+    int Prepare(sqlite3_stmt*& statement, const char* sql);
+    int Execute(const char* sql);
+    int HashContent(const ContentOpener& openContent, std::string& hash);
+    void Close();
+
+    sqlite3* database = nullptr;
+    sqlite3_stmt* listStatement = nullptr;    // notes a path as listed in this run
+    sqlite3_stmt* selectStatement = nullptr;  // the recorded row
+    sqlite3_stmt* upsertStatement = nullptr;  // a new or changed file's row
+    std::int64_t listedRows = 0;              // listed paths that have a row
+    std::uint64_t contentsRead = 0;
+    std::string readBuffer;
+};
+
+}  // namespace sitemap

@@ -1,0 +1,261 @@
+// The content-date record: which date each file gets, what is read, and what a run leaves behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sitemap/content_dates.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using sitemap::ContentDates;
+using testing_support::ReadWholeFile;
+using testing_support::TempFolder;
+using testing_support::WriteWholeFile;
+
+constexpr std::int64_t kDay = 86400;
+constexpr std::int64_t kT1 = 1300000000;  // 2011
+constexpr std::int64_t kT2 = kT1 + 30 * kDay;
+constexpr std::int64_t kT3 = kT2 + 30 * kDay;
+
+class ContentDatesTest : public ::testing::Test {
+protected:
+    // Writes a file of the site and sets its modification time.
+    void Put(const std::string& relative, const std::string& content, std::int64_t mtime) {
+        site.AddFile(relative, content);
+        Touch(relative, mtime);
+    }
+
+    void Touch(const std::string& relative, std::int64_t mtime) {
+        const timespec times[2] = {{mtime, 0}, {mtime, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (site / relative).c_str(), times, 0), 0);
+    }
+
+    // One run over the listed files as a generation run does it; the dates it gave. Every
+    // content opened is counted in `opens`.
+    std::map<std::string, std::int64_t> Run(const std::vector<std::string>& listed, bool success = true,
+                                            int expectedPerFile = 1) {
+        std::map<std::string, std::int64_t> dates;
+        ContentDates record;
+        EXPECT_EQ(record.Open(database), 1);
+        for (const std::string& relative : listed) {
+            const std::string path = site / relative;
+            struct stat status {};
+            EXPECT_EQ(::stat(path.c_str(), &status), 0) << relative;
+            const auto open = [this, path] {
+                ++opens;
+                return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            };
+            std::int64_t date = -1;
+            EXPECT_EQ(record.DateFor(relative, status.st_size, status.st_mtime, open, date), expectedPerFile)
+                << relative;
+            dates[relative] = date;
+        }
+        EXPECT_EQ(record.Commit(success), 1);
+        return dates;
+    }
+
+    // Every row of the record as text, to compare records.
+    std::string Dump() const {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        std::string rows;
+        sqlite3_exec(
+            db, "SELECT path, size, mtime, hex(hash), changed FROM content_dates ORDER BY path",
+            [](void* out, int columns, char** values, char**) {
+                for (int i = 0; i < columns; ++i) {
+                    *static_cast<std::string*>(out) += std::string(values[i] ? values[i] : "NULL") + "|";
+                }
+                *static_cast<std::string*>(out) += "\n";
+                return 0;
+            },
+            &rows, nullptr);
+        sqlite3_close(db);
+        return rows;
+    }
+
+    TempFolder site;
+    TempFolder data;
+    std::string database = data / "example_org.dates.sqlite";
+    int opens = 0;
+};
+
+TEST_F(ContentDatesTest, NewFilesStartAtTheirTimeAndASecondRunReadsNothing) {
+    Put("index.html", "home", kT1);
+    Put("news/a.html", "a", kT2);
+    EXPECT_EQ(Run({"index.html", "news/a.html"}),
+              (std::map<std::string, std::int64_t>{{"index.html", kT1}, {"news/a.html", kT2}}));
+    EXPECT_EQ(opens, 2);
+    const std::string recordBytes = ReadWholeFile(database);
+    opens = 0;
+    EXPECT_EQ(Run({"index.html", "news/a.html"}),
+              (std::map<std::string, std::int64_t>{{"index.html", kT1}, {"news/a.html", kT2}}));
+    EXPECT_EQ(opens, 0) << "nothing changed: no content is read";
+    EXPECT_EQ(ReadWholeFile(database), recordBytes) << "nothing changed: nothing written";
+}
+
+TEST_F(ContentDatesTest, UnchangedContentWithANewTimeKeepsItsDate) {
+    Put("a.html", "same bytes", kT1);
+    Run({"a.html"});
+    Touch("a.html", kT3);  // a fresh checkout
+    opens = 0;
+    EXPECT_EQ(Run({"a.html"})["a.html"], kT1);
+    EXPECT_EQ(opens, 1);
+    // The new time is recorded, so the next run need not read it again.
+    opens = 0;
+    EXPECT_EQ(Run({"a.html"})["a.html"], kT1);
+    EXPECT_EQ(opens, 0);
+}
+
+TEST_F(ContentDatesTest, ChangedContentTakesItsNewTime) {
+    Put("same-size.html", "version 1", kT1);
+    Put("grown.html", "v1", kT1);
+    Run({"same-size.html", "grown.html"});
+    Put("same-size.html", "version 2", kT2);
+    Put("grown.html", "version 2", kT3);
+    const auto dates = Run({"same-size.html", "grown.html"});
+    EXPECT_EQ(dates.at("same-size.html"), kT2);
+    EXPECT_EQ(dates.at("grown.html"), kT3);
+    // And that date stays when the time moves later without a change.
+    Touch("same-size.html", kT3);
+    EXPECT_EQ(Run({"same-size.html"})["same-size.html"], kT2);
+}
+
+TEST_F(ContentDatesTest, WholeContentOfALargeFileIsHashed) {
+    // Many read buffers long, differing only in the last byte.
+    std::string content(3 * 1024 * 1024 + 17, 'x');
+    Put("big.bin", content, kT1);
+    Run({"big.bin"});
+    content.back() = 'y';
+    Put("big.bin", content, kT2);
+    EXPECT_EQ(Run({"big.bin"})["big.bin"], kT2);
+}
+
+TEST_F(ContentDatesTest, FilesNoLongerListedLeaveTheRecord) {
+    Put("kept.html", "k", kT1);
+    Put("gone.html", "g", kT1);
+    Put("new.html", "n", kT2);
+    Run({"kept.html", "gone.html"});
+    // As many files listed as before, one of them new: gone.html still goes.
+    Run({"kept.html", "new.html"});
+    EXPECT_EQ(Dump().find("gone.html|"), std::string::npos);
+    // A file asked twice counts once: new.html goes although two files were asked for.
+    Run({"kept.html", "kept.html"});
+    const std::string rows = Dump();
+    EXPECT_NE(rows.find("kept.html|"), std::string::npos);
+    EXPECT_EQ(rows.find("new.html|"), std::string::npos);
+    // Back with the same bytes at a later time: a new file again, so it starts at that time.
+    Touch("gone.html", kT3);
+    EXPECT_EQ(Run({"kept.html", "gone.html"})["gone.html"], kT3);
+}
+
+TEST_F(ContentDatesTest, FailedOrCancelledRunLeavesTheRecordAsItWas) {
+    Put("a.html", "a", kT1);
+    Put("b.html", "b", kT1);
+    Run({"a.html", "b.html"});
+    const std::string before = Dump();
+
+    Put("a.html", "changed", kT2);
+    Put("c.html", "new", kT2);
+    Run({"a.html", "c.html"}, /*success=*/false);
+    EXPECT_EQ(Dump(), before);
+    {
+        // Cancelled: the record object goes without a Commit.
+        ContentDates record;
+        ASSERT_EQ(record.Open(database), 1);
+        std::int64_t date = 0;
+        EXPECT_EQ(record.DateFor(
+                      "c.html", 3, kT2, [this] { return ::open((site / "c.html").c_str(), O_RDONLY); }, date),
+                  1);
+    }
+    EXPECT_EQ(Dump(), before);
+    // The next successful run still knows b and a's old content.
+    const auto dates = Run({"a.html", "b.html", "c.html"});
+    EXPECT_EQ(dates.at("a.html"), kT2);
+    EXPECT_EQ(dates.at("b.html"), kT1);
+}
+
+TEST_F(ContentDatesTest, UnreadableContentKeepsTheRecordedDateAndIsTriedAgain) {
+    Put("a.html", "a", kT1);
+    Run({"a.html"});
+    Touch("a.html", kT2);
+    ContentDates record;
+    ASSERT_EQ(record.Open(database), 1);
+    std::int64_t date = 0;
+    const auto cannotOpen = [this] {
+        ++opens;
+        return -1;
+    };
+    EXPECT_EQ(record.DateFor("a.html", 1, kT2, cannotOpen, date), 0);
+    EXPECT_EQ(date, kT1);
+    EXPECT_EQ(record.DateFor("new.html", 1, kT3, cannotOpen, date), 0);
+    EXPECT_EQ(date, kT3);
+    EXPECT_EQ(record.Commit(true), 1);
+    const std::string rows = Dump();
+    EXPECT_NE(rows.find("a.html|1|" + std::to_string(kT1) + "|"), std::string::npos) << rows;
+    EXPECT_EQ(rows.find("new.html"), std::string::npos) << rows;
+    opens = 0;
+    EXPECT_EQ(Run({"a.html"})["a.html"], kT1);
+    EXPECT_EQ(opens, 1);
+}
+
+TEST_F(ContentDatesTest, RecordIsOneWalFileThatHoldsOneRowPerFile) {
+    Put("a.html", "a", kT1);
+    Run({"a.html"});
+    Run({"a.html"});
+    // Closed cleanly: the write-ahead log is folded back, one file to keep with the site.
+    EXPECT_FALSE(std::filesystem::exists(database + "-wal"));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    std::string mode;
+    sqlite3_exec(
+        db, "PRAGMA journal_mode",
+        [](void* out, int, char** values, char**) {
+            *static_cast<std::string*>(out) = values[0];
+            return 0;
+        },
+        &mode, nullptr);
+    sqlite3_close(db);
+    EXPECT_EQ(mode, "wal");
+    // XXH3-128 of "a", high half first (xxHash's canonical form).
+    EXPECT_EQ(Dump(), "a.html|1|" + std::to_string(kT1) + "|" + "A96FAF705AF16834E6C632B61E964E1F|" +
+                          std::to_string(kT1) + "|\n");
+}
+
+TEST_F(ContentDatesTest, OpenFailures) {
+    ContentDates record;
+    EXPECT_EQ(record.Open(data / "missing/x.dates.sqlite"), 0);
+    EXPECT_EQ(record.Open(""), 0);
+
+    const std::string text = "not a database, and it must stay so\n";
+    WriteWholeFile(data / "text.sqlite", text);
+    EXPECT_EQ(record.Open(data / "text.sqlite"), -1);
+    EXPECT_EQ(ReadWholeFile(data / "text.sqlite"), text);
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(std::string(data / "other.sqlite").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "CREATE TABLE t(x)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_EQ(record.Open(data / "other.sqlite"), -1);
+
+    std::int64_t date = 0;
+    EXPECT_EQ(record.DateFor("a", 1, kT1, nullptr, date), -1);
+    EXPECT_EQ(date, kT1);
+    EXPECT_EQ(record.Commit(true), 0);
+}
+
+TEST(ContentDatesFileNameTest, ProfileNameWithoutIniPlusDatesSqlite) {
+    EXPECT_EQ(sitemap::MakeContentDatesFileName("example_org.ini"), "example_org.dates.sqlite");
+    EXPECT_EQ(sitemap::MakeContentDatesFileName("shop_example_co_uk/news.ini"), "shop_example_co_uk/news.dates.sqlite");
+    EXPECT_EQ(sitemap::MakeContentDatesFileName(".ini"), ".dates.sqlite");
+    EXPECT_EQ(sitemap::MakeContentDatesFileName("odd.INI"), "odd.INI.dates.sqlite");
+}
+
+}  // namespace
