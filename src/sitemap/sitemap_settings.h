@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "sitemap/output_options.h"
+
 namespace sitemap {
 
 struct SitemapSettings {
@@ -15,6 +17,7 @@ struct SitemapSettings {
     std::string excludeFolders;  // comma-separated, as typed
     std::string excludeFiles;    // comma-separated, as typed
     std::string sitemapPath;     // empty: "sitemap.xml" in the product folder
+    OutputOptions output;        // gzip, robots.txt line, sitemap address, lastmod from files
 };
 
 }  // namespace sitemap
