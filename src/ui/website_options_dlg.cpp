@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QThread>
 
+#include "sitemap/generate_command.h"
 #include "sitemap/sitemap_generator.h"
 
 using namespace ui;
@@ -153,6 +154,11 @@ void CWebsiteOptionsDlg::OnPreview() {
     m_previewCut = false;
     m_previewCancel.store(false);
     const sitemap::SitemapSettings settings = m_settingsOf(Options());
+    if (settings.localFolder.empty()) {
+        // An empty folder would mean the whole file system, as Generate knows too.
+        m_lstPreview->addItem(FromUtf8(sitemap::kMessageSelectLocalFolder));
+        return;
+    }
     // The worker only decides: the generator writes no file in this mode, whatever the settings name.
     m_previewThread.reset(QThread::create([this, settings] {
         (void)settings;  // TEMPORARY until the decisions reach main

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -192,6 +193,56 @@ TEST_F(OptionsTest, AnIndexRunTellsHowManyFilesItHolds) {
     EXPECT_NE(index.find("<sitemapindex"), std::string::npos) << index;
     EXPECT_NE(index.find("<loc>http://www.example.org/map-3.xml</loc>"), std::string::npos) << index;
     EXPECT_NE(ReadWholeFile(m_temp / "out/map-3.xml").find("<urlset"), std::string::npos);
+}
+
+// The preview: what Generate would do with the form as it stands, in walk order, nothing written.
+QStringList PreviewLines(CWebsiteOptionsDlg& box) {
+    QStringList lines;
+    QTest::mouseClick(box.findChild<QPushButton*>(ControlObjectName(IDC_PREVIEW)), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&box] { return !box.PreviewRunning(); }));
+    const auto* list = box.findChild<QListWidget*>(ControlObjectName(IDC_PREVIEW_LIST));
+    for (int row = 0; row < list->count(); ++row) {
+        lines.append(list->item(row)->text());
+    }
+    return lines;
+}
+
+TEST_F(OptionsTest, PreviewShowsWhatIsInAndWhatIsOutWithItsRuleAndWritesNothing) {
+    m_temp.AddFile("site/b.html");
+    m_temp.AddFile("site/a.png");
+    m_temp.AddFile("site/about/index.html");
+    TypeWebsite("site");
+    QStringList lines;
+    OpenOptions([&](CWebsiteOptionsDlg& box) {
+        BoxClick(box, IDC_PAGES_ONLY);
+        BoxClick(box, IDC_SORTED);
+        BoxClick(box, IDC_INDEX_AS_FOLDER);
+        lines = PreviewLines(box);
+    });
+    EXPECT_EQ(lines,
+              (QStringList{"in        http://www.example.org/", "out    not a page    http://www.example.org/a.png",
+                           "in    index page listed as /about/    http://www.example.org/about/",
+                           "in        http://www.example.org/b.html"}));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(m_temp / "out/map.xml")));
+}
+
+TEST_F(OptionsTest, PreviewStopsAtItsBound) {
+    for (int file = 0; file < CWebsiteOptionsDlg::kPreviewLines + 10; ++file) {
+        m_temp.AddFile("site/" + std::to_string(file) + ".html");
+    }
+    TypeWebsite("site");
+    QStringList lines;
+    OpenOptions([&](CWebsiteOptionsDlg& box) { lines = PreviewLines(box); });
+    ASSERT_EQ(lines.size(), CWebsiteOptionsDlg::kPreviewLines + 1);
+    EXPECT_EQ(lines.back(), "(only the first 5000 lines are shown)");
+    EXPECT_EQ(lines.front(), "in        http://www.example.org/");
+}
+
+TEST_F(OptionsTest, PreviewWithoutALocalFolderWalksNothing) {
+    Type(IDC_WEBSITE, "http://www.example.org");
+    QStringList lines;
+    OpenOptions([&](CWebsiteOptionsDlg& box) { lines = PreviewLines(box); });
+    EXPECT_EQ(lines, QStringList{"Please select the local folder path of the website"});
 }
 
 }  // namespace
