@@ -179,6 +179,9 @@ void CWebsiteOptionsDlg::StopPreview() {
 }
 
 void CWebsiteOptionsDlg::ShowPreview() {
+    if (m_previewThread == nullptr) {
+        return;  // stopped after its end was announced: its lines were dropped
+    }
     m_previewThread->wait();
     m_previewThread.reset();
     QStringList lines;
