@@ -1,12 +1,13 @@
 // POSIX folder search over opendir/readdir.
 #include "platform/file_find.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
+#include <algorithm>
 #include <vector>
 
 namespace platform {
@@ -55,7 +56,9 @@ std::string NormaliseFolderPath(const std::string& folder) {
     return normalised;
 }
 
-FileFind::~FileFind() { Close(); }
+FileFind::~FileFind() {
+    Close();
+}
 
 bool FileFind::FindFile(const std::string& pattern) {
     Close();
@@ -100,7 +103,24 @@ bool FileFind::StartSearch(DIR* folder) {
     }
     m_currentPath = m_folderPrefix;
     m_currentNameOffset = m_currentPath.size();
+    if (m_sorted) {
+        ReadSorted();
+    }
     return ReadAhead();
+}
+
+// One folder's names at a time: the memory a sorted walk needs grows with the widest folder on
+// its path, not with the tree.
+void FileFind::ReadSorted() {
+    m_sortedEntries.clear();
+    m_sortedNext = 0;
+    while (const dirent* entry = ::readdir(m_folder)) {
+        if (m_matchesAll || ::fnmatch(m_mask.c_str(), entry->d_name, 0) == 0) {
+            m_sortedEntries.emplace_back(entry->d_name, entry->d_type);
+        }
+    }
+    std::sort(m_sortedEntries.begin(), m_sortedEntries.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 const FolderId& FileFind::GetFolderId() const {
@@ -114,6 +134,15 @@ const FolderId& FileFind::GetFolderId() const {
 
 bool FileFind::ReadAhead() {
     m_hasNext = false;
+    if (m_sorted) {
+        if (m_sortedNext < m_sortedEntries.size()) {
+            m_nextName.swap(m_sortedEntries[m_sortedNext].first);
+            m_nextType = m_sortedEntries[m_sortedNext].second;
+            ++m_sortedNext;
+            m_hasNext = true;
+        }
+        return m_hasNext;
+    }
     while (const dirent* entry = ::readdir(m_folder)) {
         if (!m_matchesAll && ::fnmatch(m_mask.c_str(), entry->d_name, 0) != 0) {
             continue;
@@ -195,6 +224,8 @@ void FileFind::Close() {
     m_hasNext = false;
     m_hasFolderId = false;
     m_folderId = {};
+    m_sortedEntries.clear();
+    m_sortedNext = 0;
 }
 
 }  // namespace platform

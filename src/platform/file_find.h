@@ -10,6 +10,8 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -76,9 +78,18 @@ public:
     // Ends the search.
     void Close();
 
+    // On: the searches started from now on read the whole folder first and report its entries
+    // in byte order of their names, so that two walks of one tree meet the entries in the same
+    // order. Off by default: entries come in the order the system lists them.
+    void SetSorted(bool on) { m_sorted = on; }
+
+    // The open folder, for reading an entry relative to it; -1 when none is open.
+    int FolderFd() const { return m_folder != nullptr ? ::dirfd(m_folder) : -1; }
+
 private:
     bool StartSearch(DIR* folder);
     bool ReadAhead();
+    void ReadSorted();
 
     DIR* m_folder = nullptr;
     mutable FolderId m_folderId;
@@ -90,6 +101,10 @@ private:
     std::string m_nextName;
     unsigned char m_nextType = DT_UNKNOWN;
     bool m_hasNext = false;
+
+    bool m_sorted = false;
+    std::vector<std::pair<std::string, unsigned char>> m_sortedEntries;  // name, type
+    std::size_t m_sortedNext = 0;
 
     std::string m_currentPath;
     std::size_t m_currentNameOffset = 0;

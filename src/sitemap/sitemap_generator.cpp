@@ -20,7 +20,9 @@ namespace {
 constexpr char kSeparator = platform::kSeparator;
 constexpr std::string_view kSeparatorText(&platform::kSeparator, 1);
 
-bool EndsWith(std::string_view text, char last) { return !text.empty() && text.back() == last; }
+bool EndsWith(std::string_view text, char last) {
+    return !text.empty() && text.back() == last;
+}
 
 void AppendElementLine(std::string& out, std::string_view indent, std::string_view tag, std::string_view value) {
     out.append(indent).append("<").append(tag).append(">");
@@ -55,6 +57,7 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
     }
     PrepareRun();
     platform::FileFind rootSearch;
+    rootSearch.SetSorted(settings.selection.sorted);
     errno = 0;
     if (!rootSearch.FindFile(rootFolder + "*.*")) {
         return Fail(RunFailure::kLocalFolderUnreadable, errno);
@@ -66,6 +69,9 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
         realRootFolder.push_back(kSeparator);
     }
 
+    if (decideOnly) {
+        return DecideOnlyRun(rootSearch);
+    }
     if (OpenOutput() == 0) {
         const bool notRegular = outputFile.LastOpenError() == platform::OutputFile::OpenError::kNotRegularFile;
         return Fail(notRegular ? RunFailure::kOutputNotRegularFile : RunFailure::kOutputNotWritable,
@@ -80,7 +86,7 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
     outputName = nameStart == std::string::npos ? outputPath : outputPath.substr(nameStart + 1);
 
     WriteText(kHeader);
-    WriteEntryIn(rootFolder, rootFolder);
+    WriteRootEntry();
     WalkSearch(rootSearch, rootFolder, false);
     WriteText(kFooter);
 
@@ -93,6 +99,28 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
         return Fail(RunFailure::kWriteFailed, outputFile.LastErrorNumber());
     }
     return 1;
+}
+
+// Explain and preview: the walk and every decision of a run, with no file opened.
+int SitemapGenerator::DecideOnlyRun(platform::FileFind& rootSearch) {
+    outputName.clear();
+    WriteRootEntry();
+    WalkSearch(rootSearch, rootFolder, false);
+    return CancelRequested() ? Fail(RunFailure::kCancelled, 0) : 1;
+}
+
+// The root is listed unless robots.txt, when honoured, disallows the site's own address.
+void SitemapGenerator::WriteRootEntry() {
+    if (settings.selection.honourRobots) {
+        const Decision decision = selection.DecideLocation(settings.websiteUrl);
+        if (!decision.in) {
+            if (decisionObserver) {
+                decisionObserver(decision, settings.websiteUrl);
+            }
+            return;
+        }
+    }
+    WriteEntryIn(rootFolder, rootFolder);
 }
 
 int SitemapGenerator::Fail(RunFailure why, int errorNumber) {
@@ -112,7 +140,9 @@ void SitemapGenerator::PrepareRun() {
     rootFolder = settings.localFolder.empty() ? std::string() : platform::NormaliseFolderPath(settings.localFolder);
     SplitList(settings.excludeFiles, ",", fileExclusions);
     SplitList(settings.excludeFolders, ",", folderExclusions);
+    folderPatternsAsTyped = folderExclusions;
     PrepareFolderPatterns();
+    selection.Prepare(settings.selection, rootFolder);
 
     // The optional lines and the start of every location are the same for every entry of a
     // run: escape them once.
@@ -142,6 +172,9 @@ int SitemapGenerator::WriteText(std::string_view text) {
     if (writeFailed) {
         return -1;
     }
+    if (decideOnly) {
+        return 1;
+    }
     if (outputFile.Write(text) != 1) {
         writeFailed = true;
         return -1;
@@ -165,15 +198,21 @@ std::string_view SitemapGenerator::RelativePath(std::string_view path) const {
 }
 
 void SitemapGenerator::WriteUrlEntry(std::string_view path) {
+    WriteUrlEntryAt(path, RelativePath(path));
+}
+
+// `locationPath`: the path below the local folder that the location names; `path` is the file
+// that stands there (its time is the entry's lastmod).
+void SitemapGenerator::WriteUrlEntryAt(std::string_view path, std::string_view locationPath) {
     // The address is the same for every entry: escaped once per run, in fixedLocationStart.
     entryText.assign(" <url>\r\n");
     entryText.append(fixedLocationStart);
     if constexpr (kSeparator != '/') {
-        std::string relative(RelativePath(path));
+        std::string relative(locationPath);
         std::replace(relative.begin(), relative.end(), kSeparator, '/');
         AppendIriPathAsXml(entryText, relative);
     } else {
-        AppendIriPathAsXml(entryText, RelativePath(path));
+        AppendIriPathAsXml(entryText, locationPath);
     }
     entryText.append("</loc>\r\n");
     if (lastmodFromFileTimes) {
@@ -193,8 +232,90 @@ void SitemapGenerator::WriteUrlEntry(std::string_view path) {
     ++entryCount;
 }
 
-void SitemapGenerator::WriteEntryIn(std::string_view path, std::string_view folder) {
+void SitemapGenerator::WriteEntryIn(std::string_view path, std::string_view folder, const Decision& decision) {
     WriteUrlEntry(path);
+    if (decisionObserver) {
+        Report(decision, path);
+    }
+    if (entryObserver) {
+        entryObserver(entryCount, folder);
+    }
+}
+
+const std::string& SitemapGenerator::LocationOf(std::string_view path) {
+    locationText.assign(settings.websiteUrl);
+    if constexpr (kSeparator != '/') {
+        std::string relative(RelativePath(path));
+        std::replace(relative.begin(), relative.end(), kSeparator, '/');
+        AppendIriPath(locationText, relative);
+    } else {
+        AppendIriPath(locationText, RelativePath(path));
+    }
+    return locationText;
+}
+
+void SitemapGenerator::Report(const Decision& decision, std::string_view path) {
+    decisionObserver(decision, LocationOf(path));
+}
+
+void SitemapGenerator::ReportExcludedFile(std::string_view path) {
+    const std::size_t index = MatchingFilePattern(path);
+    Report(Decision::FilePattern(index < fileExclusions.size() ? fileExclusions[index] : std::string()), path);
+}
+
+void SitemapGenerator::ReportExcludedFolder(std::string_view path) {
+    const std::size_t index = MatchingFolderPattern(path);
+    Report(Decision::FolderPattern(index < folderPatternsAsTyped.size() ? folderPatternsAsTyped[index] : std::string()),
+           path);
+}
+
+// A file met by the walk: the exclusion rules first, then the options.
+void SitemapGenerator::ConsiderFile(std::string_view path, std::string_view name, std::string_view folder,
+                                    int folderFd) {
+    if (IsExcludedFile(path)) {
+        if (decisionObserver) {
+            ReportExcludedFile(path);
+        }
+    } else if (selection.DecidesFiles()) {
+        SelectFileIn(path, name, folder, folderFd);
+    } else {
+        WriteEntryIn(path, folder);
+    }
+}
+
+// A folder's own entry: robots.txt, when honoured, may leave it out; the walk goes on inside.
+void SitemapGenerator::WriteFolderEntryIn(std::string_view path, std::string_view folder) {
+    if (!settings.selection.honourRobots) {
+        WriteEntryIn(path, folder);
+        return;
+    }
+    const Decision decision = selection.DecideLocation(LocationOf(path));
+    if (decision.in) {
+        WriteEntryIn(path, folder, decision);
+    } else if (decisionObserver) {
+        decisionObserver(decision, locationText);
+    }
+}
+
+// The file passed the exclusion rules; the options decide whether it is listed, and where.
+void SitemapGenerator::SelectFileIn(std::string_view path, std::string_view name, std::string_view folder,
+                                    int folderFd) {
+    const std::string_view relative = RelativePath(path);
+    const bool atRoot = relative.size() == name.size();
+    LocationOf(path);
+    const Decision decision = selection.DecideFile(folderFd, name, atRoot, locationText);
+    if (!decision.in) {
+        if (decisionObserver) {
+            decisionObserver(decision, locationText);
+        }
+        return;
+    }
+    const std::string_view locationPath =
+        decision.rule == SelectionRule::kIndexPage ? relative.substr(0, relative.size() - name.size()) : relative;
+    WriteUrlEntryAt(path, locationPath);
+    if (decisionObserver) {
+        decisionObserver(decision, locationText);
+    }
     if (entryObserver) {
         entryObserver(entryCount, folder);
     }
@@ -255,6 +376,9 @@ void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view f
         const std::string& path = search.GetFilePath();
         if (search.IsUnreachableLink()) {
             ++unreachablePaths;
+            if (decisionObserver) {
+                Report(Decision::Unreadable(), path);
+            }
             continue;
         }
         if (!search.IsDirectory()) {
@@ -264,37 +388,55 @@ void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view f
                 if (!outputFile.ReplacesExistingFile()) {
                     fileTimePath.assign(path, 0, path.size() - search.GetFileName().size()).append(outputName);
                     const std::string sitemapPath = fileTimePath;
-                    if (!IsExcludedFile(sitemapPath)) {
-                        WriteEntryIn(sitemapPath, folder);
-                    }
+                    ConsiderFile(sitemapPath, outputName, folder, search.FolderFd());
                 }
                 continue;
             }
-            if (!IsExcludedFile(path)) {
-                WriteEntryIn(path, folder);
-            }
+            ConsiderFile(path, search.GetFileName(), folder, search.FolderFd());
             continue;
         }
         if (IsExcludedFolder(path)) {
+            if (decisionObserver) {
+                ReportExcludedFolder(path);
+            }
+            continue;
+        }
+        if (selection.IsHiddenFolder(search.GetFileName())) {
+            if (decisionObserver) {
+                Report(Decision::Hidden(), path);
+            }
             continue;
         }
         if (settings.includeFolderNames == 1) {
-            WriteEntryIn(path, folder);
+            WriteFolderEntryIn(path, folder);
         }
         const bool throughLink = search.IsLink();
+        const std::size_t unreachableBefore = unreachablePaths;
         if (throughLink && !EntersLink(search)) {
+            if (decisionObserver) {
+                Report(unreachablePaths != unreachableBefore ? Decision::Unreadable()
+                                                             : Decision::LinkedFolderWalked(false),
+                       path);
+            }
             continue;
         }
         platform::FileFind subfolderSearch;
+        subfolderSearch.SetSorted(settings.selection.sorted);
         if (!subfolderSearch.FindSubfolder(search)) {
             if (!subfolderSearch.IsOpen()) {
                 ++unreadableFolders;
+                if (decisionObserver) {
+                    Report(Decision::Unreadable(), path);
+                }
             }
             continue;
         }
         if (belowLink && !throughLink) {
             const platform::FolderId& id = subfolderSearch.GetFolderId();
             if (IsOnTheWalk(id) || !foldersBehindLinks.insert(id).second) {
+                if (decisionObserver) {
+                    Report(Decision::LinkedFolderWalked(false), path);
+                }
                 continue;
             }
         }
@@ -346,6 +488,11 @@ bool SitemapGenerator::IsOutputBeingWritten(const platform::FileFind& search) co
 }
 
 int SitemapGenerator::IsExcludedFolder(std::string_view path) const {
+    return MatchingFolderPattern(path) < folderExclusions.size() ? 1 : 0;
+}
+
+// The index of the first folder pattern that matches, or the number of patterns.
+std::size_t SitemapGenerator::MatchingFolderPattern(std::string_view path) const {
     // Bounded by separators on both sides, so that patterns match whole folder names only.
     std::string& bounded = pathScratch;
     const std::string_view relative = RelativePath(path);
@@ -359,14 +506,21 @@ int SitemapGenerator::IsExcludedFolder(std::string_view path) const {
     }
 
     const auto occurs = [&](const std::string& pattern) { return bounded.find(pattern) != std::string::npos; };
-    return std::any_of(folderExclusions.begin(), folderExclusions.end(), occurs) ? 1 : 0;
+    return static_cast<std::size_t>(std::find_if(folderExclusions.begin(), folderExclusions.end(), occurs) -
+                                    folderExclusions.begin());
 }
 
 int SitemapGenerator::IsExcludedFile(std::string_view path) const {
+    return MatchingFilePattern(path) < fileExclusions.size() ? 1 : 0;
+}
+
+// The index of the first file pattern that matches, or the number of patterns.
+std::size_t SitemapGenerator::MatchingFilePattern(std::string_view path) const {
     const std::string_view remainder = RelativePath(path);
-    for (const std::string& pattern : fileExclusions) {
+    for (std::size_t index = 0; index < fileExclusions.size(); ++index) {
+        const std::string& pattern = fileExclusions[index];
         if (remainder.find(pattern) != std::string::npos) {
-            return 1;
+            return index;
         }
         const std::size_t star = pattern.find('*');
         if (star == std::string::npos) {
@@ -374,13 +528,13 @@ int SitemapGenerator::IsExcludedFile(std::string_view path) const {
         }
         // Only the first "*" counts: after a leading one the rest must occur literally,
         // otherwise the part before it must.
-        const std::string_view stem = star == 0 ? std::string_view(pattern).substr(1)
-                                                : std::string_view(pattern).substr(0, star);
+        const std::string_view stem =
+            star == 0 ? std::string_view(pattern).substr(1) : std::string_view(pattern).substr(0, star);
         if (remainder.find(stem) != std::string::npos) {
-            return 1;
+            return index;
         }
     }
-    return 0;
+    return fileExclusions.size();
 }
 
 }  // namespace sitemap

@@ -1,8 +1,8 @@
 // One generation run: settings in, sitemap file out.
 #pragma once
 
-#include <cstddef>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,6 +12,7 @@
 
 #include "platform/file_find.h"
 #include "platform/output_file.h"
+#include "sitemap/entry_selection.h"
 #include "sitemap/sitemap_settings.h"
 
 namespace sitemap {
@@ -51,6 +52,17 @@ public:
 
     // On: the sitemap goes to standard output as it is written, with no file to replace.
     void SetWriteToStandardOutput(bool on) { writeToStandardOutput = on; }
+
+    // Told of every entry the walk meets, in or out, with the rule that decided (see
+    // EntrySelection): what explain prints. None by default.
+    void SetDecisionObserver(DecisionObserver observer) { decisionObserver = std::move(observer); }
+
+    // On: the run makes every decision but opens no output and writes nothing; Generate gives 1
+    // once the walk is done (0 when the local folder cannot be read or the run was cancelled).
+    void SetDecideOnly(bool on) { decideOnly = on; }
+
+    // How the last run read robots.txt (EntrySelection::RobotsTxtState).
+    int RobotsTxtState() const { return selection.RobotsTxtState(); }
 
     // The number of entries the last run handed to the file, the root entry included.
     std::size_t EntryCount() const { return entryCount; }
@@ -138,7 +150,20 @@ private:
     bool EntersLink(const platform::FileFind& search);
     bool IsOutputBeingWritten(const platform::FileFind& search) const;
     std::string_view RelativePath(std::string_view path) const;
-    void WriteEntryIn(std::string_view path, std::string_view folder);
+    void WriteEntryIn(std::string_view path, std::string_view folder, const Decision& decision = {});
+    void ConsiderFile(std::string_view path, std::string_view name, std::string_view folder, int folderFd);
+    void WriteFolderEntryIn(std::string_view path, std::string_view folder);
+    // The selection and location steps, for runs with an option on that decides about files.
+    void SelectFileIn(std::string_view path, std::string_view name, std::string_view folder, int folderFd);
+    void WriteUrlEntryAt(std::string_view path, std::string_view locationPath);
+    const std::string& LocationOf(std::string_view path);
+    void Report(const Decision& decision, std::string_view path);
+    void ReportExcludedFile(std::string_view path);
+    void ReportExcludedFolder(std::string_view path);
+    std::size_t MatchingFolderPattern(std::string_view path) const;
+    std::size_t MatchingFilePattern(std::string_view path) const;
+    int DecideOnlyRun(platform::FileFind& rootSearch);
+    void WriteRootEntry();
 
     SitemapSettings settings;
     std::string outputPath;
@@ -146,6 +171,11 @@ private:
     std::string realRootFolder;  // the same with its links resolved, to spot links into it
     std::vector<std::string> fileExclusions;
     std::vector<std::string> folderExclusions;
+    std::vector<std::string> folderPatternsAsTyped;  // for the words of a decision
+    EntrySelection selection;
+    DecisionObserver decisionObserver;
+    bool decideOnly = false;
+    std::string locationText;  // reused: an entry's location, unescaped
     platform::OutputFile outputFile;
     bool writeToStandardOutput = false;
 

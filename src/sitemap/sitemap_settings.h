@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "sitemap/selection_options.h"
+
 namespace sitemap {
 
 struct SitemapSettings {
@@ -15,6 +17,7 @@ struct SitemapSettings {
     std::string excludeFolders;  // comma-separated, as typed
     std::string excludeFiles;    // comma-separated, as typed
     std::string sitemapPath;     // empty: "sitemap.xml" in the product folder
+    SelectionOptions selection;  // which files are listed, under which address; all off by default
 };
 
 }  // namespace sitemap
