@@ -1,11 +1,11 @@
 // POSIX folder search over opendir/readdir.
 #include "platform/file_find.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <cerrno>
 
 #include <algorithm>
 #include <vector>
@@ -56,9 +56,7 @@ std::string NormaliseFolderPath(const std::string& folder) {
     return normalised;
 }
 
-FileFind::~FileFind() {
-    Close();
-}
+FileFind::~FileFind() { Close(); }
 
 bool FileFind::FindFile(const std::string& pattern) {
     Close();

@@ -20,9 +20,7 @@ namespace {
 constexpr char kSeparator = platform::kSeparator;
 constexpr std::string_view kSeparatorText(&platform::kSeparator, 1);
 
-bool EndsWith(std::string_view text, char last) {
-    return !text.empty() && text.back() == last;
-}
+bool EndsWith(std::string_view text, char last) { return !text.empty() && text.back() == last; }
 
 void AppendElementLine(std::string& out, std::string_view indent, std::string_view tag, std::string_view value) {
     out.append(indent).append("<").append(tag).append(">");
@@ -528,8 +526,8 @@ std::size_t SitemapGenerator::MatchingFilePattern(std::string_view path) const {
         }
         // Only the first "*" counts: after a leading one the rest must occur literally,
         // otherwise the part before it must.
-        const std::string_view stem =
-            star == 0 ? std::string_view(pattern).substr(1) : std::string_view(pattern).substr(0, star);
+        const std::string_view stem = star == 0 ? std::string_view(pattern).substr(1)
+                                                : std::string_view(pattern).substr(0, star);
         if (remainder.find(stem) != std::string::npos) {
             return index;
         }
