@@ -177,6 +177,13 @@ public:
                 break;
             }
         }
+        // CLI11 reads a flag with an empty value as the flag alone; an empty list is a mistake.
+        for (const std::string_view name : {"--index-as-folder=", "--pages-only="}) {
+            if (std::find(arguments.begin(), arguments.end(), name) != arguments.end()) {
+                Fail("option " + std::string(name) + " needs a list after the equals sign");
+                return m_result;
+            }
+        }
         try {
             m_app.parse(ForCli11(arguments));
         } catch (const CLI::CallForHelp&) {

@@ -45,10 +45,9 @@ TEST(SelectionKeysTest, SetOptionsRoundTripAndTurnedOffOnesAreSavedAsZero) {
     selection.skipHidden = true;
     selection.sorted = true;
     ASSERT_EQ(profiles::SaveWebsiteProfileValues(path, values), 1);
-    EXPECT_EQ(ReadWholeFile(path),
-              "[Settings]\r\nColour=blue\r\n" + std::string(kThirteenKeys.substr(12)) +
-                  "IndexAsFolder=1\r\nIndexNames=index.php,default.htm\r\nPagesOnly=1\r\n"
-                  "PageTypes=.html,.htm,.xhtml,.shtml,.pdf\r\nSkipHidden=1\r\nSorted=1\r\n");
+    EXPECT_EQ(ReadWholeFile(path), "[Settings]\r\nColour=blue\r\n" + std::string(kThirteenKeys.substr(12)) +
+                                       "IndexAsFolder=1\r\nIndexNames=index.php,default.htm\r\nPagesOnly=1\r\n"
+                                       "PageTypes=.html,.htm,.xhtml,.shtml,.pdf\r\nSkipHidden=1\r\nSorted=1\r\n");
     EXPECT_EQ(profiles::LoadWebsiteProfileValues(path).selection, selection);
 
     // Off again: the keys that are there say so; the others stay away; the lists stay.
@@ -78,7 +77,8 @@ TEST(SelectionKeysTest, AListThatIsNotTheDefaultIsSavedWithItsOptionOff) {
 // values are read as the other flags are: only 1 is on, an empty list is the default.
 TEST(SelectionKeysTest, ASaveWithoutTheOptionsLeavesTheirKeysAlone) {
     TempFolder temp;
-    const std::string keys = "SkipHidden=1\r\nSorted=yes\r\nPageTypes=\r\nIndexNames= home.html \r\nIndexAsFolder=1\r\n";
+    const std::string keys =
+        "SkipHidden=1\r\nSorted=yes\r\nPageTypes=\r\nIndexNames= home.html \r\nIndexAsFolder=1\r\n";
     const std::string path = temp.AddFile("a.ini", "[Settings]\r\n" + keys);
     ASSERT_EQ(profiles::SaveWebsiteProfileValues(path, Values()), 1);
     EXPECT_EQ(ReadWholeFile(path), "[Settings]\r\n" + keys + std::string(kThirteenKeys.substr(12)));
