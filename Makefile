@@ -35,3 +35,4 @@ package:
 # The side-by-side benchmark (see README): FILES=1000000 by default.
 bench: deps
 	bench/run-benchmark $(FILES)
+	bench/run-recommended $(FILES)
