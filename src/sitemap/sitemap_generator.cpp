@@ -353,6 +353,7 @@ void SitemapGenerator::WalkFolder(const std::string& folder) {
     std::string pattern = folder;
     pattern.append(kSeparatorText).append("*.*");
     platform::FileFind search;
+    search.SetSorted(settings.selection.sorted);
     searchesOnWalk.clear();
     if (search.FindFile(pattern)) {
         WalkSearch(search, folder, false);
