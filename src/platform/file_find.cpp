@@ -110,15 +110,20 @@ bool FileFind::StartSearch(DIR* folder) {
 // One folder's names at a time: the memory a sorted walk needs grows with the widest folder on
 // its path, not with the tree.
 void FileFind::ReadSorted() {
+    m_sortedNames.clear();
     m_sortedEntries.clear();
     m_sortedNext = 0;
     while (const dirent* entry = ::readdir(m_folder)) {
         if (m_matchesAll || ::fnmatch(m_mask.c_str(), entry->d_name, 0) == 0) {
-            m_sortedEntries.emplace_back(entry->d_name, entry->d_type);
+            const std::string_view name(entry->d_name);
+            m_sortedEntries.push_back({m_sortedNames.size(), name.size(), entry->d_type});
+            m_sortedNames.append(name);
         }
     }
-    std::sort(m_sortedEntries.begin(), m_sortedEntries.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::string_view names(m_sortedNames);
+    std::sort(m_sortedEntries.begin(), m_sortedEntries.end(), [names](const SortedEntry& a, const SortedEntry& b) {
+        return names.substr(a.offset, a.length) < names.substr(b.offset, b.length);
+    });
 }
 
 const FolderId& FileFind::GetFolderId() const {
@@ -134,8 +139,9 @@ bool FileFind::ReadAhead() {
     m_hasNext = false;
     if (m_sorted) {
         if (m_sortedNext < m_sortedEntries.size()) {
-            m_nextName.swap(m_sortedEntries[m_sortedNext].first);
-            m_nextType = m_sortedEntries[m_sortedNext].second;
+            const SortedEntry& entry = m_sortedEntries[m_sortedNext];
+            m_nextName.assign(m_sortedNames, entry.offset, entry.length);
+            m_nextType = entry.type;
             ++m_sortedNext;
             m_hasNext = true;
         }
@@ -222,6 +228,7 @@ void FileFind::Close() {
     m_hasNext = false;
     m_hasFolderId = false;
     m_folderId = {};
+    m_sortedNames.clear();
     m_sortedEntries.clear();
     m_sortedNext = 0;
 }

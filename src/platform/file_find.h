@@ -10,7 +10,6 @@
 #include <sys/types.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace platform {
@@ -102,8 +101,15 @@ private:
     unsigned char m_nextType = DT_UNKNOWN;
     bool m_hasNext = false;
 
+    // A sorted folder's names, one after the other in one text, and where each one lies.
+    struct SortedEntry {
+        std::size_t offset;
+        std::size_t length;
+        unsigned char type;
+    };
     bool m_sorted = false;
-    std::vector<std::pair<std::string, unsigned char>> m_sortedEntries;  // name, type
+    std::string m_sortedNames;
+    std::vector<SortedEntry> m_sortedEntries;
     std::size_t m_sortedNext = 0;
 
     std::string m_currentPath;
