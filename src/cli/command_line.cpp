@@ -480,9 +480,10 @@ Commands:
   generate --url URL --folder DIR [OPTIONS]
                             Generate a sitemap without a saved website.
   explain ADDRESS, explain --url URL --folder DIR [OPTIONS]
-                            Write nothing, but print one line for every file and folder the
-                            run meets: in or out, the rule that decided, and the location,
-                            separated by tabs. The same decisions as generate.
+                            Write nothing, but print one line for every file the run meets
+                            and every folder it lists or leaves: in or out, the rule that
+                            decided, and the location, separated by tabs. The same
+                            decisions as generate.
 
 Options of generate --url:
   --url URL                 The website's address, such as http://www.example.org/ (an
