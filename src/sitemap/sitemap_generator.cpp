@@ -46,6 +46,7 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
     unreachablePaths = 0;
     foldersBehindLinks.clear();
     searchesOnWalk.clear();
+    pendingSitemapSearch = nullptr;
     outputFile.Discard();
 
     // An empty local folder would mean the whole file system; a folder that cannot be read would
@@ -369,6 +370,9 @@ void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view f
     bool more = true;
     while (more && !CancelRequested()) {
         more = search.FindNextFile();
+        if (pendingSitemapSearch == &search && search.GetFileName() > outputName) {
+            WritePendingSitemap(search, folder);
+        }
         if (search.IsDots()) {
             continue;
         }
@@ -386,8 +390,12 @@ void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view f
                 // listed under its own name anyway.
                 if (!outputFile.ReplacesExistingFile()) {
                     fileTimePath.assign(path, 0, path.size() - search.GetFileName().size()).append(outputName);
-                    const std::string sitemapPath = fileTimePath;
-                    ConsiderFile(sitemapPath, outputName, folder, search.FolderFd());
+                    if (settings.selection.sorted) {
+                        pendingSitemapSearch = &search;
+                    } else {
+                        const std::string sitemapPath = fileTimePath;
+                        ConsiderFile(sitemapPath, outputName, folder, search.FolderFd());
+                    }
                 }
                 continue;
             }
@@ -441,7 +449,22 @@ void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view f
         }
         WalkSearch(subfolderSearch, path, belowLink || throughLink);
     }
+    if (pendingSitemapSearch == &search) {
+        WritePendingSitemap(search, folder);
+    }
     searchesOnWalk.pop_back();
+}
+
+// In a sorted run the new sitemap takes the place of its own name, not of its temporary file's,
+// so that the next run, which finds it under that name, writes the same file.
+void SitemapGenerator::WritePendingSitemap(const platform::FileFind& search, std::string_view folder) {
+    pendingSitemapSearch = nullptr;
+    std::string sitemapPath(folder);
+    if (!EndsWith(sitemapPath, kSeparator)) {
+        sitemapPath.push_back(kSeparator);
+    }
+    sitemapPath.append(outputName);
+    ConsiderFile(sitemapPath, outputName, folder, search.FolderFd());
 }
 
 bool SitemapGenerator::IsOnTheWalk(const platform::FolderId& id) const {

@@ -164,6 +164,7 @@ private:
     std::size_t MatchingFilePattern(std::string_view path) const;
     int DecideOnlyRun(platform::FileFind& rootSearch);
     void WriteRootEntry();
+    void WritePendingSitemap(const platform::FileFind& search, std::string_view folder);
 
     SitemapSettings settings;
     std::string outputPath;
@@ -176,6 +177,8 @@ private:
     DecisionObserver decisionObserver;
     bool decideOnly = false;
     std::string locationText;  // reused: an entry's location, unescaped
+    // Sorted runs: the folder whose new sitemap waits for its name's turn.
+    const platform::FileFind* pendingSitemapSearch = nullptr;
     platform::OutputFile outputFile;
     bool writeToStandardOutput = false;
 

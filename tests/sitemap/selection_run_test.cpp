@@ -258,6 +258,29 @@ TEST(SortedRunTest, EachFolderInByteOrderAndTheWalkDepthFirst) {
     EXPECT_EQ(locations, expected);
 }
 
+// A new sitemap inside the local folder is listed where its name sorts, not where its temporary
+// file does: the second run, which finds it under its name, writes the same bytes.
+TEST(SortedRunTest, ASitemapInsideTheSiteSortsUnderItsOwnName) {
+    TempFolder site;
+    for (const char* name : {"a.html", "z.html", "sub/b.html", "t/x.html"}) {
+        site.AddFile(name);
+    }
+    sitemap::SitemapSettings settings;
+    settings.websiteUrl = kAddress;
+    settings.localFolder = site.Path();
+    settings.sitemapPath = site / "sub/sitemap.xml";
+    settings.selection.sorted = true;
+    sitemap::SitemapGenerator generator;
+    ASSERT_EQ(generator.Generate(settings), 1);
+    const std::string first = ReadWholeFile(settings.sitemapPath);
+    EXPECT_EQ(Locations(first),
+              (std::vector<std::string>{kAddress, kAddress + std::string("a.html"),
+                                        kAddress + std::string("sub/b.html"), kAddress + std::string("sub/sitemap.xml"),
+                                        kAddress + std::string("t/x.html"), kAddress + std::string("z.html")}));
+    ASSERT_EQ(generator.Generate(settings), 1);
+    EXPECT_EQ(ReadWholeFile(settings.sitemapPath), first);
+}
+
 // An index page listed as its folder carries the page's time, not the folder's.
 TEST(IndexPageRunTest, TheFolderAddressCarriesThePagesFileTime) {
     TempFolder site;
