@@ -11,6 +11,9 @@ namespace profiles {
 
 namespace {
 
+// Stands for a missing key: no value read from a profile holds a control character.
+constexpr std::string_view kMissing = "\x01";
+
 // The keys of the selection options in [Settings], each flag with its list where it has one.
 struct SelectionKey {
     const char* flagKey;
@@ -33,9 +36,11 @@ const SelectionKey kSelectionKeys[] = {
 
 // Only set options are written: a profile that never had them keeps its bytes. A key that is
 // there is kept up to date, so turning an option off is saved too.
-int SetSelectionKeys(platform::ProfileFile& file, const sitemap::SelectionOptions& selection) {
-    file.Read();
-    const auto present = [&](const char* key) { return file.GetString(kProfileSection, key, "\x01") != "\x01"; };
+int SetSelectionKeys(platform::ProfileFile& file, const std::string& profilePath,
+                     const sitemap::SelectionOptions& selection) {
+    platform::ProfileFile current(profilePath);
+    current.Read();
+    const auto present = [&](const char* key) { return current.GetString(kProfileSection, key, kMissing) != kMissing; };
     for (const SelectionKey& key : kSelectionKeys) {
         const bool on = selection.*key.flag;
         const bool flagWritten = on || present(key.flagKey);
@@ -59,7 +64,44 @@ std::string FlagText(int checkState) {
     return checkState != 0 ? "1" : "0";
 }
 
+// The output options' keys are written only once set, so that a profile saved without them keeps
+// its bytes; one that has them follows the values.
+int SetOutputOptionKeys(platform::ProfileFile& file, const std::string& profilePath,
+                        const WebsiteProfileValues& values) {
+    platform::ProfileFile current(profilePath);
+    current.Read();
+    const auto exists = [&](const char* key) { return current.GetString(kProfileSection, key, kMissing) != kMissing; };
+    const std::pair<const char*, int> flags[] = {
+        {"Gzip", values.gzip},
+        {"RobotsSitemapLine", values.robotsSitemapLine},
+        {"LastmodFromFiles", values.lastmodFromFiles},
+        {"LastmodFromContent", values.lastmodFromContent},
+    };
+    for (const auto& [key, flag] : flags) {
+        const bool write = flag == 1 || (flag == 0 && exists(key));
+        if (write && file.SetString(kProfileSection, key, flag == 1 ? "1" : "0") != 1) {
+            return 0;
+        }
+    }
+    const bool writeAddress =
+        values.sitemapAddress.has_value() && (!values.sitemapAddress->empty() || exists("SitemapAddress"));
+    if (writeAddress && file.SetString(kProfileSection, "SitemapAddress", *values.sitemapAddress) != 1) {
+        return 0;
+    }
+    return 1;
+}
+
 }  // namespace
+
+sitemap::OutputOptions OutputOptionsFromProfile(const WebsiteProfileValues& values) {
+    sitemap::OutputOptions options;
+    options.gzip = IsFlagSet(values.gzip);
+    options.robotsSitemapLine = IsFlagSet(values.robotsSitemapLine);
+    options.lastmodFromFiles = IsFlagSet(values.lastmodFromFiles);
+    options.lastmodFromContent = IsFlagSet(values.lastmodFromContent);
+    options.sitemapAddress = values.sitemapAddress.value_or("");
+    return options;
+}
 
 WebsiteProfileValues LoadWebsiteProfileValues(const std::string& profilePath) {
     // One read of the file serves every key.
@@ -82,6 +124,13 @@ WebsiteProfileValues LoadWebsiteProfileValues(const std::string& profilePath) {
     values.enablePriority = number("EnablePriority");
     values.timeZoneIndex = number("TimeZone");
     values.enableFolderName = number("EnableFolderName");
+    values.gzip = number("Gzip");
+    values.robotsSitemapLine = number("RobotsSitemapLine");
+    values.lastmodFromFiles = number("LastmodFromFiles");
+    values.lastmodFromContent = number("LastmodFromContent");
+    if (file.GetString(kProfileSection, "SitemapAddress", kMissing) != kMissing) {
+        values.sitemapAddress = text("SitemapAddress");
+    }
 
     sitemap::SelectionOptions& selection = values.selection.emplace();
     for (const SelectionKey& key : kSelectionKeys) {
@@ -120,7 +169,10 @@ int SaveWebsiteProfileValues(const std::string& profilePath, const WebsiteProfil
             return 0;
         }
     }
-    if (values.selection && SetSelectionKeys(file, *values.selection) != 1) {
+    if (SetOutputOptionKeys(file, profilePath, values) != 1) {
+        return 0;
+    }
+    if (values.selection && SetSelectionKeys(file, profilePath, *values.selection) != 1) {
         return 0;
     }
     return file.Commit();

@@ -87,6 +87,7 @@ ComposedSettings ComposeSitemapSettings(const GenerateInput& input, const std::t
     settings.excludeFiles = WithLineBreaksAsCommas(WithoutHint(input.excludeFiles, kFilesHint));
     settings.excludeFolders = WithLineBreaksAsCommas(WithoutHint(input.excludeFolders, kFoldersHint));
     settings.selection = input.selection;
+    settings.output = input.output;
     return composed;
 }
 

@@ -41,6 +41,7 @@ struct GenerateInput {
     std::string excludeFiles;
     std::string excludeFolders;
     SelectionOptions selection;  // taken as they are
+    OutputOptions output;        // taken as they are
 };
 
 struct ComposedSettings {

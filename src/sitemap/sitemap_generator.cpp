@@ -36,6 +36,7 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
     } else {
         outputPath = newSettings.sitemapPath.empty() ? profiles::GetProductFolderPath() + "sitemap.xml"
                                                      : newSettings.sitemapPath;
+        outputPath = MakeGzipPath(outputPath, newSettings.output.gzip);
     }
     settings = newSettings;
     writeFailed = false;
@@ -71,6 +72,9 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
     if (decideOnly) {
         return DecideOnlyRun(rootSearch);
     }
+    if (BeginOutputs() != 1) {
+        return Fail(RunFailure::kContentDatesFailed, 0);
+    }
     if (OpenOutput() == 0) {
         const bool notRegular = outputFile.LastOpenError() == platform::OutputFile::OpenError::kNotRegularFile;
         return Fail(notRegular ? RunFailure::kOutputNotRegularFile : RunFailure::kOutputNotWritable,
@@ -95,8 +99,10 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
     }
     if (writeFailed || CloseOutput() != 1) {
         outputFile.Discard();
-        return Fail(RunFailure::kWriteFailed, outputFile.LastErrorNumber());
+        return Fail(contentDatesFailed ? RunFailure::kContentDatesFailed : RunFailure::kWriteFailed,
+                    outputFile.LastErrorNumber());
     }
+    FinishOutputs();
     return 1;
 }
 
@@ -125,6 +131,7 @@ void SitemapGenerator::WriteRootEntry() {
 int SitemapGenerator::Fail(RunFailure why, int errorNumber) {
     failure = why;
     failureErrorNumber = errorNumber;
+    contentDates.Commit(false);  // a failed run leaves the content-date record as it was
     return 0;
 }
 
@@ -203,6 +210,10 @@ void SitemapGenerator::WriteUrlEntry(std::string_view path) {
 // `locationPath`: the path below the local folder that the location names; `path` is the file
 // that stands there (its time is the entry's lastmod).
 void SitemapGenerator::WriteUrlEntryAt(std::string_view path, std::string_view locationPath) {
+    if (decideOnly) {
+        ++entryCount;  // no text to make: nothing is written, and no date is looked up
+        return;
+    }
     // The address is the same for every entry: escaped once per run, in fixedLocationStart.
     entryText.assign(" <url>\r\n");
     entryText.append(fixedLocationStart);
@@ -214,20 +225,14 @@ void SitemapGenerator::WriteUrlEntryAt(std::string_view path, std::string_view l
         AppendIriPathAsXml(entryText, locationPath);
     }
     entryText.append("</loc>\r\n");
-    if (lastmodFromFileTimes) {
-        fileTimePath.assign(path);
-        std::int64_t seconds = 0;
-        const std::string lastmod =
-            platform::GetModificationTime(fileTimePath, seconds) ? FileTimeLastmod(seconds) : std::string();
-        if (!lastmod.empty()) {
-            AppendElementLine(entryText, "  ", "lastmod", lastmod);
-        }
+    if (lastmodFromFileTimes || entryDatesOn) {
+        AppendEntryLastmod(entryText, path);
     } else {
         entryText.append(fixedLastmodLine);
     }
     entryText.append(fixedTailLines);
     entryText.append(" </url>\r\n");
-    WriteText(entryText);
+    WriteEntryText(entryText);
     ++entryCount;
 }
 
@@ -385,6 +390,9 @@ void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view f
             continue;
         }
         if (!search.IsDirectory()) {
+            if (IsLaterOutputFile(search)) {
+                continue;  // a numbered file of this run's set, still under its temporary name
+            }
             if (IsOutputBeingWritten(search)) {
                 // The sitemap's own temporary file stands for the sitemap; an old sitemap is
                 // listed under its own name anyway.
@@ -550,8 +558,8 @@ std::size_t SitemapGenerator::MatchingFilePattern(std::string_view path) const {
         }
         // Only the first "*" counts: after a leading one the rest must occur literally,
         // otherwise the part before it must.
-        const std::string_view stem = star == 0 ? std::string_view(pattern).substr(1)
-                                                : std::string_view(pattern).substr(0, star);
+        const std::string_view stem =
+            star == 0 ? std::string_view(pattern).substr(1) : std::string_view(pattern).substr(0, star);
         if (remainder.find(stem) != std::string::npos) {
             return index;
         }

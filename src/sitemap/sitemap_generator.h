@@ -12,7 +12,9 @@
 
 #include "platform/file_find.h"
 #include "platform/output_file.h"
+#include "sitemap/content_dates.h"
 #include "sitemap/entry_selection.h"
+#include "sitemap/sitemap_file_set.h"
 #include "sitemap/sitemap_settings.h"
 
 namespace sitemap {
@@ -26,6 +28,7 @@ enum class RunFailure {
     kOutputNotWritable,      // the output file or its folder may not be written
     kWriteFailed,            // a write, the sync or the final rename failed
     kCancelled,
+    kContentDatesFailed,     // the content-date record could not be opened (or is in use) or failed
 };
 
 class SitemapGenerator {
@@ -63,6 +66,23 @@ public:
 
     // How the last run read robots.txt (EntrySelection::RobotsTxtState).
     int RobotsTxtState() const { return selection.RobotsTxtState(); }
+
+    // The protocol's limits of one file; a run beyond them writes numbered files and an index.
+    // Tests set small ones.
+    void SetSplitLimits(SplitLimits limits) { splitLimits = limits; }
+
+    // The sitemap files the last run wrote: 1, or the number of files its index lists.
+    std::size_t FileCount() const { return outputFile.FileCount(); }
+
+    // After a successful run, what its extra steps did. 0 when an address of the sitemap had to be
+    // guessed (see kMessageSitemapAddressGuessed), else 1.
+    int SitemapAddressKnown() const { return sitemapAddressKnown; }
+    // 1 when robots.txt got its Sitemap line or none was asked for; else UpdateRobotsSitemapLine's result.
+    int RobotsLineResult() const { return robotsLineResult; }
+    // 1 when the content-date record was saved or not used; 0 when its commit failed.
+    int ContentDatesSaved() const { return contentDatesSaved; }
+    // The files whose content the last run read for their dates.
+    std::uint64_t ContentsRead() const { return contentsRead; }
 
     // The number of entries the last run handed to the file, the root entry included.
     std::size_t EntryCount() const { return entryCount; }
@@ -150,6 +170,12 @@ private:
     bool EntersLink(const platform::FileFind& search);
     bool IsOutputBeingWritten(const platform::FileFind& search) const;
     std::string_view RelativePath(std::string_view path) const;
+    // The output's side of a run (sitemap_generator_output.cpp).
+    int BeginOutputs();
+    void FinishOutputs();
+    void WriteEntryText(std::string_view text);
+    void AppendEntryLastmod(std::string& out, std::string_view path);
+    bool IsLaterOutputFile(const platform::FileFind& search) const;
     void WriteEntryIn(std::string_view path, std::string_view folder, const Decision& decision = {});
     void ConsiderFile(std::string_view path, std::string_view name, std::string_view folder, int folderFd);
     void WriteFolderEntryIn(std::string_view path, std::string_view folder);
@@ -179,7 +205,15 @@ private:
     std::string locationText;  // reused: an entry's location, unescaped
     // Sorted runs: the folder whose new sitemap waits for its name's turn.
     const platform::FileFind* pendingSitemapSearch = nullptr;
-    platform::OutputFile outputFile;
+    SitemapFileSet outputFile;
+    SplitLimits splitLimits;
+    ContentDates contentDates;
+    bool entryDatesOn = false;  // each entry's lastmod from its file (time or content)
+    bool contentDatesFailed = false;
+    int sitemapAddressKnown = 1;
+    int robotsLineResult = 1;
+    int contentDatesSaved = 1;
+    std::uint64_t contentsRead = 0;
     bool writeToStandardOutput = false;
 
     bool writeFailed = false;
