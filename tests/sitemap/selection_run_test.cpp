@@ -340,6 +340,11 @@ TEST(DecideOnlyRunTest, WritesNothingAndStopsWhereTheCallerCancels) {
     settings.localFolder = site.Path();
     settings.sitemapPath = site / "sitemap.xml";
 
+    // Not even the record of content dates is opened.
+    TempFolder temp;
+    settings.output.lastmodFromContent = true;
+    settings.output.contentDatesPath = temp / "dates.sqlite";
+
     sitemap::SitemapGenerator generator;
     generator.SetDecideOnly(true);
     std::size_t decisions = 0;
@@ -352,6 +357,7 @@ TEST(DecideOnlyRunTest, WritesNothingAndStopsWhereTheCallerCancels) {
         ++files;
     }
     EXPECT_EQ(files, 20u);
+    EXPECT_FALSE(std::filesystem::exists(temp / "dates.sqlite"));
 
     // A preview bounded to five lines: the observer raises the cancel flag at the fifth.
     std::atomic<bool> cancel{false};
