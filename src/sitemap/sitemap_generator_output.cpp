@@ -88,8 +88,8 @@ void SitemapGenerator::AppendEntryLastmod(std::string& out, std::string_view pat
         return;  // no time to tell: no lastmod
     }
     std::int64_t seconds = static_cast<std::int64_t>(status.st_mtime);
-    // Folders keep their own time: only a file has content to compare.
-    // TODO(index pages): a folder listed for its index page should carry that page's date.
+    // Folders keep their own time: only a file has content to compare. A folder listed for its
+    // index page comes here with the page's path, so it carries the page's date.
     if (settings.output.lastmodFromContent && S_ISREG(status.st_mode)) {
         std::string relative(RelativePath(path));
         if constexpr (platform::kSeparator != '/') {
