@@ -340,6 +340,7 @@ sitemap::GenerateInput CVorlaneDlg::ReadGenerateInput(const WebsiteOptions& opti
     input.excludeFiles = GetDlgItemText(IDC_EXCLUDE_FILES);
     input.excludeFolders = GetDlgItemText(IDC_EXCLUDE_FOLDERS);
     input.output = options.output;
+    input.selection = options.selection;
     return input;
 }
 
@@ -513,6 +514,7 @@ void CVorlaneDlg::SaveWebsiteProfile() {
     values.lastmodFromFiles = m_options.output.lastmodFromFiles ? 1 : 0;
     values.lastmodFromContent = m_options.output.lastmodFromContent ? 1 : 0;
     values.sitemapAddress = m_options.output.sitemapAddress;
+    values.selection = m_options.selection;  // its keys likewise: only those set or already there
     profiles::SaveWebsiteProfileValues(settingsFolder + profiles::MakeProfileFileName(values.url), values);
 }
 
@@ -564,6 +566,7 @@ void CVorlaneDlg::LoadWebsiteProfile() {
     // A key the profile lacks is an option off.
     m_options = WebsiteOptions{};
     m_options.output = profiles::OutputOptionsFromProfile(values);
+    m_options.selection = values.selection.value_or(sitemap::SelectionOptions{});
 }
 
 // The text of the selected list entry; what the edit field shows plays no part.

@@ -161,7 +161,18 @@ void CWebsiteOptionsDlg::OnPreview() {
     }
     // The worker only decides: the generator writes no file in this mode, whatever the settings name.
     m_previewThread.reset(QThread::create([this, settings] {
-        (void)settings;  // TEMPORARY until the decisions reach main
+        sitemap::SitemapGenerator generator;
+        generator.SetCancelFlag(&m_previewCancel);
+        generator.SetDecideOnly(true);
+        generator.SetDecisionObserver([this](const sitemap::Decision& decision, std::string_view location) {
+            if (m_previewLines.size() == static_cast<std::size_t>(kPreviewLines)) {
+                m_previewCut = true;
+                m_previewCancel.store(true);  // the list is full: the rest of the walk is not needed
+                return;
+            }
+            m_previewLines.push_back(FromUtf8(sitemap::ExplainLine(decision, location)));
+        });
+        generator.Generate(settings);
     }));
     connect(m_previewThread.get(), &QThread::finished, this, &CWebsiteOptionsDlg::ShowPreview);
     m_previewThread->start();
