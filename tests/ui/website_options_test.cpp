@@ -175,6 +175,26 @@ TEST_F(OptionsTest, GenerateWritesTheSameSitemapGzipped) {
     EXPECT_EQ(Gunzip(m_temp / "out/map.xml.gz"), plain);
 }
 
+TEST_F(OptionsTest, GenerateWithPagesOnlyWritesWhatExcludingTheRestWould) {
+    m_temp.AddFile("site/a.html");
+    m_temp.AddFile("site/logo.png");
+    m_temp.AddFile("site/docs/b.PDF");
+    m_temp.AddFile("site/docs/app.js");
+    TypeWebsite("site");
+    Type(IDC_EXCLUDE_FILES, "*.png,*.js");
+    Click(IDC_GENERATE);
+    const std::string excluded = ReadWholeFile(m_temp / "out/map.xml");
+    ASSERT_NE(excluded.find("<loc>http://www.example.org/docs/b.PDF</loc>"), std::string::npos) << excluded;
+
+    Dialog().SetDlgItemText(IDC_EXCLUDE_FILES, "");
+    OpenOptions([](CWebsiteOptionsDlg& box) {
+        BoxClick(box, IDC_PAGES_ONLY);
+        BoxClick(box, IDOK);
+    });
+    Click(IDC_GENERATE);
+    EXPECT_EQ(ReadWholeFile(m_temp / "out/map.xml"), excluded);
+}
+
 TEST_F(OptionsTest, AnIndexRunTellsHowManyFilesItHolds) {
     // Seven entries (the root and six files) at three to a file: three files.
     for (const char* name : {"a.html", "b.html", "c.html", "d.html", "e.html", "f.html"}) {
