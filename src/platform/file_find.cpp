@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace platform {
@@ -100,7 +101,29 @@ bool FileFind::StartSearch(DIR* folder) {
     }
     m_currentPath = m_folderPrefix;
     m_currentNameOffset = m_currentPath.size();
+    if (m_sorted) {
+        ReadSorted();
+    }
     return ReadAhead();
+}
+
+// One folder's names at a time: the memory a sorted walk needs grows with the widest folder on
+// its path, not with the tree.
+void FileFind::ReadSorted() {
+    m_sortedNames.clear();
+    m_sortedEntries.clear();
+    m_sortedNext = 0;
+    while (const dirent* entry = ::readdir(m_folder)) {
+        if (m_matchesAll || ::fnmatch(m_mask.c_str(), entry->d_name, 0) == 0) {
+            const std::string_view name(entry->d_name);
+            m_sortedEntries.push_back({m_sortedNames.size(), name.size(), entry->d_type});
+            m_sortedNames.append(name);
+        }
+    }
+    const std::string_view names(m_sortedNames);
+    std::sort(m_sortedEntries.begin(), m_sortedEntries.end(), [names](const SortedEntry& a, const SortedEntry& b) {
+        return names.substr(a.offset, a.length) < names.substr(b.offset, b.length);
+    });
 }
 
 const FolderId& FileFind::GetFolderId() const {
@@ -114,6 +137,16 @@ const FolderId& FileFind::GetFolderId() const {
 
 bool FileFind::ReadAhead() {
     m_hasNext = false;
+    if (m_sorted) {
+        if (m_sortedNext < m_sortedEntries.size()) {
+            const SortedEntry& entry = m_sortedEntries[m_sortedNext];
+            m_nextName.assign(m_sortedNames, entry.offset, entry.length);
+            m_nextType = entry.type;
+            ++m_sortedNext;
+            m_hasNext = true;
+        }
+        return m_hasNext;
+    }
     while (const dirent* entry = ::readdir(m_folder)) {
         if (!m_matchesAll && ::fnmatch(m_mask.c_str(), entry->d_name, 0) != 0) {
             continue;
@@ -195,6 +228,9 @@ void FileFind::Close() {
     m_hasNext = false;
     m_hasFolderId = false;
     m_folderId = {};
+    m_sortedNames.clear();
+    m_sortedEntries.clear();
+    m_sortedNext = 0;
 }
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -76,9 +77,18 @@ public:
     // Ends the search.
     void Close();
 
+    // On: the searches started from now on read the whole folder first and report its entries
+    // in byte order of their names, so that two walks of one tree meet the entries in the same
+    // order. Off by default: entries come in the order the system lists them.
+    void SetSorted(bool on) { m_sorted = on; }
+
+    // The open folder, for reading an entry relative to it; -1 when none is open.
+    int FolderFd() const { return m_folder != nullptr ? ::dirfd(m_folder) : -1; }
+
 private:
     bool StartSearch(DIR* folder);
     bool ReadAhead();
+    void ReadSorted();
 
     DIR* m_folder = nullptr;
     mutable FolderId m_folderId;
@@ -90,6 +100,17 @@ private:
     std::string m_nextName;
     unsigned char m_nextType = DT_UNKNOWN;
     bool m_hasNext = false;
+
+    // A sorted folder's names, one after the other in one text, and where each one lies.
+    struct SortedEntry {
+        std::size_t offset;
+        std::size_t length;
+        unsigned char type;
+    };
+    bool m_sorted = false;
+    std::string m_sortedNames;
+    std::vector<SortedEntry> m_sortedEntries;
+    std::size_t m_sortedNext = 0;
 
     std::string m_currentPath;
     std::size_t m_currentNameOffset = 0;

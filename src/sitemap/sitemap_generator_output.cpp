@@ -88,10 +88,8 @@ void SitemapGenerator::AppendEntryLastmod(std::string& out, std::string_view pat
         return;  // no time to tell: no lastmod
     }
     std::int64_t seconds = static_cast<std::int64_t>(status.st_mtime);
-    // `path` is the file that stands at the entry's location: a folder listed under its own
-    // address keeps the folder's time (there is no content to compare); a folder address taken
-    // from an index page must be written with the page's path here, so that it carries the
-    // page's time, or the date of the page's content.
+    // Folders keep their own time: only a file has content to compare. A folder listed for its
+    // index page comes here with the page's path, so it carries the page's date.
     if (settings.output.lastmodFromContent && S_ISREG(status.st_mode)) {
         std::string relative(RelativePath(path));
         if constexpr (platform::kSeparator != '/') {
