@@ -9,6 +9,8 @@
 #include <dirent.h>
 #include <sys/types.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -18,6 +20,32 @@ struct FolderId {
     dev_t device = 0;
     ino_t inode = 0;
     bool operator==(const FolderId&) const = default;
+};
+
+// The whole content of one folder as the system lists it (its getdents64 records), read ahead of
+// the walk by another thread, together with the folder kept open for looking at its entries.
+class FolderListing {
+public:
+    FolderListing() = default;
+    FolderListing(FolderListing&& other) noexcept { *this = std::move(other); }
+    FolderListing& operator=(FolderListing&& other) noexcept;
+    ~FolderListing();
+
+    // Opens the folder `name` inside the open folder `parentFd` and reads all of it. False when
+    // the folder cannot be opened (the listing then holds the error number); a read error later
+    // on ends the listing there, as it ends a search.
+    bool Read(int parentFd, const char* name);
+
+    bool IsOpen() const { return m_fd >= 0; }
+    int ErrorNumber() const { return m_errorNumber; }
+    std::size_t Size() const { return m_size; }  // bytes held
+
+private:
+    friend class FileFind;
+    int m_fd = -1;
+    int m_errorNumber = 0;
+    std::unique_ptr<char[]> m_records;
+    std::size_t m_size = 0;
 };
 
 class FileFind {
@@ -35,6 +63,29 @@ public:
     // same as FindFile with that folder's path followed by "/*.*", but the folder is opened
     // relative to its parent, which spares the system looking up the whole path again.
     bool FindSubfolder(const FileFind& parent);
+
+    // The same as FindSubfolder, with the folder's content read ahead into `listing`, which is
+    // taken over. The entries come out exactly as FindSubfolder would deliver them.
+    bool FindSubfolder(const FileFind& parent, FolderListing&& listing);
+
+    // Reads the rest of the folder into memory now, so that ForEachSubfolder sees all of it.
+    void ReadWholeFolder();
+
+    // Calls `visit(position, name)` for every entry of the folder held in memory that the
+    // listing says is a folder (not a link), "." and ".." left out. The position is the one
+    // CurrentPosition gives while that entry is current.
+    template <typename Visit>
+    void ForEachSubfolder(Visit&& visit) const;
+
+    // Where the current entry stands in the folder; only meaningful after ReadWholeFolder.
+    std::size_t CurrentPosition() const { return m_currentPosition; }
+
+    // The open folder, for looking at its entries relative to it; -1 when none is open.
+    int Descriptor() const { return m_fd; }
+
+    // The modification time of the current entry (a link followed), looked up relative to the
+    // open folder. False when it cannot be read.
+    bool GetModificationTime(std::int64_t& secondsSinceEpoch) const;
 
     // Makes the next entry current. False when the entry it has just made current is the last
     // one (which is still valid and to be processed).
@@ -55,7 +106,7 @@ public:
 
     // True while a folder is open: a failed FindSubfolder leaves none open when the folder
     // itself could not be opened.
-    bool IsOpen() const { return m_folder != nullptr; }
+    bool IsOpen() const { return m_fd >= 0; }
 
     // The full path of the current entry: folder path, separator, name.
     const std::string& GetFilePath() const { return m_currentPath; }
@@ -77,17 +128,27 @@ public:
     void Close();
 
 private:
-    bool StartSearch(DIR* folder);
+    bool StartSearch(int fd);
+    bool Refill();
     bool ReadAhead();
 
-    DIR* m_folder = nullptr;
+    int m_fd = -1;
+    // getdents64 records: a buffer refilled as the search goes, or the whole folder.
+    std::unique_ptr<char[]> m_records;
+    std::size_t m_capacity = 0;
+    std::size_t m_filled = 0;
+    std::size_t m_position = 0;  // the next record to look at
+    bool m_atEnd = false;        // the system has nothing more to list
+    bool m_whole = false;        // every record of the folder is in m_records
+    std::size_t m_nextPosition = 0;
+    std::size_t m_currentPosition = 0;
     mutable FolderId m_folderId;
     mutable bool m_hasFolderId = false;
     std::string m_mask;
     bool m_matchesAll = true;
 
-    std::string m_folderPrefix;  // absolute folder path with a trailing separator
-    std::string m_nextName;
+    std::string m_folderPrefix;        // absolute folder path with a trailing separator
+    const char* m_nextName = nullptr;  // inside m_records
     unsigned char m_nextType = DT_UNKNOWN;
     bool m_hasNext = false;
 
@@ -99,6 +160,28 @@ private:
     bool m_hasTargetId = false;
     FolderId m_targetId;
 };
+
+// One record as getdents64 writes it.
+struct DirectoryRecord {
+    std::uint64_t inode;
+    std::int64_t offset;
+    unsigned short length;
+    unsigned char type;
+    char name[1];
+};
+
+template <typename Visit>
+void FileFind::ForEachSubfolder(Visit&& visit) const {
+    for (std::size_t position = 0; position < m_filled;) {
+        const auto* record = reinterpret_cast<const DirectoryRecord*>(m_records.get() + position);
+        const char* name = record->name;
+        const bool dots = name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+        if (record->type == DT_DIR && !dots) {
+            visit(position, name);
+        }
+        position += record->length;
+    }
+}
 
 // The absolute, lexically normalised form of a folder path ("." and ".." parts resolved,
 // separators single), with a trailing separator.
