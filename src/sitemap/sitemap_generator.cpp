@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "profiles/program_folders.h"
 #include "sitemap/split_list.h"
+#include "sitemap/substring_set.h"
 #include "sitemap/xml_text.h"
 
 namespace sitemap {
@@ -113,6 +114,7 @@ void SitemapGenerator::PrepareRun() {
     SplitList(settings.excludeFiles, ",", fileExclusions);
     SplitList(settings.excludeFolders, ",", folderExclusions);
     PrepareFolderPatterns();
+    PreparePatternSets();
 
     // The optional lines and the start of every location are the same for every entry of a
     // run: escape them once.
@@ -228,6 +230,16 @@ void SitemapGenerator::PrepareFolderPatterns() {
             pattern.push_back(kSeparator);
         }
     }
+}
+
+// The rules test every pattern against every path: prepared once, they cost one scan of a path.
+void SitemapGenerator::PreparePatternSets() {
+    std::vector<std::string> texts;
+    for (const std::string& pattern : fileExclusions) {
+        texts.push_back(FilePatternText(pattern));
+    }
+    fileExclusionSet.Assign(texts);
+    folderExclusionSet.Assign(folderExclusions);
 }
 
 void SitemapGenerator::WalkFolder(const std::string& folder) {
@@ -358,29 +370,12 @@ int SitemapGenerator::IsExcludedFolder(std::string_view path) const {
         bounded.push_back(kSeparator);
     }
 
-    const auto occurs = [&](const std::string& pattern) { return bounded.find(pattern) != std::string::npos; };
-    return std::any_of(folderExclusions.begin(), folderExclusions.end(), occurs) ? 1 : 0;
+    return folderExclusionSet.OccursIn(bounded) ? 1 : 0;
 }
 
+// A pattern with a "*" stands for the part the rule looks for (see FilePatternText).
 int SitemapGenerator::IsExcludedFile(std::string_view path) const {
-    const std::string_view remainder = RelativePath(path);
-    for (const std::string& pattern : fileExclusions) {
-        if (remainder.find(pattern) != std::string::npos) {
-            return 1;
-        }
-        const std::size_t star = pattern.find('*');
-        if (star == std::string::npos) {
-            continue;
-        }
-        // Only the first "*" counts: after a leading one the rest must occur literally,
-        // otherwise the part before it must.
-        const std::string_view stem = star == 0 ? std::string_view(pattern).substr(1)
-                                                : std::string_view(pattern).substr(0, star);
-        if (remainder.find(stem) != std::string::npos) {
-            return 1;
-        }
-    }
-    return 0;
+    return fileExclusionSet.OccursIn(RelativePath(path)) ? 1 : 0;
 }
 
 }  // namespace sitemap

@@ -1,8 +1,8 @@
 // One generation run: settings in, sitemap file out.
 #pragma once
 
-#include <cstddef>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -13,6 +13,7 @@
 #include "platform/file_find.h"
 #include "platform/output_file.h"
 #include "sitemap/sitemap_settings.h"
+#include "sitemap/substring_set.h"
 
 namespace sitemap {
 
@@ -132,6 +133,7 @@ private:
     };
 
     void PrepareRun();
+    void PreparePatternSets();
     int Fail(RunFailure why, int errorNumber);
     void WalkSearch(platform::FileFind& search, std::string_view folder, bool belowLink);
     bool IsOnTheWalk(const platform::FolderId& id) const;
@@ -146,6 +148,8 @@ private:
     std::string realRootFolder;  // the same with its links resolved, to spot links into it
     std::vector<std::string> fileExclusions;
     std::vector<std::string> folderExclusions;
+    SubstringSet fileExclusionSet;    // the file patterns, prepared for the walk
+    SubstringSet folderExclusionSet;  // the folder patterns, prepared for the walk
     platform::OutputFile outputFile;
     bool writeToStandardOutput = false;
 
