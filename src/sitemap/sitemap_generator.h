@@ -1,8 +1,8 @@
 // One generation run: settings in, sitemap file out.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
