@@ -179,12 +179,9 @@ void SitemapGenerator::WriteUrlEntry(std::string_view path) {
     }
     entryText.append("</loc>\r\n");
     if (lastmodFromFileTimes) {
-        fileTimePath.assign(path);
         std::int64_t seconds = 0;
-        const std::string lastmod =
-            platform::GetModificationTime(fileTimePath, seconds) ? FileTimeLastmod(seconds) : std::string();
-        if (!lastmod.empty()) {
-            AppendElementLine(entryText, "  ", "lastmod", lastmod);
+        if (ReadFileTime(path, seconds)) {
+            entryText.append(FileTimeLastmodLine(seconds));
         }
     } else {
         entryText.append(fixedLastmodLine);
@@ -195,8 +192,34 @@ void SitemapGenerator::WriteUrlEntry(std::string_view path) {
     ++entryCount;
 }
 
-void SitemapGenerator::WriteEntryIn(std::string_view path, std::string_view folder) {
+// A walked entry is looked at relative to its open folder, so the system need not walk the whole
+// path again; any other path (the root, the sitemap itself) is looked up as it is.
+bool SitemapGenerator::ReadFileTime(std::string_view path, std::int64_t& seconds) {
+    if (walkedEntry != nullptr) {
+        return walkedEntry->GetModificationTime(seconds);
+    }
+    fileTimePath.assign(path);
+    return platform::GetModificationTime(fileTimePath, seconds);
+}
+
+// Files written together share their second: the line is formatted again only when it changes.
+const std::string& SitemapGenerator::FileTimeLastmodLine(std::int64_t seconds) {
+    if (!hasLastFileTime || seconds != lastFileTime) {
+        lastFileTimeLine.clear();
+        const std::string lastmod = FileTimeLastmod(seconds);
+        if (!lastmod.empty()) {
+            AppendElementLine(lastFileTimeLine, "  ", "lastmod", lastmod);
+        }
+        lastFileTime = seconds;
+        hasLastFileTime = true;
+    }
+    return lastFileTimeLine;
+}
+
+void SitemapGenerator::WriteEntryIn(std::string_view path, std::string_view folder, const platform::FileFind* entry) {
+    walkedEntry = entry;
     WriteUrlEntry(path);
+    walkedEntry = nullptr;
     if (entryObserver) {
         entryObserver(entryCount, folder);
     }
@@ -283,7 +306,7 @@ void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view f
                 continue;
             }
             if (!IsExcludedFile(path)) {
-                WriteEntryIn(path, folder);
+                WriteEntryIn(path, folder, &search);
             }
             continue;
         }
@@ -291,7 +314,7 @@ void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view f
             continue;
         }
         if (settings.includeFolderNames == 1) {
-            WriteEntryIn(path, folder);
+            WriteEntryIn(path, folder, &search);
         }
         const bool throughLink = search.IsLink();
         if (throughLink && !EntersLink(search)) {

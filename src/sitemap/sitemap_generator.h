@@ -140,7 +140,10 @@ private:
     bool EntersLink(const platform::FileFind& search);
     bool IsOutputBeingWritten(const platform::FileFind& search) const;
     std::string_view RelativePath(std::string_view path) const;
-    void WriteEntryIn(std::string_view path, std::string_view folder);
+    // `entry`: the search whose current entry the path is, when there is one.
+    void WriteEntryIn(std::string_view path, std::string_view folder, const platform::FileFind* entry = nullptr);
+    bool ReadFileTime(std::string_view path, std::int64_t& seconds);
+    const std::string& FileTimeLastmodLine(std::int64_t seconds);
 
     SitemapSettings settings;
     std::string outputPath;
@@ -170,6 +173,10 @@ private:
     bool lastmodFromFileTimes = false;
     std::size_t entryCount = 0;
     std::string fileTimePath;        // reused: the entry's path as the file system wants it
+    const platform::FileFind* walkedEntry = nullptr;  // the search the entry being written comes from
+    std::int64_t lastFileTime = 0;                    // the file time of lastFileTimeLine
+    bool hasLastFileTime = false;
+    std::string lastFileTimeLine;
     std::string fixedLastmodLine;    // the escaped lastmod line of every entry, unless file times are used
     std::string fixedTailLines;      // the escaped changefreq and priority lines of every entry
     std::string fixedLocationStart;  // the loc line up to the path: indent, tag and escaped address
