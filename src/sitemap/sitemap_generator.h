@@ -173,13 +173,14 @@ private:
     bool lastmodFromFileTimes = false;
     std::size_t entryCount = 0;
     std::string fileTimePath;        // reused: the entry's path as the file system wants it
+    std::string fixedLastmodLine;    // the escaped lastmod line of every entry, unless file times are used
+    std::string fixedTailLines;      // the escaped changefreq and priority lines of every entry
+    std::string fixedLocationStart;  // the loc line up to the path: indent, tag and escaped address
+
     const platform::FileFind* walkedEntry = nullptr;  // the search the entry being written comes from
     std::int64_t lastFileTime = 0;                    // the file time of lastFileTimeLine
     bool hasLastFileTime = false;
     std::string lastFileTimeLine;
-    std::string fixedLastmodLine;    // the escaped lastmod line of every entry, unless file times are used
-    std::string fixedTailLines;      // the escaped changefreq and priority lines of every entry
-    std::string fixedLocationStart;  // the loc line up to the path: indent, tag and escaped address
 };
 
 }  // namespace sitemap
