@@ -175,7 +175,7 @@ void SitemapGenerator::WriteUrlEntry(std::string_view path) {
         std::replace(relative.begin(), relative.end(), kSeparator, '/');
         AppendIriPathAsXml(entryText, relative);
     } else {
-        AppendIriPathAsXml(entryText, RelativePath(path));
+        AppendRelativeLocation(RelativePath(path));
     }
     entryText.append("</loc>\r\n");
     if (lastmodFromFileTimes) {
@@ -214,6 +214,20 @@ const std::string& SitemapGenerator::FileTimeLastmodLine(std::int64_t seconds) {
         hasLastFileTime = true;
     }
     return lastFileTimeLine;
+}
+
+// The entries of one folder share its part of the path: it is escaped once, when it changes, and
+// each entry escapes only its name. Cut after a separator, no character is split.
+void SitemapGenerator::AppendRelativeLocation(std::string_view relative) {
+    const std::size_t nameStart = relative.rfind('/') + 1;  // 0 when there is no separator
+    const std::string_view folderPart = relative.substr(0, nameStart);
+    if (folderPart != escapedFolderPath) {
+        escapedFolderPath.assign(folderPart);
+        escapedFolderText.clear();
+        AppendIriPathAsXml(escapedFolderText, folderPart);
+    }
+    entryText.append(escapedFolderText);
+    AppendIriPathAsXml(entryText, relative.substr(nameStart));
 }
 
 void SitemapGenerator::WriteEntryIn(std::string_view path, std::string_view folder, const platform::FileFind* entry) {

@@ -143,6 +143,7 @@ private:
     // `entry`: the search whose current entry the path is, when there is one.
     void WriteEntryIn(std::string_view path, std::string_view folder, const platform::FileFind* entry = nullptr);
     bool ReadFileTime(std::string_view path, std::int64_t& seconds);
+    void AppendRelativeLocation(std::string_view relative);
     const std::string& FileTimeLastmodLine(std::int64_t seconds);
 
     SitemapSettings settings;
@@ -181,6 +182,8 @@ private:
     std::int64_t lastFileTime = 0;                    // the file time of lastFileTimeLine
     bool hasLastFileTime = false;
     std::string lastFileTimeLine;
+    std::string escapedFolderPath;  // the folder part of the last location, as it is
+    std::string escapedFolderText;  // the same, escaped
 };
 
 }  // namespace sitemap
