@@ -93,6 +93,23 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view start) {
            });
 }
 
+// --jobs says how to run, not what to write: it goes with a saved website too.
+bool IsWebsiteOption(std::string_view name) {
+    return name != "--jobs";
+}
+
+constexpr int kMaxJobs = 256;
+
+// Digits only, 0 to kMaxJobs.
+std::optional<int> ParseJobs(std::string_view value) {
+    if (value.empty() || value.size() > 3 ||
+        !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    const int jobs = std::stoi(std::string(value));
+    return jobs <= kMaxJobs ? std::optional<int>(jobs) : std::nullopt;
+}
+
 bool LooksLikeOption(std::string_view argument) {
     return argument.size() > 1 && argument.starts_with('-');
 }
@@ -152,6 +169,13 @@ public:
                                       "zone (2012-05-17T14:03:09+05:30) or mtime");
             }
             options.lastmod = value;
+        });
+        AddValueOption("--jobs", [&options](const std::string& value) {
+            options.jobs = ParseJobs(value);
+            if (!options.jobs) {
+                throw RefusedArgument(Quoted(value) + " is not a number of jobs; use 0 (one per core) or 1 to " +
+                                      std::to_string(kMaxJobs));
+            }
         });
         // A flag's value is "true" when none is given; "--include-folders=VALUE" hands over VALUE.
         m_generate->add_flag("--include-folders")->trigger_on_parse()->each([this, &options](const std::string& value) {
@@ -293,7 +317,7 @@ private:
                  Quoted(m_secondAddressValue));
         } else if (!strays.empty()) {
             Fail("unexpected argument " + Quoted(strays.front()));
-        } else if (addressGiven && !m_given.empty()) {
+        } else if (addressGiven && std::any_of(m_given.begin(), m_given.end(), IsWebsiteOption)) {
             Fail(
                 "a saved website's address cannot be combined with the options of generate; use either "
                 "\"generate ADDRESS\" or \"generate --url URL --folder DIR ...\"");
@@ -411,6 +435,10 @@ Options of generate --url:
                             (2012-05-17T14:03:09+05:30), or mtime: every entry gets its own
                             file's or folder's modification time, in UTC.
   --include-folders         Give every folder an entry of its own.
+
+Options of generate, also with ADDRESS:
+  --jobs N                  Threads to use: more than one read folders ahead of the walk (the
+                            sitemap is the same); 0 means one per core. Default: 1.
 
 Other options:
   -q, --quiet               No progress line and no success message; warnings and errors

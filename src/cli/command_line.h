@@ -37,6 +37,7 @@ struct GenerateOptions {
     std::string lastmod;     // as given; see lastmodForm
     LastmodForm lastmodForm = LastmodForm::kNone;
     bool includeFolders = false;
+    std::optional<int> jobs;  // --jobs: threads of the run, 0 for one per core; also with ADDRESS
 };
 
 struct CommandLine {

@@ -39,6 +39,12 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     int ErrorNumber() const { return m_errorNumber; }
     std::size_t Size() const { return m_size; }  // bytes held
+    int Descriptor() const { return m_fd; }
+
+    // As FileFind::ForEachSubfolder; the names stay where they are when a search takes the
+    // listing over.
+    template <typename Visit>
+    void ForEachSubfolder(Visit&& visit) const;
 
 private:
     friend class FileFind;
@@ -171,9 +177,9 @@ struct DirectoryRecord {
 };
 
 template <typename Visit>
-void FileFind::ForEachSubfolder(Visit&& visit) const {
-    for (std::size_t position = 0; position < m_filled;) {
-        const auto* record = reinterpret_cast<const DirectoryRecord*>(m_records.get() + position);
+void ForEachSubfolderRecord(const char* records, std::size_t size, Visit&& visit) {
+    for (std::size_t position = 0; position < size;) {
+        const auto* record = reinterpret_cast<const DirectoryRecord*>(records + position);
         const char* name = record->name;
         const bool dots = name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
         if (record->type == DT_DIR && !dots) {
@@ -181,6 +187,16 @@ void FileFind::ForEachSubfolder(Visit&& visit) const {
         }
         position += record->length;
     }
+}
+
+template <typename Visit>
+void FileFind::ForEachSubfolder(Visit&& visit) const {
+    ForEachSubfolderRecord(m_records.get(), m_filled, visit);
+}
+
+template <typename Visit>
+void FolderListing::ForEachSubfolder(Visit&& visit) const {
+    ForEachSubfolderRecord(m_records.get(), m_size, visit);
 }
 
 // The absolute, lexically normalised form of a folder path ("." and ".." parts resolved,

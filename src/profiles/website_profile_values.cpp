@@ -39,6 +39,7 @@ WebsiteProfileValues LoadWebsiteProfileValues(const std::string& profilePath) {
     values.enablePriority = number("EnablePriority");
     values.timeZoneIndex = number("TimeZone");
     values.enableFolderName = number("EnableFolderName");
+    values.jobs = number("Jobs");
     return values;
 }
 
@@ -65,6 +66,10 @@ int SaveWebsiteProfileValues(const std::string& profilePath, const WebsiteProfil
         if (file.SetString(kProfileSection, key, value) != 1) {
             return 0;
         }
+    }
+    // Written only when set, so a profile saved without it keeps its bytes.
+    if (values.jobs >= 0 && file.SetString(kProfileSection, "Jobs", std::to_string(values.jobs)) != 1) {
+        return 0;
     }
     return file.Commit();
 }

@@ -21,6 +21,8 @@ struct WebsiteProfileValues {
     int enableLastmodifiedTime = -1;
     int enablePriority = -1;
     int enableFolderName = -1;
+    // Not among the thirteen keys: "Jobs", written only when set (0 or more); -1 when missing.
+    int jobs = -1;
 };
 
 // Reads every key of the profile, from one read of the file; missing keys (or a missing file)

@@ -82,7 +82,9 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
 
     WriteText(kHeader);
     WriteEntryIn(rootFolder, rootFolder);
+    StartReadAhead();
     WalkSearch(rootSearch, rootFolder, false);
+    readAhead.reset();
     WriteText(kFooter);
 
     if (CancelRequested()) {
@@ -294,6 +296,7 @@ void SitemapGenerator::WalkFolder(const std::string& folder) {
 // `belowLink`: the folder was reached through a link. Only there can the walk meet a folder a
 // second time (or its own ancestor), so only there are folders checked and recorded.
 void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view folder, bool belowLink) {
+    const FolderReadAhead::Scope readAheadScope(readAhead.get(), search);
     searchesOnWalk.push_back(&search);
     bool more = true;
     while (more && !CancelRequested()) {
@@ -335,7 +338,7 @@ void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view f
             continue;
         }
         platform::FileFind subfolderSearch;
-        if (!subfolderSearch.FindSubfolder(search)) {
+        if (!OpenSubfolder(subfolderSearch, search)) {
             if (!subfolderSearch.IsOpen()) {
                 ++unreadableFolders;
             }
@@ -350,6 +353,19 @@ void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view f
         WalkSearch(subfolderSearch, path, belowLink || throughLink);
     }
     searchesOnWalk.pop_back();
+}
+
+// With more than one thread, the other threads list folders ahead of the walk; the walk itself
+// stays one thread, so the entries and their order are the same.
+void SitemapGenerator::StartReadAhead() {
+    const unsigned threads = FolderReadAhead::ThreadsForJobs(settings.jobs);
+    if (threads > 1) {
+        readAhead = std::make_unique<FolderReadAhead>(threads - 1);
+    }
+}
+
+bool SitemapGenerator::OpenSubfolder(platform::FileFind& subfolderSearch, const platform::FileFind& search) {
+    return readAhead ? readAhead->FindSubfolder(subfolderSearch, search) : subfolderSearch.FindSubfolder(search);
 }
 
 bool SitemapGenerator::IsOnTheWalk(const platform::FolderId& id) const {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -12,6 +13,7 @@
 
 #include "platform/file_find.h"
 #include "platform/output_file.h"
+#include "sitemap/folder_read_ahead.h"
 #include "sitemap/sitemap_settings.h"
 #include "sitemap/substring_set.h"
 
@@ -144,6 +146,8 @@ private:
     void WriteEntryIn(std::string_view path, std::string_view folder, const platform::FileFind* entry = nullptr);
     bool ReadFileTime(std::string_view path, std::int64_t& seconds);
     void AppendRelativeLocation(std::string_view relative);
+    void StartReadAhead();
+    bool OpenSubfolder(platform::FileFind& subfolderSearch, const platform::FileFind& search);
     const std::string& FileTimeLastmodLine(std::int64_t seconds);
 
     SitemapSettings settings;
@@ -182,8 +186,9 @@ private:
     std::int64_t lastFileTime = 0;                    // the file time of lastFileTimeLine
     bool hasLastFileTime = false;
     std::string lastFileTimeLine;
-    std::string escapedFolderPath;  // the folder part of the last location, as it is
-    std::string escapedFolderText;  // the same, escaped
+    std::string escapedFolderPath;               // the folder part of the last location, as it is
+    std::string escapedFolderText;               // the same, escaped
+    std::unique_ptr<FolderReadAhead> readAhead;  // during a run with more than one thread
 };
 
 }  // namespace sitemap

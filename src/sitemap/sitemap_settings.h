@@ -5,6 +5,9 @@
 
 namespace sitemap {
 
+// One thread: see the README's benchmark for why.
+inline constexpr int kDefaultJobs = 1;
+
 struct SitemapSettings {
     int includeFolderNames = 0;  // 1: accepted folders get an entry of their own
     std::string websiteUrl;      // ends with "/" unless empty
@@ -15,6 +18,8 @@ struct SitemapSettings {
     std::string excludeFolders;  // comma-separated, as typed
     std::string excludeFiles;    // comma-separated, as typed
     std::string sitemapPath;     // empty: "sitemap.xml" in the product folder
+
+    int jobs = kDefaultJobs;  // threads of a run; more than one list folders ahead of the walk; 0: one per core
 };
 
 }  // namespace sitemap
