@@ -173,37 +173,54 @@ bool FolderReadAhead::HasRoom() const {
     return m_heldListings < kMaxHeldListings && m_heldBytes < kMaxHeldBytes;
 }
 
-// The first folder not yet read below `node` (itself included), in the order of the walk.
-FolderReadAhead::Node* FolderReadAhead::FirstWaiting(Node& node, Node*& parent) {
+// The first folder not yet read below `node` (itself included), in the order of the walk, after
+// `skip` others not yet read. The subfolders already settled are not looked at again, so a
+// search costs about the depth.
+FolderReadAhead::Node* FolderReadAhead::FirstWaiting(Node& node, Node*& parent, std::size_t& skip) {
     if (node.state == State::kWaiting) {
-        return &node;
+        if (skip == 0) {
+            return &node;
+        }
+        --skip;
+        return nullptr;
     }
     if (node.state != State::kRead) {
         return nullptr;
     }
-    for (Node& subfolder : node.subfolders) {
-        if (Node* found = FirstWaiting(subfolder, parent)) {
+    return FirstWaitingBelow(node, node.settled, parent, skip);
+}
+
+FolderReadAhead::Node* FolderReadAhead::FirstWaitingBelow(Node& node, std::size_t from, Node*& parent,
+                                                          std::size_t& skip) {
+    for (std::size_t index = std::max(from, node.settled); index < node.subfolders.size(); ++index) {
+        Node& subfolder = node.subfolders[index];
+        if (Node* found = FirstWaiting(subfolder, parent, skip)) {
             if (found == &subfolder) {
                 parent = &node;
             }
             return found;
         }
+        if (index == node.settled && IsSettled(subfolder)) {
+            ++node.settled;
+        }
     }
     return nullptr;
 }
 
-// Where the walk goes next: below the folder it entered last, then below those around it.
+// Nothing is left to read in it or below it.
+bool FolderReadAhead::IsSettled(const Node& node) {
+    return node.state == State::kTaken || node.state == State::kGone ||
+           (node.state == State::kRead && node.settled == node.subfolders.size());
+}
+
+// Where the walk goes next: below the folder it entered last, then below those around it. The
+// very next folders are left to the walk, which reads them itself when it has caught up with
+// the readers, rather than wait for a reader that has just started on them.
 FolderReadAhead::Node* FolderReadAhead::NextToRead(Node*& parent) {
-    for (auto entered = m_entered.begin(); entered != m_entered.end(); ++entered) {
-        Node& folder = *entered->node;
-        for (std::size_t index = folder.nextToTake; index < folder.subfolders.size(); ++index) {
-            Node& subfolder = folder.subfolders[index];
-            if (Node* found = FirstWaiting(subfolder, parent)) {
-                if (found == &subfolder) {
-                    parent = &folder;
-                }
-                return found;
-            }
+    std::size_t skip = kLeftToTheWalk;
+    for (auto entered = m_entered.rbegin(); entered != m_entered.rend(); ++entered) {
+        if (Node* found = FirstWaitingBelow(*entered->node, entered->node->nextToTake, parent, skip)) {
+            return found;
         }
     }
     return nullptr;

@@ -24,6 +24,7 @@ class FolderReadAhead {
 public:
     static constexpr std::size_t kMaxHeldListings = 128;
     static constexpr std::size_t kMaxHeldBytes = 8 * 1024 * 1024;
+    static constexpr std::size_t kLeftToTheWalk = 1;
 
     // Starts `readers` threads (none when 0, or when the system refuses them: the walk then
     // reads every folder itself).
@@ -85,6 +86,7 @@ private:
         bool subfoldersKnown = false;
         std::size_t nextToTake = 0;  // the walk's place among them
         std::size_t reading = 0;     // subfolders being read right now
+        std::size_t settled = 0;     // the subfolders before it have nothing left to read below
     };
     struct Entered {
         const platform::FileFind* search = nullptr;
@@ -95,7 +97,9 @@ private:
     void Read();
     bool HasRoom() const;
     Node* NextToRead(Node*& parent);
-    static Node* FirstWaiting(Node& node, Node*& parent);
+    static Node* FirstWaiting(Node& node, Node*& parent, std::size_t& skip);
+    static Node* FirstWaitingBelow(Node& node, std::size_t from, Node*& parent, std::size_t& skip);
+    static bool IsSettled(const Node& node);
     static bool IsBeingRead(const Node& node);
     void Drop(Node& node);
     void WakeReadersIfRoom();
