@@ -32,6 +32,7 @@ package:
 	$(MAKE) build PRESET=$(PACKAGE_PRESET)
 	cmake --build build/$(PACKAGE_PRESET) --target package
 
-# The side-by-side benchmark (see README): FILES=1000000 by default.
+# The side-by-side benchmark (see README): FILES=1000000 by default; ROUNDS=7, COLD=1 (root)
+# to drop the page cache before every run.
 bench: deps
 	bench/run-benchmark $(FILES)
