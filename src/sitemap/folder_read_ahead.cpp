@@ -79,31 +79,56 @@ void FolderReadAhead::Enter(platform::FileFind& folder) {
 }
 
 void FolderReadAhead::Leave(const platform::FileFind& folder) {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (m_entered.empty() || m_entered.back().search != &folder) {
         return;
     }
     Entered left = std::move(m_entered.back());
     m_entered.pop_back();  // no reader starts below it any more
     Node& node = *left.node;
-    // A read still running needs its folder open, and writes into the tree.
+    // A read still running below writes into the tree when it ends: that part is kept until then,
+    // rather than the walk waiting for a reader the system may not be running just now.
     if (IsBeingRead(node)) {
-        m_walkWaits = true;
-        m_readDone.wait(lock, [&] { return !IsBeingRead(node); });
-        m_walkWaits = false;
-    }
-    for (Node& subfolder : node.subfolders) {
-        Drop(subfolder);
+        m_buried.push_back({std::move(left.owned), std::move(node.subfolders)});
+    } else {
+        for (Node& subfolder : node.subfolders) {
+            Drop(subfolder);
+        }
     }
     node.subfolders.clear();
+    FreeBuried();
     WakeReadersIfRoom();
+}
+
+void FolderReadAhead::FreeBuried() {
+    for (auto buried = m_buried.begin(); buried != m_buried.end();) {
+        const bool inUse = std::any_of(m_inFlight.begin(), m_inFlight.end(), [&](const auto& read) {
+            return read.first == buried->owned.get() || Holds(buried->subfolders, read.first) ||
+                   Holds(buried->subfolders, read.second);
+        });
+        if (inUse) {
+            ++buried;
+            continue;
+        }
+        for (Node& subfolder : buried->subfolders) {
+            Drop(subfolder);
+        }
+        buried = m_buried.erase(buried);
+    }
+}
+
+bool FolderReadAhead::Holds(const std::vector<Node>& nodes, const Node* node) {
+    if (!nodes.empty() && node >= nodes.data() && node < nodes.data() + nodes.size()) {
+        return true;
+    }
+    return std::any_of(nodes.begin(), nodes.end(), [&](const Node& each) { return Holds(each.subfolders, node); });
 }
 
 bool FolderReadAhead::FindSubfolder(platform::FileFind& search, const platform::FileFind& parent) {
     platform::FolderListing listing;
     bool read = false;
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_taken = nullptr;
         if (!m_entered.empty() && m_entered.back().search == &parent) {
             Node& folder = *m_entered.back().node;
@@ -119,11 +144,7 @@ bool FolderReadAhead::FindSubfolder(platform::FileFind& search, const platform::
             if (folder.nextToTake < folder.subfolders.size() &&
                 folder.subfolders[folder.nextToTake].position == position) {
                 Node& subfolder = folder.subfolders[folder.nextToTake++];
-                if (subfolder.state == State::kReading) {
-                    m_walkWaits = true;
-                    m_readDone.wait(lock, [&] { return subfolder.state != State::kReading; });
-                    m_walkWaits = false;
-                }
+                // One being read is read again here: the reader's copy is dropped when it ends.
                 if (subfolder.state == State::kRead) {
                     listing = std::move(subfolder.listing);
                     --m_heldListings;
@@ -239,6 +260,7 @@ void FolderReadAhead::Read() {
         }
         next->state = State::kReading;
         ++parent->reading;
+        m_inFlight.emplace_back(parent, next);
         ++m_heldListings;  // counted now, so that the readers together stay within the window
         const int descriptor = parent->descriptor;
         // A copy: the walk may take the parent's listing over, and close it, while this runs.
@@ -250,16 +272,19 @@ void FolderReadAhead::Read() {
         AddSubfolders(read, read.listing);
 
         lock.lock();
+        m_inFlight.erase(std::find(m_inFlight.begin(), m_inFlight.end(), std::make_pair(parent, next)));
+        --parent->reading;
+        if (next->state != State::kReading) {
+            // The walk read it itself meanwhile, or has left it behind.
+            --m_heldListings;
+            continue;
+        }
         next->listing = std::move(read.listing);
         next->descriptor = next->listing.Descriptor();
         next->subfolders = std::move(read.subfolders);
         next->subfoldersKnown = true;
         next->state = State::kRead;
         m_heldBytes += next->listing.Size();
-        --parent->reading;
-        if (m_walkWaits) {
-            m_readDone.notify_all();
-        }
         if (m_idleReaders > 0 && !next->subfolders.empty()) {
             m_workOrStop.notify_all();
         }

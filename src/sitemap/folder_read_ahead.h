@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/file_find.h"
@@ -102,19 +103,27 @@ private:
     static bool IsSettled(const Node& node);
     static bool IsBeingRead(const Node& node);
     void Drop(Node& node);
+    void FreeBuried();
+    static bool Holds(const std::vector<Node>& nodes, const Node* node);
     void WakeReadersIfRoom();
     template <typename Listing>
     static void AddSubfolders(Node& node, const Listing& listing);
 
     std::mutex m_mutex;
     std::condition_variable m_workOrStop;  // idle readers wait here
-    std::condition_variable m_readDone;    // the walk waits here for a folder being read
     std::vector<Entered> m_entered;        // the walk's open folders, the last entered last
     Node* m_taken = nullptr;               // the subfolder FindSubfolder handed to the walk last
     std::size_t m_heldListings = 0;
     std::size_t m_heldBytes = 0;
     std::size_t m_idleReaders = 0;
-    bool m_walkWaits = false;
+    // The folders being read, each with the folder it is read in: what a reader will write to.
+    std::vector<std::pair<Node*, Node*>> m_inFlight;
+    // What the walk has left while a reader was still at work below it.
+    struct Buried {
+        std::unique_ptr<Node> owned;
+        std::vector<Node> subfolders;
+    };
+    std::vector<Buried> m_buried;
     bool m_stopping = false;
     std::vector<std::thread> m_readers;
 };
