@@ -29,11 +29,16 @@ FolderReadAhead::~FolderReadAhead() {
     }
 }
 
+// A hand-edited profile may hold any number: more threads than that only wait for each other.
 unsigned FolderReadAhead::ThreadsForJobs(int jobs) {
+    constexpr int kMostThreads = 256;
     if (jobs > 0) {
-        return static_cast<unsigned>(jobs);
+        return static_cast<unsigned>(std::min(jobs, kMostThreads));
     }
-    return std::max(1u, std::thread::hardware_concurrency());
+    if (jobs < 0) {
+        return 1;
+    }
+    return std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(kMostThreads));
 }
 
 template <typename Listing>

@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
+#include <thread>
 
 #include "sitemap/sitemap_generator.h"
 #include "support/temp_folder.h"
@@ -115,6 +117,18 @@ TEST_F(ReadAheadTest, CancelStopsTheThreadsAndKeepsTheOldSitemap) {
         EXPECT_EQ(seen, stopAt);  // not one entry after the flag
         EXPECT_EQ(ReadWholeFile(settings.sitemapPath), "old");
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReadAheadThreads, JobsAsGivenOnePerCoreForZeroAndABound) {
+    EXPECT_EQ(sitemap::FolderReadAhead::ThreadsForJobs(1), 1u);
+    EXPECT_EQ(sitemap::FolderReadAhead::ThreadsForJobs(3), 3u);
+    EXPECT_EQ(sitemap::FolderReadAhead::ThreadsForJobs(-4), 1u);
+    EXPECT_EQ(sitemap::FolderReadAhead::ThreadsForJobs(100000), 256u);
+    EXPECT_EQ(sitemap::FolderReadAhead::ThreadsForJobs(0), std::max(1u, std::thread::hardware_concurrency()));
 }
 
 }  // namespace
