@@ -44,15 +44,15 @@ if(TARGET vorlane)
     install(FILES ${PROJECT_BINARY_DIR}/${VORLANE_APP_ID}.metainfo.xml
       DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-    # One drawing, src/app/resources/vorlane.svg. The window's own 16 and 32 px renderings sit next
+    # One drawing, src/ui/resources/vorlane.svg. The window's own 16 and 32 px renderings sit next
     # to it; the larger ones are in packaging/icons (scripts/render-icons makes them all).
     set(icon_theme_dir ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
-    install(FILES ${PROJECT_SOURCE_DIR}/src/app/resources/vorlane.svg
+    install(FILES ${PROJECT_SOURCE_DIR}/src/ui/resources/vorlane.svg
       DESTINATION ${icon_theme_dir}/scalable/apps RENAME ${VORLANE_APP_ID}.svg)
     foreach(size IN LISTS VORLANE_ICON_SIZES)
       set(png ${VORLANE_PACKAGING_DIR}/icons/vorlane-${size}.png)
       if(NOT EXISTS ${png})
-        set(png ${PROJECT_SOURCE_DIR}/src/app/resources/vorlane-${size}.png)
+        set(png ${PROJECT_SOURCE_DIR}/src/ui/resources/vorlane-${size}.png)
       endif()
       install(FILES ${png} DESTINATION ${icon_theme_dir}/${size}x${size}/apps RENAME ${VORLANE_APP_ID}.png)
     endforeach()

@@ -1,4 +1,4 @@
-// The main window's template.
+// The templates of the program's windows.
 #include "ui/dialog_template.h"
 
 #include <array>
@@ -46,13 +46,36 @@ constexpr std::array kControls = {
 
 constexpr DialogTemplate kVorlaneDialog{"Vorlane", {379, 342}, kControls};
 
+// The maker's addresses stay bare (a host name, an e-mail address): the links open their text.
+constexpr std::array kAboutControls = {
+    DialogControl{kNoControlId, K::Icon, "", {14, 14, 20, 20}, kNoStyle, {}, "icon"},
+    DialogControl{kNoControlId, K::Label, "Vorlane", {42, 14, 114, 8}, kNoStyle, {}, "productName"},
+    DialogControl{kNoControlId, K::Label, "Copyright (C) 2026 Tessaly", {17, 80, 168, 8}, kNoStyle, {}, "copyright"},
+    DialogControl{IDOK, K::DefaultPushButton, "OK", {75, 96, 50, 14}, kNoStyle, {}, "okButton"},
+    DialogControl{IDC_EMAIL_LINK, K::Label, "support@tessaly.example", {73, 42, 105, 12}, kNoStyle, {}, "m_lnkEmail"},
+    DialogControl{IDC_WEBSITE_LINK, K::Label, "www.tessaly.example", {73, 62, 100, 13}, kNoStyle, {}, "m_lnkWebsite"},
+    DialogControl{kNoControlId, K::Label, "Freeware, Version ", {47, 29, 64, 9}, kNoStyle, {}, "versionCaption"},
+    DialogControl{IDC_VERSION, K::Label, "", {114, 28, 17, 8}, kNoStyle, {}, "m_stcVersion"},
+    DialogControl{kNoControlId, K::Label, "Website:", {22, 62, 30, 13}, kNoStyle, {}, "websiteCaption"},
+    DialogControl{kNoControlId, K::Label, "E-Mail:", {22, 42, 22, 12}, kNoStyle, {}, "emailCaption"},
+};
+
+constexpr DialogTemplate kAboutDialog{"About Vorlane", {212, 126}, kAboutControls};
+
 }  // namespace
 
 const DialogTemplate& VorlaneDialogTemplate() {
     return kVorlaneDialog;
 }
 
+const DialogTemplate& AboutDialogTemplate() {
+    return kAboutDialog;
+}
+
 QString ControlObjectName(const DialogControl& control, int row) {
+    if (!control.name.empty()) {
+        return QString::fromLatin1(control.name.data(), static_cast<qsizetype>(control.name.size()));
+    }
     return control.id == kNoControlId ? QStringLiteral("label%1").arg(row) : ControlObjectName(control.id);
 }
 

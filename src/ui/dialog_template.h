@@ -1,5 +1,6 @@
-// The main window's layout as data: every control with its number, kind, caption, place and size
-// in dialog units (see dialog_units.h for their conversion to pixels).
+// The program's windows as data: every control with its number, kind, caption, place and size in
+// dialog units (see dialog_units.h for their conversion to pixels). template_dialog.h builds a
+// window from this.
 #pragma once
 
 #include <QFont>
@@ -40,19 +41,27 @@ inline constexpr int IDC_TIME_RADIO = 1022;
 inline constexpr int IDC_TIME_GROUP = 1023;
 inline constexpr int IDC_INCLUDE_FOLDER_NAMES = 1028;
 
+// The About box.
+inline constexpr int IDOK = 1;
+inline constexpr int IDC_EMAIL_LINK = 1025;
+inline constexpr int IDC_WEBSITE_LINK = 1026;
+inline constexpr int IDC_VERSION = 1029;
+
 // Menu commands.
 inline constexpr int ID_MENU_EXIT = 32771;
 inline constexpr int ID_MENU_ABOUT = 32772;
 
 enum class ControlKind {
-    EditableCombo,  // drop-down combo box: an edit field over a list
-    ListCombo,      // drop-down list: a choice from the list only
-    PushButton,
+    EditableCombo,      // drop-down combo box: an edit field over a list
+    ListCombo,          // drop-down list: a choice from the list only
+    PushButton,         // never the default button: Enter presses it only while it has the focus
+    DefaultPushButton,  // the button that Enter presses wherever the focus is
     CheckBox,
     RadioButton,
     DatePicker,
     TimePicker,
-    Label,
+    Label,  // a static text, left-aligned
+    Icon,   // the program icon
     Edit,
     MultiLineEdit,  // Enter ends the dialog rather than breaking the line
     GroupBox,
@@ -72,6 +81,7 @@ struct DialogControl {
     QRect rect;  // dialog units; for combo boxes the height includes the dropped-down list
     unsigned styles = kNoStyle;
     std::span<const std::string_view> entries = {};  // the list entries the template adds
+    std::string_view name = {};                      // an object name of its own, if any
 };
 
 struct DialogTemplate {
@@ -80,11 +90,13 @@ struct DialogTemplate {
     std::span<const DialogControl> controls;
 };
 
-// The main window, in tab order.
+// The main window and the About box, each in tab order.
 const DialogTemplate& VorlaneDialogTemplate();
+const DialogTemplate& AboutDialogTemplate();
 
-// Object names: "ctl" + control number for numbered controls ("ctl1010", "ctl2"), "label" + row
-// (1-based, in template order) for labels ("label23").
+// Object names: the row's own name when it has one; else "ctl" + control number for numbered
+// controls ("ctl1010", "ctl2"), "label" + row (1-based, in template order) for the others
+// ("label23").
 QString ControlObjectName(const DialogControl& control, int row);
 inline QString ControlObjectName(int id) {
     return QStringLiteral("ctl%1").arg(id);

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QPointer>
 #include <deque>
+#include <vector>
 
 namespace ui {
 
@@ -18,6 +19,12 @@ struct Answers {
     int saveDialogsShown = 0;
     QPointer<QWidget> lastSaveDialogOwner;
 };
+
+// The browsers open now; each ends its own loop.
+std::vector<QPointer<QFileDialog>>& OpenBrowsers() {
+    static std::vector<QPointer<QFileDialog>> browsers;
+    return browsers;
+}
 
 Answers& TheAnswers() {
     static Answers answers;
@@ -71,9 +78,19 @@ std::optional<std::string> ChooseFolder() {
     const auto dialog = MakeFolderDialog();
     QEventLoop loop;
     QObject::connect(dialog.get(), &QDialog::finished, &loop, &QEventLoop::quit);
+    OpenBrowsers().emplace_back(dialog.get());
     dialog->show();
     loop.exec();
+    std::erase(OpenBrowsers(), dialog.get());
     return ChosenPath(*dialog);
+}
+
+void CloseFolderBrowsers() {
+    for (const QPointer<QFileDialog>& browser : std::vector(OpenBrowsers())) {
+        if (browser != nullptr) {
+            browser->reject();
+        }
+    }
 }
 
 int BrowseForFolder(std::string& path) {

@@ -18,6 +18,9 @@ std::optional<std::string> ChooseFolder();
 // Nonzero when a folder was chosen, its path then in `path`; 0 otherwise, `path` unchanged.
 int BrowseForFolder(std::string& path);
 
+// Closes every open folder browser as cancelled, so that its loop ends.
+void CloseFolderBrowsers();
+
 // The save dialog for the sitemap file, owned by `owner`, which it disables while open. The
 // chosen full path, or nothing when the dialog did not end with OK.
 std::optional<std::string> ChooseSaveFileName(QWidget* owner);
@@ -29,7 +32,7 @@ std::unique_ptr<QFileDialog> MakeSaveFileDialog(QWidget* owner);
 // For tests: while one exists, the two functions show nothing and hand out the answers given
 // here in order; with no answer left they answer "cancelled".
 class FileDialogAnswers {
-  public:
+public:
     FileDialogAnswers();
     ~FileDialogAnswers();
     FileDialogAnswers(const FileDialogAnswers&) = delete;

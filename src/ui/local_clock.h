@@ -10,7 +10,7 @@ std::tm LocalTimeNow();
 
 // For tests: fixes the time that LocalTimeNow gives for the life of the object.
 class FixedLocalTime {
-  public:
+public:
     explicit FixedLocalTime(const std::tm& time);
     ~FixedLocalTime();
     FixedLocalTime(const FixedLocalTime&) = delete;

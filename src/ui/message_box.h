@@ -22,7 +22,7 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* owner, const QString& text)
 
 // For tests: from now on AfxMessageBox records its texts and shows nothing.
 class MessageBoxRecorder {
-  public:
+public:
     MessageBoxRecorder();
     ~MessageBoxRecorder();
     MessageBoxRecorder(const MessageBoxRecorder&) = delete;

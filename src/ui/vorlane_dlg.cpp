@@ -16,19 +16,20 @@
 #include <QRadioButton>
 #include <QTimeEdit>
 #include <QToolTip>
-#include <algorithm>
 
-#include "app/about_dlg.h"
 #include "platform/file_system.h"
 #include "profiles/program_folders.h"
 #include "profiles/website_profile.h"
 #include "profiles/website_profile_values.h"
 #include "sitemap/generate_command.h"
 #include "sitemap/option_lists.h"
-#include "sitemap/sitemap_generator.h"
+#include "ui/about_dlg.h"
 #include "ui/file_dialogs.h"
+#include "ui/generation_run.h"
 #include "ui/local_clock.h"
 #include "ui/message_box.h"
+#include "ui/program_icon.h"
+#include "ui/website_box.h"
 
 using namespace ui;
 
@@ -57,134 +58,33 @@ const QString kIncludeFolderNamesTip = QStringLiteral(
     "sitemap \r\n example: http://www.tessaly.example/deals/  instead of "
     "http://www.tessaly.example/deals/index.html  ");
 
-// A multi-line box in which Enter is no line break: the key goes on to the dialog, which ends.
-class ExclusionEdit : public QPlainTextEdit {
-  public:
-    explicit ExclusionEdit(QWidget* parent) : QPlainTextEdit(parent) {
-        setLineWrapMode(QPlainTextEdit::NoWrap);
-        setTabChangesFocus(true);
-    }
-
-  protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            event->ignore();
-            return;
-        }
-        QPlainTextEdit::keyPressEvent(event);
-    }
-};
-
-// Check boxes and radio buttons answer a click anywhere in their rectangle, not only on the
-// mark and caption, as their template size promises.
-template <class Button>
-class WholeAreaButton : public Button {
-  public:
-    using Button::Button;
-
-  protected:
-    bool hitButton(const QPoint& position) const override { return this->rect().contains(position); }
-};
-
-// Typing in the website box's edit field leaves no list entry selected, so a profile command
-// never acts on an entry other than the text shows.
-void DropSelectionWhenTyping(QComboBox* combo) {
-    QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo, [combo](const QString& text) {
-        if (combo->currentIndex() == -1) {
-            return;
-        }
-        QLineEdit* edit = combo->lineEdit();
-        const int cursor = edit->cursorPosition();
-        combo->setCurrentIndex(-1);
-        edit->setText(text);
-        edit->setCursorPosition(cursor);
-    });
-}
-
-QWidget* CreateControl(const DialogControl& control, QWidget* parent) {
-    const QString caption = FromUtf8(control.caption);
-    switch (control.kind) {
-        case ControlKind::EditableCombo: {
-            auto* combo = new QComboBox(parent);
-            combo->setEditable(true);
-            combo->setInsertPolicy(QComboBox::NoInsert);
-            combo->setCompleter(nullptr);  // the text stays as typed
-            DropSelectionWhenTyping(combo);
-            return combo;
-        }
-        case ControlKind::ListCombo:
-            return new QComboBox(parent);
-        case ControlKind::PushButton: {
-            auto* button = new QPushButton(caption, parent);
-            button->setAutoDefault(true);  // Enter presses the button that has the focus
-            return button;
-        }
-        case ControlKind::CheckBox:
-            return new WholeAreaButton<QCheckBox>(caption, parent);
-        case ControlKind::RadioButton:
-            return new WholeAreaButton<QRadioButton>(caption, parent);
-        case ControlKind::DatePicker: {
-            auto* picker = new QDateEdit(QDate::currentDate(), parent);
-            picker->setCalendarPopup(true);
-            picker->setLocale(QLocale::c());  // plain digits whatever the user's locale
-            return picker;
-        }
-        case ControlKind::TimePicker: {
-            auto* picker = new QTimeEdit(QTime::currentTime(), parent);
-            picker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-            picker->setLocale(QLocale::c());
-            return picker;
-        }
-        case ControlKind::Label: {
-            auto* label = new QLabel(caption, parent);
-            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            return label;
-        }
-        case ControlKind::Edit:
-            return new QLineEdit(parent);
-        case ControlKind::MultiLineEdit:
-            return new ExclusionEdit(parent);
-        case ControlKind::GroupBox:
-            return new QGroupBox(caption, parent);
-    }
-    return nullptr;
-}
-
-template <class T>
-void DDX_Control(const CVorlaneDlg& dialog, int id, T*& member) {
-    member = qobject_cast<T*>(dialog.GetDlgItem(id));
-    Q_ASSERT(member != nullptr);
-}
-
 }  // namespace
 
 // In the order in which the events are looked up; no two entries match the same event.
 const CVorlaneDlg::MessageMapEntry CVorlaneDlg::kMessageMap[] = {
-    {IDC_OPEN_FOLDER, IDC_OPEN_FOLDER, Notification::Clicked, &CVorlaneDlg::OnOpenFolder, nullptr},
-    {IDC_CHANGEFREQ_CHECK, IDC_CHANGEFREQ_CHECK, Notification::Clicked, &CVorlaneDlg::OnChangeFrequencyCheck, nullptr},
-    {IDC_PRIORITY_CHECK, IDC_PRIORITY_CHECK, Notification::Clicked, &CVorlaneDlg::OnPriorityCheck, nullptr},
-    {ID_MENU_EXIT, ID_MENU_EXIT, Notification::Command, &CVorlaneDlg::OnMenuExit, nullptr},
-    {IDC_GENERATE, IDC_GENERATE, Notification::Clicked, &CVorlaneDlg::OnGenerateSitemap, nullptr},
-    {IDC_SAVE_WEBSITE, IDC_SAVE_WEBSITE, Notification::Clicked, &CVorlaneDlg::OnSaveWebsite, nullptr},
-    {IDC_WEBSITE, IDC_WEBSITE, Notification::SelChange, &CVorlaneDlg::OnWebsiteSelChange, nullptr},
-    {0, 65535, Notification::ToolTipText, nullptr, &CVorlaneDlg::OnToolTipNeedText},
-    {IDC_EXCLUDE_FOLDERS, IDC_EXCLUDE_FOLDERS, Notification::SetFocus, &CVorlaneDlg::OnExcludeFoldersSetFocus, nullptr},
-    {IDC_EXCLUDE_FILES, IDC_EXCLUDE_FILES, Notification::SetFocus, &CVorlaneDlg::OnExcludeFilesSetFocus, nullptr},
-    {IDC_EXCLUDE_FILES, IDC_EXCLUDE_FILES, Notification::KillFocus, &CVorlaneDlg::OnExcludeFilesKillFocus, nullptr},
-    {IDC_EXCLUDE_FOLDERS, IDC_EXCLUDE_FOLDERS, Notification::KillFocus, &CVorlaneDlg::OnExcludeFoldersKillFocus,
-     nullptr},
-    {IDC_DATE_CHECK, IDC_DATE_CHECK, Notification::Clicked, &CVorlaneDlg::OnDateCheck, nullptr},
-    {IDC_TIME_CHECK, IDC_TIME_CHECK, Notification::Clicked, &CVorlaneDlg::OnTimeCheck, nullptr},
-    {IDC_TIME_RADIO, IDC_TIME_RADIO, Notification::Clicked, &CVorlaneDlg::OnTimeRadio, nullptr},
-    {IDC_SYSTEM_TIME_RADIO, IDC_SYSTEM_TIME_RADIO, Notification::Clicked, &CVorlaneDlg::OnSystemTimeRadio, nullptr},
-    {IDC_DELETE_WEBSITE, IDC_DELETE_WEBSITE, Notification::Clicked, &CVorlaneDlg::OnDeleteWebsite, nullptr},
-    {ID_MENU_ABOUT, ID_MENU_ABOUT, Notification::Command, &CVorlaneDlg::OnMenuAbout, nullptr},
-    {IDC_CHOOSE_SITEMAP_PATH, IDC_CHOOSE_SITEMAP_PATH, Notification::Clicked, &CVorlaneDlg::OnChooseSitemapPath,
-     nullptr},
+    {IDC_OPEN_FOLDER, IDC_OPEN_FOLDER, Notification::Clicked, &CVorlaneDlg::OnOpenFolder},
+    {IDC_CHANGEFREQ_CHECK, IDC_CHANGEFREQ_CHECK, Notification::Clicked, &CVorlaneDlg::OnChangeFrequencyCheck},
+    {IDC_PRIORITY_CHECK, IDC_PRIORITY_CHECK, Notification::Clicked, &CVorlaneDlg::OnPriorityCheck},
+    {ID_MENU_EXIT, ID_MENU_EXIT, Notification::Command, &CVorlaneDlg::OnMenuExit},
+    {IDC_GENERATE, IDC_GENERATE, Notification::Clicked, &CVorlaneDlg::OnGenerateSitemap},
+    {IDC_SAVE_WEBSITE, IDC_SAVE_WEBSITE, Notification::Clicked, &CVorlaneDlg::OnSaveWebsite},
+    {IDC_WEBSITE, IDC_WEBSITE, Notification::SelChange, &CVorlaneDlg::OnWebsiteSelChange},
+    {0, 65535, Notification::ToolTipText, &CVorlaneDlg::OnToolTipNeedText},
+    {IDC_EXCLUDE_FOLDERS, IDC_EXCLUDE_FOLDERS, Notification::SetFocus, &CVorlaneDlg::OnExcludeFoldersSetFocus},
+    {IDC_EXCLUDE_FILES, IDC_EXCLUDE_FILES, Notification::SetFocus, &CVorlaneDlg::OnExcludeFilesSetFocus},
+    {IDC_EXCLUDE_FILES, IDC_EXCLUDE_FILES, Notification::KillFocus, &CVorlaneDlg::OnExcludeFilesKillFocus},
+    {IDC_EXCLUDE_FOLDERS, IDC_EXCLUDE_FOLDERS, Notification::KillFocus, &CVorlaneDlg::OnExcludeFoldersKillFocus},
+    {IDC_DATE_CHECK, IDC_DATE_CHECK, Notification::Clicked, &CVorlaneDlg::OnDateCheck},
+    {IDC_TIME_CHECK, IDC_TIME_CHECK, Notification::Clicked, &CVorlaneDlg::OnTimeCheck},
+    {IDC_TIME_RADIO, IDC_TIME_RADIO, Notification::Clicked, &CVorlaneDlg::OnTimeRadio},
+    {IDC_SYSTEM_TIME_RADIO, IDC_SYSTEM_TIME_RADIO, Notification::Clicked, &CVorlaneDlg::OnSystemTimeRadio},
+    {IDC_DELETE_WEBSITE, IDC_DELETE_WEBSITE, Notification::Clicked, &CVorlaneDlg::OnDeleteWebsite},
+    {ID_MENU_ABOUT, ID_MENU_ABOUT, Notification::Command, &CVorlaneDlg::OnMenuAbout},
+    {IDC_CHOOSE_SITEMAP_PATH, IDC_CHOOSE_SITEMAP_PATH, Notification::Clicked, &CVorlaneDlg::OnChooseSitemapPath},
 };
 
-CVorlaneDlg::CVorlaneDlg(QWidget* parent) : QDialog(parent), m_hIcon(ProgramIcon()) {
-    CreateFromTemplate(VorlaneDialogTemplate());
+CVorlaneDlg::CVorlaneDlg(QWidget* parent) : TemplateDialog(parent), m_hIcon(ProgramIcon()) {
+    CreateWindowFromTemplate();
     DoDataExchange();
     ConnectMessageMap();
     OnInitDialog();
@@ -193,58 +93,18 @@ CVorlaneDlg::CVorlaneDlg(QWidget* parent) : QDialog(parent), m_hIcon(ProgramIcon
 CVorlaneDlg::~CVorlaneDlg() = default;
 
 int CVorlaneDlg::DoModal() {
+    m_ending = false;
     // Modal to no other window: the folder browser, which has no owner, stays usable.
     setWindowModality(Qt::WindowModal);
     return exec();
 }
 
-void CVorlaneDlg::CreateFromTemplate(const DialogTemplate& dialogTemplate) {
-    setWindowTitle(FromUtf8(dialogTemplate.caption));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    QMenuBar* bar = CreateMenuBar();
-
-    // The client area lies below the menu bar, as on a window whose menu sits outside it.
-    const int menuHeight = bar->sizeHint().height();
-    auto* client = new QWidget(this);
-    client->setObjectName(QStringLiteral("client"));
-    const QSize baseUnits = DialogBaseUnits(font());
-    const QRect clientRect = MapDialogRect(QRect(QPoint(0, 0), dialogTemplate.size), baseUnits);
-    client->setGeometry(0, menuHeight, clientRect.width(), clientRect.height());
-    bar->setGeometry(0, 0, clientRect.width(), menuHeight);
-
-    int row = 0;
-    for (const DialogControl& control : dialogTemplate.controls) {
-        ++row;
-        QWidget* widget = CreateControl(control, client);
-        widget->setObjectName(ControlObjectName(control, row));
-        QRect place = MapDialogRect(control.rect, baseUnits);
-        if (qobject_cast<QComboBox*>(widget) != nullptr) {
-            place.setHeight(widget->sizeHint().height());  // the template's height is the dropped list's
-        }
-        if (control.kind == ControlKind::CheckBox || control.kind == ControlKind::RadioButton ||
-            control.kind == ControlKind::Label) {
-            // Our check marks and fonts are wider than the template's: keep every caption whole.
-            place.setWidth(std::max(place.width(), widget->sizeHint().width()));
-        }
-        widget->setGeometry(place);
-        widget->setEnabled((control.styles & kDisabled) == 0);
-        if ((control.styles & kNoTabStop) != 0) {
-            widget->setFocusPolicy(Qt::ClickFocus);
-        }
-        // Earlier controls lie on top of later ones, so the group box stays behind its contents.
-        widget->lower();
-        if (control.id != kNoControlId) {
-            m_controls.push_back({&control, widget});
-        }
-        for (std::string_view entry : control.entries) {
-            AddString(control.id, entry);
-        }
-    }
-    setFixedSize(clientRect.width(), menuHeight + clientRect.height());
-
+void CVorlaneDlg::CreateWindowFromTemplate() {
+    CreateFromTemplate(VorlaneDialogTemplate(), CreateMenuBar());
     // The Exit button carries the Cancel command, which the base dialog handles.
-    connect(qobject_cast<QPushButton*>(GetDlgItem(IDC_EXIT)), &QPushButton::clicked, this, &CVorlaneDlg::OnCancel);
+    QPushButton* exitButton = nullptr;
+    DDX_Control(IDC_EXIT, exitButton);
+    connect(exitButton, &QPushButton::clicked, this, &CVorlaneDlg::OnCancel);
 }
 
 QMenuBar* CVorlaneDlg::CreateMenuBar() {
@@ -271,20 +131,20 @@ QMenuBar* CVorlaneDlg::CreateMenuBar() {
 
 void CVorlaneDlg::ConnectMessageMap() {
     for (const MessageMapEntry& entry : kMessageMap) {
-        const Handler handler = entry.handler;
+        const auto* handler = std::get_if<Handler>(&entry.handler);
+        const auto run = [this, handler] { (this->*(*handler))(); };
         switch (entry.code) {
             case Notification::Clicked:
                 connect(qobject_cast<QAbstractButton*>(GetDlgItem(entry.firstId)), &QAbstractButton::clicked, this,
-                        [this, handler] { (this->*handler)(); });
+                        run);
                 break;
             case Notification::SelChange:
-                connect(qobject_cast<QComboBox*>(GetDlgItem(entry.firstId)), &QComboBox::activated, this,
-                        [this, handler] { (this->*handler)(); });
+                connect(qobject_cast<WebsiteBox*>(GetDlgItem(entry.firstId)), &WebsiteBox::SelChange, this, run);
                 break;
             case Notification::Command:
                 for (QAction* action : findChildren<QAction*>()) {
                     if (action->data().toInt() == entry.firstId) {
-                        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+                        connect(action, &QAction::triggered, this, run);
                     }
                 }
                 break;
@@ -292,9 +152,9 @@ void CVorlaneDlg::ConnectMessageMap() {
             case Notification::KillFocus:
             case Notification::ToolTipText:
                 // Delivered through eventFilter.
-                for (const BoundControl& bound : m_controls) {
-                    if (bound.control->id >= entry.firstId && bound.control->id <= entry.lastId) {
-                        bound.widget->installEventFilter(this);
+                for (const DialogControl& control : VorlaneDialogTemplate().controls) {
+                    if (control.id != kNoControlId && control.id >= entry.firstId && control.id <= entry.lastId) {
+                        GetDlgItem(control.id)->installEventFilter(this);
                     }
                 }
                 break;
@@ -314,7 +174,7 @@ const CVorlaneDlg::MessageMapEntry* CVorlaneDlg::FindMessageMapEntry(int id, Not
 bool CVorlaneDlg::eventFilter(QObject* watched, QEvent* event) {
     const int id = GetDlgCtrlID(watched);
     if (id == kNoControlId) {
-        return QDialog::eventFilter(watched, event);
+        return TemplateDialog::eventFilter(watched, event);
     }
     switch (event->type()) {
         case QEvent::FocusIn:
@@ -322,14 +182,15 @@ bool CVorlaneDlg::eventFilter(QObject* watched, QEvent* event) {
             const Notification code =
                 event->type() == QEvent::FocusIn ? Notification::SetFocus : Notification::KillFocus;
             if (const MessageMapEntry* entry = FindMessageMapEntry(id, code)) {
-                (this->*entry->handler)();
+                (this->*std::get<Handler>(entry->handler))();
             }
             break;
         }
         case QEvent::ToolTip: {
             const MessageMapEntry* entry = FindMessageMapEntry(id, Notification::ToolTipText);
             QString text;
-            if (!m_toolTipsEnabled || entry == nullptr || !(this->*entry->toolTipHandler)(id, text)) {
+            if (!m_toolTipsEnabled || entry == nullptr ||
+                !(this->*std::get<ToolTipHandler>(entry->handler))(id, text)) {
                 break;
             }
             if (text.isEmpty()) {
@@ -343,7 +204,7 @@ bool CVorlaneDlg::eventFilter(QObject* watched, QEvent* event) {
         default:
             break;
     }
-    return QDialog::eventFilter(watched, event);
+    return TemplateDialog::eventFilter(watched, event);
 }
 
 void CVorlaneDlg::keyPressEvent(QKeyEvent* event) {
@@ -368,19 +229,19 @@ void CVorlaneDlg::OnCancel() {
 // ---- Binding and initialisation ----
 
 void CVorlaneDlg::DoDataExchange() {
-    DDX_Control(*this, IDC_DATE_CHECK, m_chkDate);
-    DDX_Control(*this, IDC_CHANGEFREQ_CHECK, m_chkChangeFrequency);
-    DDX_Control(*this, IDC_PRIORITY_CHECK, m_chkPriority);
-    DDX_Control(*this, IDC_CHANGEFREQ_LIST, m_cboChangeFrequency);
-    DDX_Control(*this, IDC_PRIORITY_LIST, m_cboPriority);
-    DDX_Control(*this, IDC_DATE_PICKER, m_dtpDate);
-    DDX_Control(*this, IDC_WEBSITE, m_cboWebsite);
-    DDX_Control(*this, IDC_EXCLUDE_FILES, m_edtExcludeFiles);
-    DDX_Control(*this, IDC_EXCLUDE_FOLDERS, m_edtExcludeFolders);
-    DDX_Control(*this, IDC_TIME_ZONE_LIST, m_cboTimeZone);
-    DDX_Control(*this, IDC_TIME_PICKER, m_dtpTime);
-    DDX_Control(*this, IDC_TIME_CHECK, m_chkTime);
-    DDX_Control(*this, IDC_INCLUDE_FOLDER_NAMES, m_chkIncludeFolderNames);
+    DDX_Control(IDC_DATE_CHECK, m_chkDate);
+    DDX_Control(IDC_CHANGEFREQ_CHECK, m_chkChangeFrequency);
+    DDX_Control(IDC_PRIORITY_CHECK, m_chkPriority);
+    DDX_Control(IDC_CHANGEFREQ_LIST, m_cboChangeFrequency);
+    DDX_Control(IDC_PRIORITY_LIST, m_cboPriority);
+    DDX_Control(IDC_DATE_PICKER, m_dtpDate);
+    DDX_Control(IDC_WEBSITE, m_cboWebsite);
+    DDX_Control(IDC_EXCLUDE_FILES, m_edtExcludeFiles);
+    DDX_Control(IDC_EXCLUDE_FOLDERS, m_edtExcludeFolders);
+    DDX_Control(IDC_TIME_ZONE_LIST, m_cboTimeZone);
+    DDX_Control(IDC_TIME_PICKER, m_dtpTime);
+    DDX_Control(IDC_TIME_CHECK, m_chkTime);
+    DDX_Control(IDC_INCLUDE_FOLDER_NAMES, m_chkIncludeFolderNames);
 }
 
 bool CVorlaneDlg::OnInitDialog() {
@@ -439,6 +300,18 @@ void CVorlaneDlg::OnPriorityCheck() {
     EnableWindow(IDC_PRIORITY_LIST, IsDlgButtonChecked(IDC_PRIORITY_CHECK) != 0);
 }
 
+void CVorlaneDlg::done(int result) {
+    // However the window ends, an open folder browser goes with it: its loop would keep the
+    // program alive, and a folder chosen then would go into a hidden window.
+    CloseFolderBrowsers();
+    // A run in progress stops first; its handler returns once the worker has stopped.
+    m_ending = true;
+    if (m_run != nullptr) {
+        m_run->Cancel();
+    }
+    QDialog::done(result);
+}
+
 void CVorlaneDlg::OnMenuExit() {
     // Ends the modal run once the menu has finished with its command.
     QMetaObject::invokeMethod(
@@ -468,9 +341,17 @@ void CVorlaneDlg::OnGenerateSitemap() {
     for (std::string_view warning : composed.warnings) {
         ShowMessage(warning);
     }
-    sitemap::SitemapGenerator generator;
-    ShowMessage(generator.Generate(composed.settings) == 1 ? sitemap::kMessageGenerated
-                                                           : sitemap::kMessageGenerationFailed);
+    if (input.localFolder.empty()) {
+        return;  // there is nothing to walk: an empty folder would mean the whole file system
+    }
+    GenerationRun run(this);
+    m_run = &run;
+    const int result = run.Run(composed.settings);
+    m_run = nullptr;
+    if (m_ending) {
+        return;  // the window closed during the run, which it cancelled: nobody to tell
+    }
+    ShowMessage(result == 1 ? sitemap::kMessageGenerated : sitemap::kMessageGenerationFailed);
 }
 
 void CVorlaneDlg::OnSaveWebsite() {
@@ -652,8 +533,7 @@ void CVorlaneDlg::LoadWebsiteProfile() {
 
 // The text of the selected list entry; what the edit field shows plays no part.
 std::string CVorlaneDlg::SelectedWebsiteEntry() const {
-    const int selected = m_cboWebsite->currentIndex();
-    return selected < 0 ? std::string() : m_cboWebsite->itemText(selected).toStdString();
+    return m_cboWebsite->SelectedEntry();
 }
 
 void CVorlaneDlg::RemoveHint(int id, std::string_view hint) {
@@ -671,33 +551,6 @@ void CVorlaneDlg::ShowMessage(std::string_view text) {
 }
 
 // ---- Control helpers ----
-
-const DialogControl* CVorlaneDlg::FindControl(int id) const {
-    for (const BoundControl& bound : m_controls) {
-        if (bound.control->id == id) {
-            return bound.control;
-        }
-    }
-    return nullptr;
-}
-
-QWidget* CVorlaneDlg::GetDlgItem(int id) const {
-    for (const BoundControl& bound : m_controls) {
-        if (bound.control->id == id) {
-            return bound.widget;
-        }
-    }
-    return nullptr;
-}
-
-int CVorlaneDlg::GetDlgCtrlID(const QObject* control) const {
-    for (const BoundControl& bound : m_controls) {
-        if (bound.widget == control) {
-            return bound.control->id;
-        }
-    }
-    return kNoControlId;
-}
 
 std::string CVorlaneDlg::GetDlgItemText(int id) const {
     QWidget* widget = GetDlgItem(id);
@@ -782,24 +635,15 @@ bool CVorlaneDlg::IsWindowEnabled(int id) const {
 }
 
 int CVorlaneDlg::AddString(int id, std::string_view text) {
-    auto* combo = qobject_cast<QComboBox*>(GetDlgItem(id));
-    const QString entry = FromUtf8(text);
-    int index = combo->count();
-    if ((FindControl(id)->styles & kSorted) != 0) {
-        index = 0;
-        while (index < combo->count() && QString::compare(combo->itemText(index), entry, Qt::CaseInsensitive) <= 0) {
-            ++index;
-        }
+    if (auto* website = qobject_cast<WebsiteBox*>(GetDlgItem(id))) {
+        return website->AddString(text);
     }
-    // Adding never selects: a list without a selection keeps none, and an edit text stays.
-    const bool hadSelection = combo->currentIndex() != -1;
-    const QString editText = combo->isEditable() ? combo->currentText() : QString();
-    combo->insertItem(index, entry);
+    auto* list = qobject_cast<QComboBox*>(GetDlgItem(id));
+    const bool hadSelection = list->currentIndex() != -1;
+    const int index = (FindControl(id)->styles & kSorted) != 0 ? AddSortedString(*list, FromUtf8(text))
+                                                               : (list->addItem(FromUtf8(text)), list->count() - 1);
     if (!hadSelection) {
-        combo->setCurrentIndex(-1);
-        if (combo->isEditable()) {
-            combo->lineEdit()->setText(editText);
-        }
+        list->setCurrentIndex(-1);  // adding never selects
     }
     return index;
 }

@@ -1,41 +1,43 @@
 // The main window: every setting of one website in its controls, and the commands on them.
 #pragma once
 
-#include <QDialog>
 #include <QIcon>
 #include <QString>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
-#include "ui/dialog_template.h"
+#include "ui/template_dialog.h"
 
 class QCheckBox;
 class QComboBox;
-class QMenuBar;
 class QDateEdit;
+class QMenuBar;
 class QPlainTextEdit;
 class QTimeEdit;
+
+namespace ui {
+class GenerationRun;
+class WebsiteBox;
+}  // namespace ui
 
 // The controls are made from VorlaneDialogTemplate() when the object is made, and the window is
 // initialised right away (OnInitDialog), so a new object is ready to run or to inspect. Each
 // control's object name is ui::ControlObjectName of its row ("ctl1010", "label23"); the menu
 // bar is "menuBar", its commands "menu32771" and "menu32772".
-class CVorlaneDlg : public QDialog {
+class CVorlaneDlg : public ui::TemplateDialog {
     Q_OBJECT
 
-  public:
+public:
     explicit CVorlaneDlg(QWidget* parent = nullptr);
     ~CVorlaneDlg() override;
 
     // Runs the window until it ends; the result says how (Accepted for Enter, else Rejected).
     int DoModal();
 
-    // The controls by number, as the handlers reach them.
-    QWidget* GetDlgItem(int id) const;
-    int GetDlgCtrlID(const QObject* control) const;  // kNoControlId when not a numbered control
     // The whole text: an edit's or combo box's text (the selected entry's for a drop-down list,
     // "" when none), a picker's text as displayed. Multi-line boxes give CR LF line ends.
     std::string GetDlgItemText(int id) const;
@@ -50,27 +52,29 @@ class CVorlaneDlg : public QDialog {
     // Adds an entry to a combo box: at its sorted place in a sorted one, else at the end.
     int AddString(int id, std::string_view text);
 
-  protected:
+    // Ends the window; an open folder browser is closed and a Generate run cancelled first.
+    void done(int result) override;
+
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-  private:
+private:
     enum class Notification { Clicked, SelChange, SetFocus, KillFocus, Command, ToolTipText };
     using Handler = void (CVorlaneDlg::*)();
-    using ToolTipHandler = bool (CVorlaneDlg::*)(int, QString&) const;
+    using ToolTipHandler = bool (CVorlaneDlg::*)(int, QString&) const;  // true when handled
+    // One row: the controls from firstId to lastId, the event, and its one handler.
     struct MessageMapEntry {
         int firstId;
         int lastId;
         Notification code;
-        Handler handler;
-        ToolTipHandler toolTipHandler;
+        std::variant<Handler, ToolTipHandler> handler;
     };
     static const MessageMapEntry kMessageMap[];
 
-    void CreateFromTemplate(const ui::DialogTemplate& dialogTemplate);
+    void CreateWindowFromTemplate();
     QMenuBar* CreateMenuBar();
     void ConnectMessageMap();
-    const ui::DialogControl* FindControl(int id) const;
     const MessageMapEntry* FindMessageMapEntry(int id, Notification code) const;
     void DoDataExchange();
     bool OnInitDialog();
@@ -116,7 +120,7 @@ class CVorlaneDlg : public QDialog {
     QComboBox* m_cboChangeFrequency = nullptr;
     QComboBox* m_cboPriority = nullptr;
     QDateEdit* m_dtpDate = nullptr;
-    QComboBox* m_cboWebsite = nullptr;
+    ui::WebsiteBox* m_cboWebsite = nullptr;
     QPlainTextEdit* m_edtExcludeFiles = nullptr;
     QPlainTextEdit* m_edtExcludeFolders = nullptr;
     QComboBox* m_cboTimeZone = nullptr;
@@ -124,10 +128,7 @@ class CVorlaneDlg : public QDialog {
     QCheckBox* m_chkTime = nullptr;
     QCheckBox* m_chkIncludeFolderNames = nullptr;
 
-    struct BoundControl {
-        const ui::DialogControl* control;
-        QWidget* widget;
-    };
-    std::vector<BoundControl> m_controls;  // the numbered controls, in template order
     bool m_toolTipsEnabled = false;
+    ui::GenerationRun* m_run = nullptr;  // the Generate run in progress, if any
+    bool m_ending = false;               // the window is closing
 };

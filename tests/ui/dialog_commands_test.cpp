@@ -8,14 +8,22 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimeEdit>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <optional>
 
 #include "dialog_test_support.h"
 #include "profiles/website_profile.h"
+#include "profiles/website_profile_values.h"
+#include "ui/about_dlg.h"
+#include "ui/generation_run.h"
 #include "ui/local_clock.h"
 
 namespace {
@@ -51,7 +59,7 @@ const std::string kFilesHint =
     "List of files seperated by comma\r\n(Example: robots.txt,secret.html,*.jpg,*.gif,*.php)";
 
 class CommandTest : public DialogTest {
-  protected:
+protected:
     void SetUp() override { ShowActive(); }
     void TearDown() override { Dialog().hide(); }
 
@@ -115,13 +123,19 @@ TEST_F(CommandTest, HintsNeverBecomeExclusions) {
     EXPECT_EQ(DefaultSitemap(), Fixture("ui/hints_stay_out.xml"));
 }
 
-TEST_F(CommandTest, EmptyFolderAndAddressGiveTwoWarningsThenTheRunAndItsResult) {
-    // An empty folder would walk the whole file system: let the run stop at its output file.
-    Dialog().SetDlgItemText(IDC_SITEMAP_PATH, m_temp / "missing folder/sitemap.xml");
+TEST_F(CommandTest, AnEmptyFolderGivesItsWarningsAndStopsWithNothingWritten) {
+    // Walking "" would walk the whole file system from its root.
+    const std::string old = m_temp.AddFile("out/sitemap.xml", "old sitemap");
+    Dialog().SetDlgItemText(IDC_SITEMAP_PATH, old);
     Click(IDC_GENERATE);
-    EXPECT_EQ(m_messages.Texts(),
-              (std::vector<std::string>{"Please select the local folder path of the website",
-                                        "Please enter the website address", "Sitemap Generation Failed!!!"}));
+    EXPECT_EQ(m_messages.Texts(), (std::vector<std::string>{"Please select the local folder path of the website",
+                                                            "Please enter the website address"}));
+    m_messages.Clear();
+    Type(IDC_WEBSITE, "http://www.example.org");
+    Click(IDC_GENERATE);
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"Please select the local folder path of the website"});
+    EXPECT_EQ(ReadWholeFile(old), "old sitemap");
+    EXPECT_FALSE(profiles::PathExists(ProductFolder() + "sitemap.xml"));
 }
 
 TEST_F(CommandTest, AFailedRunIsReported) {
@@ -208,6 +222,116 @@ TEST_P(LastmodRow, GivesItsLastmod) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, LastmodRow, ::testing::ValuesIn(kLastmodCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A long run ----
+
+// Holds the worker at one entry until the test lets it go, so that a run lasts as long as the
+// test needs; a watchdog lets it go should the test never do so.
+class WorkerGate {
+public:
+    explicit WorkerGate(std::size_t heldAt) {
+        GenerationRun::SetEntryHook([this, heldAt](std::size_t entries) {
+            if (entries == heldAt) {
+                m_released.get_future().wait_for(std::chrono::seconds(10));
+            }
+        });
+    }
+    ~WorkerGate() {
+        Release();
+        GenerationRun::SetEntryHook(nullptr);
+    }
+    void Release() {
+        if (!m_done.exchange(true)) {
+            m_released.set_value();
+        }
+    }
+
+private:
+    std::promise<void> m_released;
+    std::atomic<bool> m_done{false};
+};
+
+QProgressDialog* VisibleProgress(QWidget& owner) {
+    auto* progress = owner.findChild<QProgressDialog*>("progressDialog");
+    return progress != nullptr && progress->isVisible() ? progress : nullptr;
+}
+
+// Calls `act` once the progress dialog is showing.
+void WhenProgressShows(QWidget& owner, std::function<void(QProgressDialog&)> act) {
+    auto* poll = new QTimer(&owner);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &owner, act] {
+        if (QProgressDialog* progress = VisibleProgress(owner)) {
+            poll->deleteLater();
+            act(*progress);
+        }
+    });
+    poll->start(20);
+}
+
+class LongRunTest : public CommandTest {
+protected:
+    // A generated mirror of 20 folders of 30 pages, and last time's sitemap at the chosen path.
+    void SetUp() override {
+        CommandTest::SetUp();
+        for (int folder = 0; folder < 20; ++folder) {
+            for (int page = 0; page < 30; ++page) {
+                m_temp.AddFile("site/section" + std::to_string(folder) + "/page" + std::to_string(page) + ".html");
+            }
+        }
+        m_oldSitemap = m_temp.AddFile("out/sitemap.xml", Fixture("ui/hints_stay_out.xml"));
+        Type(IDC_WEBSITE, "http://www.example.org");
+        Type(IDC_LOCAL_FOLDER, QString::fromStdString(m_temp / "site"));
+        Dialog().SetDlgItemText(IDC_SITEMAP_PATH, m_oldSitemap);
+    }
+
+    std::string m_oldSitemap;
+};
+
+TEST_F(LongRunTest, ShowsProgressAndCancelKeepsTheOldSitemap) {
+    WorkerGate gate(250);
+    QString shown;
+    bool windowBlocked = false;
+    WhenProgressShows(Dialog(), [&](QProgressDialog& progress) {
+        shown = progress.labelText();
+        windowBlocked = progress.isModal() && QApplication::activeModalWidget() == &progress;
+        QTest::mouseClick(progress.findChild<QPushButton*>(), Qt::LeftButton);  // Cancel
+        gate.Release();
+    });
+    Click(IDC_GENERATE);
+
+    EXPECT_TRUE(shown.startsWith("Entries written: 250\n" + QString::fromStdString(m_temp / "site/section")))
+        << shown.toStdString();
+    EXPECT_TRUE(windowBlocked);
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"Sitemap Generation Failed!!!"});
+    EXPECT_TRUE(ReadWholeFile(m_oldSitemap) == Fixture("ui/hints_stay_out.xml")) << "the old sitemap was not kept";
+    EXPECT_EQ(Dialog().findChild<QProgressDialog*>(), nullptr);
+}
+
+TEST_F(LongRunTest, ALongRunLeftAloneEndsWithItsMessage) {
+    WorkerGate gate(100);
+    WhenProgressShows(Dialog(), [&](QProgressDialog&) { gate.Release(); });
+    Click(IDC_GENERATE);
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"Sucessfully Generated!!!"});
+    const std::string sitemap = ReadWholeFile(m_oldSitemap);
+    EXPECT_NE(sitemap.find("section19/page29.html"), std::string::npos);
+    EXPECT_EQ(Dialog().findChild<QProgressDialog*>(), nullptr);
+}
+
+TEST_F(LongRunTest, ClosingTheWindowCancelsTheRunFirst) {
+    Dialog().hide();
+    CVorlaneDlg& dialog = Dialog();
+    WorkerGate gate(100);
+    QTimer::singleShot(0, &dialog, [this] { Click(IDC_GENERATE); });
+    WhenProgressShows(dialog, [&](QProgressDialog&) {
+        dialog.close();  // the run is still held at its 100th entry
+        gate.Release();
+    });
+    QTimer::singleShot(5000, &dialog, [&dialog] { dialog.done(99); });
+    EXPECT_EQ(dialog.DoModal(), QDialog::Rejected);
+    EXPECT_TRUE(m_messages.Texts().empty());
+    EXPECT_TRUE(ReadWholeFile(m_oldSitemap) == Fixture("ui/hints_stay_out.xml")) << "the old sitemap was not kept";
+    EXPECT_EQ(dialog.findChild<QProgressDialog*>(), nullptr);
+}
 
 // ---- Save, load, delete ----
 
@@ -377,6 +501,66 @@ TEST_F(CommandTest, ATypedAddressIsNoChoiceFromTheList) {
     EXPECT_EQ(Dialog().GetDlgItemText(IDC_WEBSITE), "http://www.tessaly.examplex");
 }
 
+// Typing an address that the list holds is no choice from it: leaving the box loads nothing,
+// and the commands act on what the form shows.
+struct TypedAddressCase {
+    const char* name;
+    void (*act)(DialogTest&);
+    void (*check)(DialogTest&, const std::string& site);
+};
+
+const TypedAddressCase kTypedAddressCases[] = {
+    {"TabAway", [](DialogTest&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); },
+     [](DialogTest& t, const std::string&) {
+         EXPECT_EQ(t.Control<QComboBox>(IDC_WEBSITE)->currentIndex(), -1);
+         EXPECT_TRUE(t.m_messages.Texts().empty());
+     }},
+    {"SaveWebsite", [](DialogTest& t) { t.Click(IDC_SAVE_WEBSITE); },
+     [](DialogTest& t, const std::string& site) {
+         const profiles::WebsiteProfileValues saved =
+             profiles::LoadWebsiteProfileValues(t.SettingsFolder() + "tessaly_example.ini");
+         EXPECT_EQ(saved.folder, site);
+         EXPECT_EQ(saved.excludeFolders, "tmp");
+         EXPECT_EQ(saved.sitemapPath, "");
+     }},
+    {"Generate", [](DialogTest& t) { t.Click(IDC_GENERATE); },
+     [](DialogTest& t, const std::string&) {
+         EXPECT_EQ(t.m_messages.Texts(), std::vector<std::string>{"Sucessfully Generated!!!"});
+         EXPECT_NE(ReadWholeFile(t.ProductFolder() + "sitemap.xml").find("a.html"), std::string::npos);
+     }},
+    {"DeleteWebsite", [](DialogTest& t) { t.Click(IDC_DELETE_WEBSITE); },
+     [](DialogTest& t, const std::string&) {
+         EXPECT_TRUE(t.m_messages.Texts().empty());
+         EXPECT_TRUE(profiles::PathExists(t.SettingsFolder() + "tessaly_example.ini"));
+     }},
+};
+
+class TypedListedAddress : public CommandTest, public ::testing::WithParamInterface<TypedAddressCase> {};
+
+TEST_P(TypedListedAddress, LoadsNothingAndTheFormCounts) {
+    const std::string site = m_temp.AddFolder("site");
+    m_temp.AddFile("site/a.html");
+    Type(IDC_LOCAL_FOLDER, QString::fromStdString(site));
+    Type(IDC_EXCLUDE_FOLDERS, "tmp");
+    Type(IDC_WEBSITE, "http://www.tessaly.example");  // the sample's address, typed
+    GetParam().act(*this);
+    EXPECT_EQ(Dialog().GetDlgItemText(IDC_LOCAL_FOLDER), site);  // the sample was not loaded over it
+    EXPECT_EQ(Dialog().GetDlgItemText(IDC_EXCLUDE_FOLDERS), "tmp");
+    EXPECT_EQ(Dialog().GetDlgItemText(IDC_WEBSITE), "http://www.tessaly.example");
+    GetParam().check(*this, site);
+}
+
+INSTANTIATE_TEST_SUITE_P(Then, TypedListedAddress, ::testing::ValuesIn(kTypedAddressCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommandTest, TheArrowKeysChooseFromTheList) {
+    auto* website = Control<QComboBox>(IDC_WEBSITE);
+    website->lineEdit()->setFocus();
+    QTest::keyClick(website->lineEdit(), Qt::Key_Down);  // the first entry, the sample
+    EXPECT_EQ(website->currentIndex(), 0);
+    EXPECT_EQ(Dialog().GetDlgItemText(IDC_LOCAL_FOLDER), "/var/www/html/corvexa");
+}
+
 TEST_F(CommandTest, AnEmptyListEntryLoadsAndDeletesNothing) {
     m_temp.AddFile("Tessaly/Vorlane/Settings/readme.txt", "no profile");
     RestartDialog();
@@ -541,18 +725,10 @@ TEST_F(DialogTest, FileExitEndsTheModalRun) {
 }
 
 TEST_F(CommandTest, HelpAboutOpensTheAboutBox) {
-    QString title;
-    QWidget* parent = nullptr;
-    QTimer::singleShot(0, [&] {
-        if (QWidget* box = QApplication::activeModalWidget()) {
-            title = box->windowTitle();
-            parent = box->parentWidget();
-            QTest::keyClick(box, Qt::Key_Escape);
-        }
-    });
+    AboutBoxRecorder about;
     Dialog().findChild<QAction*>("menu32772")->trigger();
-    EXPECT_EQ(title, "About Vorlane");
-    EXPECT_EQ(parent, &Dialog());
+    EXPECT_EQ(about.Opened(), 1);
+    EXPECT_EQ(about.LastOwner(), &Dialog());
 }
 
 }  // namespace
@@ -623,6 +799,33 @@ TEST(FileDialogs, TheFolderBrowserLeavesTheMainWindowUsable) {
         EXPECT_FALSE(browserHadOwner);
         EXPECT_TRUE(dateClicked);
         EXPECT_EQ(dialog.GetDlgItemText(IDC_LOCAL_FOLDER), site);
+    }
+    profiles::ForgetProgramFolderPaths();
+}
+
+TEST(FileDialogs, FileExitWithTheFolderBrowserOpenEndsAtOnceAndClosesTheBrowser) {
+    testing_support::TempFolder temp;
+    testing_support::ScopedEnvironment dataHome("XDG_DATA_HOME", temp.Path());
+    profiles::ForgetProgramFolderPaths();
+    bool browserWasOpen = false;
+    {
+        CVorlaneDlg dialog;
+        QTimer::singleShot(0, &dialog,
+                           [&dialog] { QTest::mouseClick(dialog.GetDlgItem(IDC_OPEN_FOLDER), Qt::LeftButton); });
+        QTimer::singleShot(300, &dialog, [&] {
+            browserWasOpen = OpenFolderBrowser() != nullptr;
+            dialog.findChild<QAction*>("menu32771")->trigger();
+        });
+        QTimer::singleShot(5000, &dialog, [&dialog] {
+            if (QFileDialog* browser = OpenFolderBrowser()) {
+                browser->reject();
+            }
+            dialog.done(99);
+        });
+        EXPECT_EQ(dialog.DoModal(), QDialog::Rejected);
+        EXPECT_TRUE(browserWasOpen);
+        EXPECT_EQ(OpenFolderBrowser(), nullptr);
+        EXPECT_EQ(dialog.GetDlgItemText(IDC_LOCAL_FOLDER), "");
     }
     profiles::ForgetProgramFolderPaths();
 }

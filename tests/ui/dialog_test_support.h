@@ -20,7 +20,7 @@
 namespace ui_testing {
 
 class DialogTest : public ::testing::Test {
-  protected:
+public:  // table rows drive a test through these
     DialogTest() : m_dataHome("XDG_DATA_HOME", m_temp.Path()) { profiles::ForgetProgramFolderPaths(); }
     ~DialogTest() override { profiles::ForgetProgramFolderPaths(); }
 

@@ -1,6 +1,8 @@
 // The main window as the program starts it: template, lists, initial state, time rule, tooltips,
 // menu and the ways it ends.
+#include <QAccessible>
 #include <QAction>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -138,30 +140,47 @@ TEST_F(DialogTest, AnEmptySettingsFolderGivesAnEmptyList) {
 
 // ---- The window itself ----
 
-TEST_F(DialogTest, ControlsSitWhereTheTemplatePutsThem) {
+// A fixed font, so that the dialog units give known pixels: DejaVu Sans Mono at 12 pixels has
+// an average character width of 7 and a height of 14 pixels, a dialog unit is then 7/4 pixels
+// across and 14/8 down.
+class FixedFontTest : public DialogTest {
+protected:
+    FixedFontTest() : m_oldFont(QApplication::font()) {
+        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        font.setPixelSize(12);
+        QApplication::setFont(font);
+    }
+    ~FixedFontTest() override { QApplication::setFont(m_oldFont); }
+
+private:
+    QFont m_oldFont;
+};
+
+TEST_F(FixedFontTest, ControlsSitAtThePixelsTheirDialogUnitsGive) {
     CVorlaneDlg& dialog = Dialog();
+    ASSERT_EQ(QFontInfo(dialog.font()).family(), "DejaVu Sans Mono");
+    ASSERT_EQ(DialogBaseUnits(dialog.font()), QSize(7, 14));
     EXPECT_EQ(dialog.windowTitle(), "Vorlane");
-    const QSize base = DialogBaseUnits(dialog.font());
+
     const QWidget* client = dialog.findChild<QWidget*>("client");
     ASSERT_NE(client, nullptr);
-    EXPECT_EQ(client->size(), MapDialogRect(QRect(0, 0, 379, 342), base).size());
+    EXPECT_EQ(client->size(), QSize(663, 599));             // 379 x 342 units
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());  // fixed size
-    EXPECT_EQ(dialog.size().height(), client->geometry().bottom() + 1);
+    EXPECT_EQ(dialog.size(), QSize(663, client->y() + 599));
     EXPECT_FALSE(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 
-    int row = 0;
-    for (const DialogControl& control : VorlaneDialogTemplate().controls) {
-        ++row;
-        const QWidget* widget = dialog.findChild<QWidget*>(ControlObjectName(control, row));
-        ASSERT_NE(widget, nullptr) << row;
-        EXPECT_EQ(widget->parentWidget(), client);
-        const QRect expected = MapDialogRect(control.rect, base);
-        EXPECT_EQ(widget->pos(), expected.topLeft()) << row;
-        EXPECT_GE(widget->width(), expected.width()) << row;
-        if (control.kind != ControlKind::EditableCombo && control.kind != ControlKind::ListCombo) {
-            EXPECT_EQ(widget->height(), expected.height()) << row;
-        }
-    }
+    // x * 7 / 4 and y * 14 / 8, rounded to the nearest pixel.
+    EXPECT_EQ(Control<QWidget>(IDC_GENERATE)->geometry(), QRect(116, 532, 114, 33));       // 66,304 65x19
+    EXPECT_EQ(Control<QWidget>(IDC_EXIT)->geometry(), QRect(488, 532, 114, 33));           // 279,304 65x19
+    EXPECT_EQ(Control<QWidget>(IDC_OPEN_FOLDER)->geometry(), QRect(588, 60, 47, 25));      // 336,34 27x14
+    EXPECT_EQ(Control<QWidget>(IDC_LOCAL_FOLDER)->geometry(), QRect(149, 60, 432, 21));    // 85,34 247x12
+    EXPECT_EQ(Control<QWidget>(IDC_EXCLUDE_FILES)->geometry(), QRect(149, 443, 429, 74));  // 85,253 245x42
+    EXPECT_EQ(Control<QWidget>(IDC_TIME_GROUP)->geometry(), QRect(152, 205, 429, 95));     // 87,117 245x54
+    EXPECT_EQ(Control<QWidget>(IDC_TIME_PICKER)->geometry(), QRect(313, 266, 110, 26));    // 179,152 63x15
+    // A combo box keeps its place and width; its height is its own, not the dropped list's.
+    EXPECT_EQ(Control<QWidget>(IDC_WEBSITE)->pos(), QPoint(149, 26));  // 85,15
+    EXPECT_EQ(Control<QWidget>(IDC_WEBSITE)->width(), 432);            // 247
+
     // Spot checks of the table: kind and caption.
     EXPECT_EQ(Control<QPushButton>(IDC_EXIT)->text(), "E&xit");
     EXPECT_EQ(Control<QPushButton>(IDC_GENERATE)->text(), "Generate SiteMap");
@@ -223,6 +242,59 @@ TEST_F(DialogTest, TabVisitsTheTabStopsInTemplateOrder) {
         QTest::keyClick(focus, Qt::Key_Tab);
     }
     EXPECT_EQ(visited, expected);
+    Dialog().hide();
+}
+
+TEST_F(DialogTest, NoPushButtonIsDrawnOrReportedAsDefault) {
+    ShowActive();
+    // Enter ends the window wherever no button has the focus, so no button may look as if it
+    // took Enter: not at start, and not after the focus has passed over it.
+    const auto expectNoDefault = [this](const char* when) {
+        for (QPushButton* button : Dialog().findChildren<QPushButton*>()) {
+            EXPECT_FALSE(button->isDefault()) << when << " " << button->objectName().toStdString();
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+            ASSERT_NE(accessible, nullptr);
+            EXPECT_FALSE(accessible->state().defaultButton) << when << " " << button->objectName().toStdString();
+        }
+    };
+    expectNoDefault("at start");
+    for (int id : {IDC_OPEN_FOLDER, IDC_GENERATE, IDC_EXIT}) {
+        Control<QPushButton>(id)->setFocus();
+        Control<QLineEdit>(IDC_LOCAL_FOLDER)->setFocus();
+    }
+    expectNoDefault("after focus passed over the buttons");
+    Dialog().hide();
+}
+
+TEST_F(DialogTest, TheDateCalendarOpensAlignedToThePickerRightEdge) {
+    ShowActive();
+    Click(IDC_DATE_CHECK);
+    auto* picker = Control<QDateEdit>(IDC_DATE_PICKER);
+    ASSERT_TRUE(picker->isEnabled());
+    QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() - 4, picker->height() / 2));
+    QWidget* popup = picker->calendarWidget()->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    EXPECT_EQ(popup->frameGeometry().right(), picker->mapToGlobal(QPoint(picker->width() - 1, 0)).x());
+    EXPECT_GT(picker->mapToGlobal(QPoint(0, 0)).x(), popup->frameGeometry().left());  // wider than the picker
+    popup->close();
+    Dialog().hide();
+}
+
+TEST_F(DialogTest, TabLeavesAPickerInOnePressAndArrowsMoveBetweenItsFields) {
+    ShowActive();
+    Click(IDC_DATE_CHECK);  // enables the date picker and "Time"
+    auto* picker = Control<QDateEdit>(IDC_DATE_PICKER);
+    picker->setDate(QDate(2012, 5, 17));
+    picker->setFocus();
+    picker->setCurrentSectionIndex(0);
+    QTest::keyClick(picker, Qt::Key_Right);
+    EXPECT_EQ(picker->currentSection(), QDateTimeEdit::MonthSection);
+    QTest::keyClick(picker, Qt::Key_Up);
+    EXPECT_EQ(picker->date(), QDate(2012, 6, 17));
+    QTest::keyClick(picker, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Control<QWidget>(IDC_TIME_CHECK));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), picker);
     Dialog().hide();
 }
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/hyper_link.h"
+#include "ui/hyper_link.h"
 #include "support/temp_folder.h"
 
 namespace {

@@ -24,7 +24,7 @@ inline constexpr std::uint32_t HLO_NOENGAGEDCOLOUR = 0x40;  // no dark cyan whil
 class CHyperLink : public QLabel {
     Q_OBJECT
 
-  public:
+public:
     static constexpr std::uint32_t kDefaultOptions = HLO_UNDERLINE | HLO_FITTEXT | HLO_FOCUSONCLICK;
 
     explicit CHyperLink(QWidget* parent = nullptr, std::uint32_t options = kDefaultOptions);
@@ -45,7 +45,7 @@ class CHyperLink : public QLabel {
     // The text colour that the link's state calls for now.
     QColor TextColour() const;
 
-  protected:
+protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -53,7 +53,7 @@ class CHyperLink : public QLabel {
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-  private:
+private:
     void OnLButtonDown();
     void OnLButtonUp(const QPoint& point);
     void OnMouseMove(const QPoint& point);

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "app/about_dlg.h"
+#include "ui/about_dlg.h"
 #include "platform/file_version.h"
 #include "support/temp_folder.h"
 

@@ -1,5 +1,5 @@
 // The link control and the opening of its address.
-#include "app/hyper_link.h"
+#include "ui/hyper_link.h"
 
 #include <QApplication>
 #include <QDesktopServices>

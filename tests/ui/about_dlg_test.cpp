@@ -7,8 +7,8 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/about_dlg.h"
-#include "app/hyper_link.h"
+#include "ui/about_dlg.h"
+#include "ui/hyper_link.h"
 
 namespace {
 

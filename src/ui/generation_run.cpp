@@ -1,0 +1,124 @@
+// The worker thread of a generation run and its progress dialog.
+#include "ui/generation_run.h"
+
+#include <QEventLoop>
+#include <QFontMetrics>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+#include "sitemap/sitemap_generator.h"
+
+namespace ui {
+
+namespace {
+
+constexpr std::chrono::milliseconds kRefreshInterval{100};
+constexpr int kFolderTextChars = 60;  // wide enough for a path, narrow enough for any screen
+
+GenerationRun::EntryHook& TheEntryHook() {
+    static GenerationRun::EntryHook hook;
+    return hook;
+}
+
+}  // namespace
+
+GenerationRun::GenerationRun(QWidget* owner) : m_owner(owner) {}
+
+GenerationRun::~GenerationRun() = default;
+
+int GenerationRun::Run(const sitemap::SitemapSettings& settings) {
+    sitemap::SitemapGenerator generator;
+    generator.SetCancelFlag(&m_cancel);
+    generator.SetEntryObserver([this](std::size_t entries, std::string_view folder) { NoteEntry(entries, folder); });
+
+    int result = 0;
+    const std::unique_ptr<QThread> worker(QThread::create([&] { result = generator.Generate(settings); }));
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+
+    // A short run ends here: the window repaints, but clicks and keys wait until the run is over.
+    QTimer::singleShot(kProgressDelay, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!worker->isFinished()) {
+        // A long run: the progress dialog's own modal run, until the worker ends or Cancel.
+        CreateProgress();
+        QObject::connect(worker.get(), &QThread::finished, m_progress, [this] { m_progress->done(0); });
+        QTimer refresh;
+        QObject::connect(&refresh, &QTimer::timeout, [this, &worker] {
+            if (worker->isFinished()) {
+                m_progress->done(0);  // should it have ended before the dialog listened
+                return;
+            }
+            RefreshProgress();
+        });
+        refresh.start(kRefreshInterval);
+        m_progress->exec();
+        delete m_progress;
+        m_progress = nullptr;
+    }
+    worker->wait();
+    return result;
+}
+
+void GenerationRun::Cancel() {
+    m_cancel.store(true);
+}
+
+bool GenerationRun::Cancelled() const {
+    return m_cancel.load();
+}
+
+QString GenerationRun::ProgressText(std::size_t entries, const QString& folder) {
+    return QStringLiteral("Entries written: %1\n%2").arg(entries).arg(folder);
+}
+
+void GenerationRun::SetEntryHook(EntryHook hook) {
+    TheEntryHook() = std::move(hook);
+}
+
+// On the worker: the count always, the folder only when it changes.
+void GenerationRun::NoteEntry(std::size_t entries, std::string_view folder) {
+    m_entries.store(entries, std::memory_order_relaxed);
+    if (folder != m_lastFolder) {
+        m_lastFolder = folder;
+        const std::lock_guard lock(m_folderMutex);
+        m_folder = m_lastFolder;
+    }
+    if (const EntryHook& hook = TheEntryHook()) {
+        hook(entries);
+    }
+}
+
+void GenerationRun::CreateProgress() {
+    m_progress = new QProgressDialog(m_owner);
+    m_progress->setObjectName(QStringLiteral("progressDialog"));
+    m_progress->setWindowTitle(m_owner->windowTitle());
+    m_progress->setWindowModality(Qt::ApplicationModal);
+    m_progress->setRange(0, 0);  // the number of entries to come is unknown: a busy bar
+    m_progress->setMinimumDuration(0);
+    m_progress->setMinimumWidth(QFontMetrics(m_progress->font()).averageCharWidth() * kFolderTextChars);
+    // Cancel hides the dialog at once; the worker stops at its next entry.
+    QObject::connect(m_progress, &QProgressDialog::canceled, [this] { Cancel(); });
+    RefreshProgress();
+}
+
+void GenerationRun::RefreshProgress() {
+    if (m_progress == nullptr) {
+        return;
+    }
+    std::string folder;
+    {
+        const std::lock_guard lock(m_folderMutex);
+        folder = m_folder;
+    }
+    const QFontMetrics metrics(m_progress->font());
+    const QString shown = metrics.elidedText(QString::fromStdString(folder), Qt::ElideMiddle,
+                                             metrics.averageCharWidth() * kFolderTextChars);
+    m_progress->setLabelText(ProgressText(m_entries.load(std::memory_order_relaxed), shown));
+}
+
+}  // namespace ui

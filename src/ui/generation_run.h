@@ -1,0 +1,64 @@
+// One generation run on a worker thread, so that the window stays alive on a big site and the
+// user can stop the run.
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "sitemap/sitemap_settings.h"
+
+class QProgressDialog;
+class QWidget;
+
+namespace ui {
+
+// The settings are read from the controls before the run, on the GUI thread; the worker only
+// calls SitemapGenerator::Generate. While the run lasts the window repaints but takes no input.
+// A run that has not ended after kProgressDelay shows a modal progress dialog (owned by the
+// window, object name "progressDialog"): the entries written so far, the folder being walked,
+// and Cancel. A shorter run shows nothing of its own.
+class GenerationRun {
+public:
+    static constexpr std::chrono::milliseconds kProgressDelay{500};
+
+    explicit GenerationRun(QWidget* owner);
+    ~GenerationRun();
+    GenerationRun(const GenerationRun&) = delete;
+    GenerationRun& operator=(const GenerationRun&) = delete;
+
+    // Runs the generation to its end: 1 when the sitemap was written, 0 when it failed or was
+    // cancelled.
+    int Run(const sitemap::SitemapSettings& settings);
+
+    // Stops the run at its next entry; the run then fails. Safe from any thread, and before or
+    // after the run.
+    void Cancel();
+    bool Cancelled() const;
+
+    // The progress dialog's text for a count and a folder.
+    static QString ProgressText(std::size_t entries, const QString& folder);
+
+    // For tests: called on the worker after each entry, once its progress is noted.
+    using EntryHook = std::function<void(std::size_t entries)>;
+    static void SetEntryHook(EntryHook hook);
+
+private:
+    void NoteEntry(std::size_t entries, std::string_view folder);
+    void CreateProgress();
+    void RefreshProgress();
+
+    QWidget* m_owner;
+    std::atomic<bool> m_cancel{false};
+    std::atomic<std::size_t> m_entries{0};
+    std::mutex m_folderMutex;
+    std::string m_folder;      // the folder being walked, shared with the GUI thread
+    std::string m_lastFolder;  // the worker's own copy, so that the lock is taken once per folder
+    QProgressDialog* m_progress = nullptr;
+};
+
+}  // namespace ui
