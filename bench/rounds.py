@@ -84,11 +84,38 @@ def make_tools(arguments):
     return tools
 
 
+def numbered_paths(path):
+    """The numbered files of a sitemap written as an index: sitemap.xml -> sitemap-1.xml, ..."""
+    stem, extension = os.path.splitext(path)
+    number = 1
+    while os.path.exists("%s-%d%s" % (stem, number, extension)):
+        yield "%s-%d%s" % (stem, number, extension)
+        number += 1
+
+
 def remove(path):
+    for numbered in list(numbered_paths(path)):
+        os.unlink(numbered)
     try:
         os.unlink(path)
     except FileNotFoundError:
         pass
+
+
+def sitemap_bytes(path):
+    """The sitemap a tool wrote; an index and its numbered files read back as the one file."""
+    with open(path, "rb") as sitemap:
+        content = sitemap.read()
+    if b"<sitemapindex" not in content[:200]:
+        return content
+    header_end, footer = b"-->\r\n", b"</urlset>"
+    parts = []
+    for numbered in numbered_paths(path):
+        with open(numbered, "rb") as part:
+            text = part.read()
+        start = text.index(header_end) + len(header_end)
+        parts.append((text[:start] if not parts else b"") + text[start:text.rindex(footer)])
+    return b"".join(parts) + footer
 
 
 def drop_caches():
@@ -111,16 +138,14 @@ def run(tool, measure, log, cold):
 
 
 def locations(path):
-    with open(path, "rb") as sitemap:
-        return sorted(line for line in sitemap if line.startswith(b"  <loc>"))
+    return sorted(line + b"\n" for line in sitemap_bytes(path).split(b"\n") if line.startswith(b"  <loc>"))
 
 
 def check_outputs(tools):
     """The tools that share bytes wrote the same file; fd wrote the same entries in its own order."""
     first = {}
     for tool in tools:
-        with open(tool.output, "rb") as sitemap:
-            content = sitemap.read()
+        content = sitemap_bytes(tool.output)
         tool.entries = content.count(b" <url>\r\n")
         key = "plain" if tool.same_as == "entries" else tool.same_as
         if key not in first:

@@ -166,10 +166,26 @@ public:
             if (options.lastmodForm == LastmodForm::kNone) {
                 throw RefusedArgument(Quoted(value) +
                                       " is not a lastmod value; use a date (2012-05-17), a date and time with its "
-                                      "zone (2012-05-17T14:03:09+05:30) or mtime");
+                                      "zone (2012-05-17T14:03:09+05:30), mtime or content");
             }
             options.lastmod = value;
         });
+        AddValueOption("--sitemap-address", [&options](const std::string& value) {
+            if (!IsWebsiteAddress(value)) {
+                throw RefusedArgument(Quoted(value) +
+                                      " is not a sitemap address; use an absolute http or https address, such as "
+                                      "https://www.example.org/sitemap.xml");
+            }
+            options.sitemapAddress = value;
+        });
+        AddValueOption("--dates-file", [&options](const std::string& value) {
+            if (value.empty()) {
+                throw RefusedArgument("option --dates-file needs a file, not an empty text");
+            }
+            options.datesFile = value;
+        });
+        AddFlag("--gzip", options.gzip);
+        AddFlag("--robots-sitemap-line", options.robotsSitemapLine);
         AddValueOption("--jobs", [&options](const std::string& value) {
             options.jobs = ParseJobs(value);
             if (!options.jobs) {
@@ -242,6 +258,17 @@ private:
         app.add_flag_callback("-h,--help", [] { throw CLI::CallForHelp(); })->trigger_on_parse();
         app.add_flag_callback("--version", [] { throw CLI::CallForVersion(); })->trigger_on_parse();
         app.add_flag_callback("-q,--quiet", [this] { m_result.quiet = true; });
+    }
+
+    // An option of generate without a value.
+    void AddFlag(std::string_view name, bool& on) {
+        m_generate->add_flag(std::string(name))->trigger_on_parse()->each([this, name, &on](const std::string& value) {
+            GivenOnce(name);
+            if (value != "true") {
+                throw RefusedArgument("option " + std::string(name) + " takes no value");
+            }
+            on = true;
+        });
     }
 
     // An option of generate with one value, read (checked, then kept) as soon as it is seen. The
@@ -327,6 +354,11 @@ private:
             m_result.command = Command::kGenerateSaved;
         } else if (!options.url || !options.folder) {
             Fail("generate needs a saved website's address, or both --url and --folder");
+        } else if (!options.datesFile.empty() && options.lastmodForm != LastmodForm::kContent) {
+            Fail("option --dates-file goes with --lastmod content");
+        } else if (options.robotsSitemapLine && options.output == "-") {
+            // robots.txt would name a file that was never written.
+            Fail("option --robots-sitemap-line needs a sitemap file, not standard output");
         }
     }
 
@@ -394,6 +426,9 @@ LastmodForm ClassifyLastmod(std::string_view value) {
     if (value == "mtime") {
         return LastmodForm::kFileTimes;
     }
+    if (value == "content") {
+        return LastmodForm::kContent;
+    }
     if (IsDate(value)) {
         return LastmodForm::kDate;
     }
@@ -432,9 +467,24 @@ Options of generate --url:
   --changefreq WORD         always, hourly, daily, weekly, monthly, yearly or never.
   --priority P              0.1, 0.2, ... 0.9 or 1.0.
   --lastmod VALUE           A date (2012-05-17), a date and time with its zone
-                            (2012-05-17T14:03:09+05:30), or mtime: every entry gets its own
-                            file's or folder's modification time, in UTC.
+                            (2012-05-17T14:03:09+05:30), mtime: every entry gets its own
+                            file's or folder's modification time, in UTC, or content: every
+                            file gets the date its content last changed, kept in a record
+                            (see --dates-file); a file whose time moved but whose content did
+                            not keeps its date.
+  --dates-file PATH         The record of --lastmod content (default: the website's own,
+                            NAME.dates.sqlite in the Vorlane folder, NAME as a saved
+                            website's profile is named).
   --include-folders         Give every folder an entry of its own.
+  --gzip                    Compress every file written with gzip; its name gets .gz.
+  --robots-sitemap-line     After the run, give the local folder's robots.txt exactly one
+                            "Sitemap:" line with the sitemap's address (created if missing).
+  --sitemap-address URL     Where search engines find the sitemap (or its folder), when it
+                            lies outside the local folder.
+
+A sitemap with more than 50,000 entries or 52,428,800 bytes is written as numbered files beside
+the output (sitemap-1.xml, sitemap-2.xml, ...) and an index at the output path. Standard output
+gets one file, never split (compressed with --gzip).
 
 Options of generate, also with ADDRESS:
   --jobs N                  Threads to use: more than one read folders ahead of the walk (the

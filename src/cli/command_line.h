@@ -22,6 +22,7 @@ enum class LastmodForm {
     kDate,       // 2012-05-17
     kDateTime,   // 2012-05-17T14:03:09+05:30
     kFileTimes,  // "mtime": every entry its own file's modification time
+    kContent,    // "content": every entry the date its file's content last changed
 };
 
 struct GenerateOptions {
@@ -37,6 +38,10 @@ struct GenerateOptions {
     std::string lastmod;     // as given; see lastmodForm
     LastmodForm lastmodForm = LastmodForm::kNone;
     bool includeFolders = false;
+    bool gzip = false;
+    bool robotsSitemapLine = false;
+    std::string sitemapAddress;  // empty when not given
+    std::string datesFile;       // the content-date record; empty: the website's own
     std::optional<int> jobs;  // --jobs: threads of the run, 0 for one per core; also with ADDRESS
 };
 
@@ -57,7 +62,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments);
 std::vector<std::string> OptionNames();
 
 // Which lastmod form a text is: a real calendar date (and time, and a zone from -14:00 to
-// +14:00) in exactly the forms above, or the word "mtime". kNone for anything else.
+// +14:00) in exactly the forms above, or the word "mtime" or "content". kNone for anything else.
 LastmodForm ClassifyLastmod(std::string_view value);
 
 // True for an absolute http or https address with a host (any case of the scheme, an optional

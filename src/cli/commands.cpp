@@ -112,6 +112,12 @@ std::string FailureLine(const sitemap::SitemapGenerator& generator, const sitema
                    " is not a regular file (a link, folder or other special file); it was left as it is";
         case sitemap::RunFailure::kCancelled:
             return prefix + "interrupted; " + generator.OutputPath() + " was left as it was";
+        case sitemap::RunFailure::kContentDatesFailed:
+            return prefix + "the content-date record " +
+                   (settings.output.contentDatesPath.empty() ? sitemap::ContentDatesPathFor(settings.websiteUrl)
+                                                             : settings.output.contentDatesPath) +
+                   " could not be opened or used (another run may hold it); " + generator.OutputPath() +
+                   " was left as it was";
         case sitemap::RunFailure::kOutputNotWritable:
         case sitemap::RunFailure::kWriteFailed:
         case sitemap::RunFailure::kNone:
@@ -168,9 +174,25 @@ int RunGeneration(const sitemap::GenerateInput& input, const std::tm& now, const
                     << " could not be read and " << Plural(paths, "path", "paths")
                     << " could not be reached; what lies there is not in the sitemap\n";
     }
-    const std::string shownPath = toStandardOutput ? std::string("standard output") : generator.OutputPath();
-    for (const std::string& warning : SitemapLimitWarnings(shownPath, generator.EntryCount(), generator.ByteCount())) {
-        console.err << warning << '\n';
+    if (toStandardOutput) {
+        // The only output that is never split: there is no place for a second file.
+        for (const std::string& warning :
+             SitemapLimitWarnings("standard output", generator.EntryCount(), generator.ByteCount())) {
+            console.err << warning << '\n';
+        }
+    } else if (generator.FileCount() > 1 && !quiet) {
+        console.err << kProgramName << ": " << generator.OutputPath() << " is a sitemap index of "
+                    << Plural(generator.FileCount(), "file", "files") << '\n';
+    }
+    if (generator.SitemapAddressKnown() == 0) {
+        console.err << kProgramName << ": warning: " << sitemap::kMessageSitemapAddressGuessed
+                    << " (give --sitemap-address)\n";
+    }
+    if (generator.RobotsLineResult() != 1) {
+        console.err << kProgramName << ": warning: " << sitemap::kMessageRobotsLineFailed << '\n';
+    }
+    if (generator.ContentDatesSaved() != 1) {
+        console.err << kProgramName << ": warning: " << sitemap::kMessageContentDatesNotSaved << '\n';
     }
     return kExitSuccess;
 }
@@ -277,6 +299,7 @@ sitemap::GenerateInput InputFromProfile(const profiles::WebsiteProfileValues& va
 
     input.excludeFiles = values.excludeFiles;
     input.excludeFolders = values.excludeFolders;
+    input.output = profiles::OutputOptionsFromProfile(values);
     return input;
 }
 
@@ -292,6 +315,11 @@ sitemap::GenerateInput InputFromOptions(const GenerateOptions& options) {
     input.includeFolderNames = options.includeFolders;
     input.excludeFiles = options.excludeFiles;
     input.excludeFolders = options.excludeFolders;
+    input.output.gzip = options.gzip;
+    input.output.robotsSitemapLine = options.robotsSitemapLine;
+    input.output.sitemapAddress = options.sitemapAddress;
+    input.output.lastmodFromContent = options.lastmodForm == LastmodForm::kContent;
+    input.output.contentDatesPath = options.datesFile;
 
     if (options.lastmodForm == LastmodForm::kDate || options.lastmodForm == LastmodForm::kDateTime) {
         input.dateChecked = true;

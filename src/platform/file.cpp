@@ -100,6 +100,7 @@ int File::Close() {
     const int fd = m_fd;
     m_fd = -1;
     m_buffer.clear();
+    m_buffer.shrink_to_fit();  // a run may keep many closed files until it renames them
     // POSIX leaves the descriptor closed even when close reports EINTR, so never retry.
     const int closed = ::close(fd) == 0 ? 1 : -1;
     return flushed == 1 && closed == 1 ? 1 : -1;

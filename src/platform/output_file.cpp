@@ -43,6 +43,7 @@ OutputFile::~OutputFile() {
 
 int OutputFile::Open(const std::string& path) {
     Discard();
+    m_finished = false;
     IgnoreFileSizeSignal();
     m_openError = OpenError::kNone;
     m_errorNumber = 0;
@@ -136,17 +137,90 @@ int OutputFile::Write(std::string_view text) {
     return -1;
 }
 
-int OutputFile::Commit() {
+int OutputFile::Finish() {
     if (!m_file.IsOpen()) {
+        return m_finished && !m_temporaryPath.empty() ? 1 : -1;
+    }
+    // Not synced here: a set of files is synced at its end, when each file's data has long been
+    // handed to the disk, instead of waiting for each one as it is finished.
+    const bool ok = m_file.Close() == 1;
+    if (!ok) {
+        if (m_errorNumber == 0) {
+            m_errorNumber = errno;
+        }
+        RemoveTemporary();
+    }
+    m_finished = ok;
+    m_synced = false;
+    return ok ? 1 : -1;
+}
+
+int OutputFile::SyncFinished() {
+    if (!m_finished || m_temporaryPath.empty()) {
         return -1;
     }
-    bool ok = m_file.Sync() == 1;
+    if (m_synced) {
+        return 1;
+    }
+    // fsync on any descriptor of the file writes out all of its data.
+    const int fd = ::open(m_temporaryPath.c_str(), O_RDONLY | O_CLOEXEC);
+    bool ok = fd >= 0 && (::fsync(fd) == 0 || errno == EINVAL || errno == EROFS);
     if (!ok && m_errorNumber == 0) {
         m_errorNumber = errno;
     }
-    ok = m_file.Close() == 1 && ok;
+    if (fd >= 0 && ::close(fd) != 0) {
+        ok = false;
+    }
+    if (!ok) {
+        RemoveTemporary();
+        m_finished = false;
+        return -1;
+    }
+    m_synced = true;
+    return 1;
+}
+
+int OutputFile::Retarget(const std::string& path) {
+    struct stat old {};
+    if (::lstat(path.c_str(), &old) == 0) {
+        if (!S_ISREG(old.st_mode)) {
+            m_openError = OpenError::kNotRegularFile;
+            return 0;
+        }
+        if (::access(path.c_str(), W_OK) != 0) {
+            m_errorNumber = errno;
+            m_openError = OpenError::kNotWritable;
+            return 0;
+        }
+    } else if (errno != ENOENT) {
+        m_errorNumber = errno;
+        m_openError = OpenError::kCannotCreate;
+        return 0;
+    }
+    m_path = path;
+    return 1;
+}
+
+int OutputFile::Commit() {
+    bool ok = false;
+    if (m_finished) {
+        ok = SyncFinished() == 1;
+        m_finished = false;
+    } else {
+        if (!m_file.IsOpen()) {
+            return -1;
+        }
+        ok = m_file.Sync() == 1;
+        if (!ok && m_errorNumber == 0) {
+            m_errorNumber = errno;
+        }
+        ok = m_file.Close() == 1 && ok;
+        if (m_temporaryPath.empty()) {
+            return ok ? 1 : -1;  // standard output
+        }
+    }
     if (m_temporaryPath.empty()) {
-        return ok ? 1 : -1;  // standard output
+        return -1;
     }
     if (ok && ::rename(m_temporaryPath.c_str(), m_path.c_str()) != 0) {
         m_errorNumber = errno;

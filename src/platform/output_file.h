@@ -45,6 +45,18 @@ public:
     // file is then as it was and the temporary file is gone).
     int Commit();
 
+    // For a set of files that must all be complete before any of them replaces its old file:
+    // Finish writes out the rest and closes the temporary file, which stays; SyncFinished then
+    // waits until it is on disk; Commit syncs it if need be and renames it. 1 on success, -1 when
+    // it failed (the temporary file is then gone).
+    int Finish();
+    int SyncFinished();
+
+    // Makes Commit replace `path` in place of the path given to Open. `path` must lie in the same
+    // folder (the temporary file is renamed, not copied) and is checked as Open checks its path.
+    // 1 on success, 0 otherwise (see LastOpenError); the file stays open either way.
+    int Retarget(const std::string& path);
+
     // Ends without replacing anything; the temporary file is removed.
     void Discard();
 
@@ -72,6 +84,8 @@ private:
     dev_t m_temporaryDevice = 0;
     ino_t m_temporaryInode = 0;
     bool m_replacesExisting = false;
+    bool m_finished = false;
+    bool m_synced = false;
     OpenError m_openError = OpenError::kNone;
     int m_errorNumber = 0;
 };

@@ -11,12 +11,52 @@ namespace profiles {
 
 namespace {
 
+// Stands for a missing key: no value read from a profile holds a control character.
+constexpr std::string_view kMissing = "\x01";
+
 // On saving a flag holds the check state, and any state but unchecked counts as checked.
 std::string FlagText(int checkState) {
     return checkState != 0 ? "1" : "0";
 }
 
+// The output options' keys are written only once set, so that a profile saved without them keeps
+// its bytes; one that has them follows the values.
+int SetOutputOptionKeys(platform::ProfileFile& file, const std::string& profilePath,
+                        const WebsiteProfileValues& values) {
+    platform::ProfileFile current(profilePath);
+    current.Read();
+    const auto exists = [&](const char* key) { return current.GetString(kProfileSection, key, kMissing) != kMissing; };
+    const std::pair<const char*, int> flags[] = {
+        {"Gzip", values.gzip},
+        {"RobotsSitemapLine", values.robotsSitemapLine},
+        {"LastmodFromFiles", values.lastmodFromFiles},
+        {"LastmodFromContent", values.lastmodFromContent},
+    };
+    for (const auto& [key, flag] : flags) {
+        const bool write = flag == 1 || (flag == 0 && exists(key));
+        if (write && file.SetString(kProfileSection, key, flag == 1 ? "1" : "0") != 1) {
+            return 0;
+        }
+    }
+    const bool writeAddress =
+        values.sitemapAddress.has_value() && (!values.sitemapAddress->empty() || exists("SitemapAddress"));
+    if (writeAddress && file.SetString(kProfileSection, "SitemapAddress", *values.sitemapAddress) != 1) {
+        return 0;
+    }
+    return 1;
+}
+
 }  // namespace
+
+sitemap::OutputOptions OutputOptionsFromProfile(const WebsiteProfileValues& values) {
+    sitemap::OutputOptions options;
+    options.gzip = IsFlagSet(values.gzip);
+    options.robotsSitemapLine = IsFlagSet(values.robotsSitemapLine);
+    options.lastmodFromFiles = IsFlagSet(values.lastmodFromFiles);
+    options.lastmodFromContent = IsFlagSet(values.lastmodFromContent);
+    options.sitemapAddress = values.sitemapAddress.value_or("");
+    return options;
+}
 
 WebsiteProfileValues LoadWebsiteProfileValues(const std::string& profilePath) {
     // One read of the file serves every key.
@@ -39,6 +79,13 @@ WebsiteProfileValues LoadWebsiteProfileValues(const std::string& profilePath) {
     values.enablePriority = number("EnablePriority");
     values.timeZoneIndex = number("TimeZone");
     values.enableFolderName = number("EnableFolderName");
+    values.gzip = number("Gzip");
+    values.robotsSitemapLine = number("RobotsSitemapLine");
+    values.lastmodFromFiles = number("LastmodFromFiles");
+    values.lastmodFromContent = number("LastmodFromContent");
+    if (file.GetString(kProfileSection, "SitemapAddress", kMissing) != kMissing) {
+        values.sitemapAddress = text("SitemapAddress");
+    }
     values.jobs = number("Jobs");
     return values;
 }
@@ -66,6 +113,9 @@ int SaveWebsiteProfileValues(const std::string& profilePath, const WebsiteProfil
         if (file.SetString(kProfileSection, key, value) != 1) {
             return 0;
         }
+    }
+    if (SetOutputOptionKeys(file, profilePath, values) != 1) {
+        return 0;
     }
     // Written only when set, so a profile saved without it keeps its bytes.
     if (values.jobs >= 0 && file.SetString(kProfileSection, "Jobs", std::to_string(values.jobs)) != 1) {

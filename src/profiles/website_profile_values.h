@@ -1,7 +1,10 @@
 // A website's saved settings as one record: what saving writes and loading reads.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "sitemap/output_options.h"
 
 namespace profiles {
 
@@ -21,9 +24,21 @@ struct WebsiteProfileValues {
     int enableLastmodifiedTime = -1;
     int enablePriority = -1;
     int enableFolderName = -1;
+    // The output options. -1 (a missing key, or a front end that does not show the option)
+    // leaves the key as it is; 1 writes it; 0 writes it only where it exists, so a profile
+    // saved without ever turning one on keeps its bytes. SitemapAddress likewise: no value
+    // leaves it, a text is written unless it is empty and the key missing.
+    int gzip = -1;                               // Gzip
+    int robotsSitemapLine = -1;                  // RobotsSitemapLine
+    int lastmodFromFiles = -1;                   // LastmodFromFiles
+    int lastmodFromContent = -1;                 // LastmodFromContent
+    std::optional<std::string> sitemapAddress;  // SitemapAddress
     // Not among the thirteen keys: "Jobs", written only when set (0 or more); -1 when missing.
     int jobs = -1;
 };
+
+// The output options a profile's values ask for.
+sitemap::OutputOptions OutputOptionsFromProfile(const WebsiteProfileValues& values);
 
 // Reads every key of the profile, from one read of the file; missing keys (or a missing file)
 // read as "" and -1.
@@ -32,7 +47,8 @@ WebsiteProfileValues LoadWebsiteProfileValues(const std::string& profilePath);
 // Writes the thirteen keys in their fixed order: FOLDER, URL, PRIORITY, CHNGFREQ, TimeZone,
 // EXCLUDEFILES, EXCLUDEFOLDER, Sitemap, EnableCHNGFREQ, EnableLastmodified,
 // EnableLastmodifiedTime, EnablePriority, EnableFolderName; a line break in an exclusion list
-// is saved as a comma. Other keys of the file stay. The file is replaced once, with all
+// is saved as a comma; then the output options' keys, where set (see above). Other keys of the
+// file stay. The file is replaced once, with all
 // thirteen keys: a crash, a failure or another program saving at the same time never leaves a
 // profile with some keys old and some new.
 // 1 saved; 0 or -1 as ProfileFile::Commit gives them, and 0 when another value holds a line

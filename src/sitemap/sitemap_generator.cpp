@@ -37,6 +37,7 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
     } else {
         outputPath = newSettings.sitemapPath.empty() ? profiles::GetProductFolderPath() + "sitemap.xml"
                                                      : newSettings.sitemapPath;
+        outputPath = MakeGzipPath(outputPath, newSettings.output.gzip);
     }
     settings = newSettings;
     writeFailed = false;
@@ -67,6 +68,9 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
         realRootFolder.push_back(kSeparator);
     }
 
+    if (BeginOutputs() != 1) {
+        return Fail(RunFailure::kContentDatesFailed, 0);
+    }
     if (OpenOutput() == 0) {
         const bool notRegular = outputFile.LastOpenError() == platform::OutputFile::OpenError::kNotRegularFile;
         return Fail(notRegular ? RunFailure::kOutputNotRegularFile : RunFailure::kOutputNotWritable,
@@ -93,14 +97,17 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
     }
     if (writeFailed || CloseOutput() != 1) {
         outputFile.Discard();
-        return Fail(RunFailure::kWriteFailed, outputFile.LastErrorNumber());
+        return Fail(contentDatesFailed ? RunFailure::kContentDatesFailed : RunFailure::kWriteFailed,
+                    outputFile.LastErrorNumber());
     }
+    FinishOutputs();
     return 1;
 }
 
 int SitemapGenerator::Fail(RunFailure why, int errorNumber) {
     failure = why;
     failureErrorNumber = errorNumber;
+    contentDates.Commit(false);  // a failed run leaves the content-date record as it was
     return 0;
 }
 
@@ -180,28 +187,15 @@ void SitemapGenerator::WriteUrlEntry(std::string_view path) {
         AppendRelativeLocation(RelativePath(path));
     }
     entryText.append("</loc>\r\n");
-    if (lastmodFromFileTimes) {
-        std::int64_t seconds = 0;
-        if (ReadFileTime(path, seconds)) {
-            entryText.append(FileTimeLastmodLine(seconds));
-        }
+    if (lastmodFromFileTimes || entryDatesOn) {
+        AppendEntryLastmod(entryText, path);
     } else {
         entryText.append(fixedLastmodLine);
     }
     entryText.append(fixedTailLines);
     entryText.append(" </url>\r\n");
-    WriteText(entryText);
+    WriteEntryText(entryText);
     ++entryCount;
-}
-
-// A walked entry is looked at relative to its open folder, so the system need not walk the whole
-// path again; any other path (the root, the sitemap itself) is looked up as it is.
-bool SitemapGenerator::ReadFileTime(std::string_view path, std::int64_t& seconds) {
-    if (walkedEntry != nullptr) {
-        return walkedEntry->GetModificationTime(seconds);
-    }
-    fileTimePath.assign(path);
-    return platform::GetModificationTime(fileTimePath, seconds);
 }
 
 // Files written together share their second: the line is formatted again only when it changes.
@@ -310,6 +304,9 @@ void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view f
             continue;
         }
         if (!search.IsDirectory()) {
+            if (IsLaterOutputFile(search)) {
+                continue;  // a numbered file of this run's set, still under its temporary name
+            }
             if (IsOutputBeingWritten(search)) {
                 // The sitemap's own temporary file stands for the sitemap; an old sitemap is
                 // listed under its own name anyway.

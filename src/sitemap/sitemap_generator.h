@@ -13,6 +13,8 @@
 
 #include "platform/file_find.h"
 #include "platform/output_file.h"
+#include "sitemap/content_dates.h"
+#include "sitemap/sitemap_file_set.h"
 #include "sitemap/folder_read_ahead.h"
 #include "sitemap/sitemap_settings.h"
 #include "sitemap/substring_set.h"
@@ -28,6 +30,7 @@ enum class RunFailure {
     kOutputNotWritable,      // the output file or its folder may not be written
     kWriteFailed,            // a write, the sync or the final rename failed
     kCancelled,
+    kContentDatesFailed,     // the content-date record could not be opened (or is in use) or failed
 };
 
 class SitemapGenerator {
@@ -54,6 +57,23 @@ public:
 
     // On: the sitemap goes to standard output as it is written, with no file to replace.
     void SetWriteToStandardOutput(bool on) { writeToStandardOutput = on; }
+
+    // The protocol's limits of one file; a run beyond them writes numbered files and an index.
+    // Tests set small ones.
+    void SetSplitLimits(SplitLimits limits) { splitLimits = limits; }
+
+    // The sitemap files the last run wrote: 1, or the number of files its index lists.
+    std::size_t FileCount() const { return outputFile.FileCount(); }
+
+    // After a successful run, what its extra steps did. 0 when an address of the sitemap had to be
+    // guessed (see kMessageSitemapAddressGuessed), else 1.
+    int SitemapAddressKnown() const { return sitemapAddressKnown; }
+    // 1 when robots.txt got its Sitemap line or none was asked for; else UpdateRobotsSitemapLine's result.
+    int RobotsLineResult() const { return robotsLineResult; }
+    // 1 when the content-date record was saved or not used; 0 when its commit failed.
+    int ContentDatesSaved() const { return contentDatesSaved; }
+    // The files whose content the last run read for their dates.
+    std::uint64_t ContentsRead() const { return contentsRead; }
 
     // The number of entries the last run handed to the file, the root entry included.
     std::size_t EntryCount() const { return entryCount; }
@@ -142,9 +162,14 @@ private:
     bool EntersLink(const platform::FileFind& search);
     bool IsOutputBeingWritten(const platform::FileFind& search) const;
     std::string_view RelativePath(std::string_view path) const;
+    // The output's side of a run (sitemap_generator_output.cpp).
+    int BeginOutputs();
+    void FinishOutputs();
+    void WriteEntryText(std::string_view text);
+    void AppendEntryLastmod(std::string& out, std::string_view path);
+    bool IsLaterOutputFile(const platform::FileFind& search) const;
     // `entry`: the search whose current entry the path is, when there is one.
     void WriteEntryIn(std::string_view path, std::string_view folder, const platform::FileFind* entry = nullptr);
-    bool ReadFileTime(std::string_view path, std::int64_t& seconds);
     void AppendRelativeLocation(std::string_view relative);
     void StartReadAhead();
     bool OpenSubfolder(platform::FileFind& subfolderSearch, const platform::FileFind& search);
@@ -158,7 +183,15 @@ private:
     std::vector<std::string> folderExclusions;
     SubstringSet fileExclusionSet;    // the file patterns, prepared for the walk
     SubstringSet folderExclusionSet;  // the folder patterns, prepared for the walk
-    platform::OutputFile outputFile;
+    SitemapFileSet outputFile;
+    SplitLimits splitLimits;
+    ContentDates contentDates;
+    bool entryDatesOn = false;  // each entry's lastmod from its file (time or content)
+    bool contentDatesFailed = false;
+    int sitemapAddressKnown = 1;
+    int robotsLineResult = 1;
+    int contentDatesSaved = 1;
+    std::uint64_t contentsRead = 0;
     bool writeToStandardOutput = false;
 
     bool writeFailed = false;

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "sitemap/output_options.h"
+
 namespace sitemap {
 
 // One thread: see the README's benchmark for why.
@@ -18,6 +20,7 @@ struct SitemapSettings {
     std::string excludeFolders;  // comma-separated, as typed
     std::string excludeFiles;    // comma-separated, as typed
     std::string sitemapPath;     // empty: "sitemap.xml" in the product folder
+    OutputOptions output;        // gzip, robots.txt line, sitemap address, lastmod from files
 
     int jobs = kDefaultJobs;  // threads of a run; more than one list folders ahead of the walk; 0: one per core
 };

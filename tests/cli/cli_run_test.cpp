@@ -497,7 +497,30 @@ TEST_F(CliRunTest, MtimeGivesEachEntryItsFilesTimeAndStaysValid) {
     EXPECT_EQ(lint.status, 0) << lint.err;
 }
 
-TEST_F(CliRunTest, WarnsWhenTheSitemapHoldsMoreThanFiftyThousandUrls) {
+// The output keys of a saved website: gzip, the robots.txt line (the sitemap lies in the local
+// folder, so its address is known) and content dates in the website's own record.
+TEST_F(CliRunTest, GenerateSavedHonoursTheOutputKeysOfItsProfile) {
+    const std::string page = site.AddFile("a.html", "text");
+    SetModificationTime(page, 1337243589);
+    AddProfile("example_org.ini", "FOLDER=" + site.Path() +
+                                      "\r\nURL=http://www.example.org\r\nSitemap=" + (site / "sitemap.xml") +
+                                      "\r\nGzip=1\r\nRobotsSitemapLine=1\r\nLastmodFromContent=1\r\n");
+    ASSERT_EQ(Cli({"generate", kAddress}).status, 0);
+    EXPECT_FALSE(std::filesystem::exists(site / "sitemap.xml"));
+    EXPECT_TRUE(std::filesystem::exists(site / "sitemap.xml.gz"));
+    EXPECT_EQ(ReadWholeFile(site / "robots.txt"), "Sitemap: http://www.example.org/sitemap.xml.gz\n");
+    EXPECT_TRUE(std::filesystem::exists(data / "Tessaly/Vorlane/example_org.dates.sqlite"));
+
+    // A checkout moves the time, not the content: the date stays.
+    SetModificationTime(page, 1600000000);
+    const Outcome again = Cli({"generate", "--url", "http://www.example.org/", "--folder", site.Path(), "--output",
+                               scratch / "s.xml", "--lastmod", "content"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(ReadWholeFile(scratch / "s.xml").find("<lastmod>2012-05-17T08:33:09+00:00</lastmod>"), std::string::npos);
+}
+
+// At the protocol's real limit: 50,002 entries give a full first file, a second one and the index.
+TEST_F(CliRunTest, MoreThanFiftyThousandUrlsGiveNumberedFilesAndAnIndex) {
     const std::string folder = site.AddFolder("many");
     for (int i = 0; i < 50001; ++i) {
         const std::string path = folder + "/" + std::to_string(i) + ".html";
@@ -506,12 +529,16 @@ TEST_F(CliRunTest, WarnsWhenTheSitemapHoldsMoreThanFiftyThousandUrls) {
         ::close(fd);
     }
     const std::string output = scratch / "s.xml";
-    const Outcome outcome = Cli(FlagsFor(output));
+    std::vector<std::string> arguments = FlagsFor(output);
+    arguments.push_back("--sitemap-address=https://maps.example.org/s.xml");
+    const Outcome outcome = Cli(arguments);
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.err, "Sucessfully Generated!!!\nvorlane-cli: warning: " + output +
-                               " holds 50,002 URLs, more than the 50,000 a sitemap may hold; search engines ignore "
-                               "the URLs beyond that\n");
-    EXPECT_EQ(CountOf(ReadWholeFile(output), "<url>"), 50002u);  // the file stays as written
+    EXPECT_EQ(outcome.err, "Sucessfully Generated!!!\nvorlane-cli: " + output + " is a sitemap index of 2 files\n");
+    EXPECT_EQ(CountOf(ReadWholeFile(scratch / "s-1.xml"), "<url>"), 50000u);
+    EXPECT_EQ(CountOf(ReadWholeFile(scratch / "s-2.xml"), "<url>"), 2u);
+    const std::string index = ReadWholeFile(output);
+    EXPECT_EQ(CountOf(index, "<sitemap>"), 2u);
+    EXPECT_NE(index.find("<loc>https://maps.example.org/s-2.xml</loc>"), std::string::npos);
 }
 
 // Runs the CLI with standard error on a pseudo-terminal; what the terminal received.

@@ -73,6 +73,18 @@ TEST(CommandLineTest, ReadsEveryGenerateOption) {
     EXPECT_EQ(options.lastmod, "2012-05-17T14:03:09+05:30");
     EXPECT_EQ(options.lastmodForm, LastmodForm::kDateTime);
     EXPECT_TRUE(options.includeFolders);
+    EXPECT_FALSE(options.gzip);
+    EXPECT_FALSE(options.robotsSitemapLine);
+
+    const CommandLine output =
+        Parse({"generate", "--url", "u", "--folder", "d", "--gzip", "--robots-sitemap-line", "--sitemap-address",
+               "https://cdn.example.org/maps/", "--lastmod", "content", "--dates-file=/srv/site.dates.sqlite"});
+    ASSERT_EQ(output.error, "");
+    EXPECT_TRUE(output.generate.gzip);
+    EXPECT_TRUE(output.generate.robotsSitemapLine);
+    EXPECT_EQ(output.generate.sitemapAddress, "https://cdn.example.org/maps/");
+    EXPECT_EQ(output.generate.lastmodForm, LastmodForm::kContent);
+    EXPECT_EQ(output.generate.datesFile, "/srv/site.dates.sqlite");
 }
 
 TEST(CommandLineTest, EmptyValuesAreValuesAndAddressesStayAsGiven) {
@@ -144,6 +156,14 @@ TEST(CommandLineTest, RefusesWrongUsageWithAClearMessage) {
         {{"generate", "--url", "u", "--folder", "d", "--lastmod"}, "option --lastmod needs a value"},
         {{"generate", "--url", "u", "--folder", ""}, "--folder needs a folder, not an empty text"},
         {{"generate", "--url", "u", "--folder="}, "--folder needs a folder, not an empty text"},
+        {{"generate", "a.org", "--gzip"}, "cannot be combined"},
+        {{"generate", "--url", "u", "--folder", "d", "--gzip=1"}, "--gzip takes no value"},
+        {{"generate", "--url", "u", "--folder", "d", "--gzip", "--gzip"}, "option --gzip given twice"},
+        {{"generate", "--url", "u", "--folder", "d", "--sitemap-address", "maps/"}, "is not a sitemap address"},
+        {{"generate", "--url", "u", "--folder", "d", "--dates-file", "x"}, "--dates-file goes with --lastmod content"},
+        {{"generate", "--url", "u", "--folder", "d", "--lastmod", "content", "--dates-file="}, "needs a file"},
+        {{"generate", "--url", "u", "--folder", "d", "--robots-sitemap-line", "--output", "-"},
+         "--robots-sitemap-line needs a sitemap file"},
     };
     for (const Refused& c : cases) {
         const CommandLine line = Parse(c.arguments);
@@ -210,6 +230,8 @@ TEST(CommandLineTest, LastmodTakesRealDatesTimesAndZonesOrMtime) {
         {"2012-12-31T23:59:59-14:00", LastmodForm::kDateTime},
         {"2012-05-17T00:00:00+14:00", LastmodForm::kDateTime},
         {"mtime", LastmodForm::kFileTimes},
+        {"content", LastmodForm::kContent},
+        {"Content", LastmodForm::kNone},
         {"", LastmodForm::kNone},
         {"MTIME", LastmodForm::kNone},
         {"now", LastmodForm::kNone},
@@ -238,7 +260,7 @@ TEST(CommandLineTest, LastmodTakesRealDatesTimesAndZonesOrMtime) {
 
     EXPECT_EQ(Parse({"generate", "--url", "u", "--folder", "d", "--lastmod", "2012-02-30"}).error,
               "\"2012-02-30\" is not a lastmod value; use a date (2012-05-17), a date and time with its zone "
-              "(2012-05-17T14:03:09+05:30) or mtime");
+              "(2012-05-17T14:03:09+05:30), mtime or content");
 }
 
 }  // namespace

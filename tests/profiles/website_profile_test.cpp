@@ -302,6 +302,45 @@ TEST(WebsiteProfile, JobsIsWrittenOnlyWhenSet) {
     EXPECT_EQ(profiles::LoadWebsiteProfileValues(path).jobs, 0);
 }
 
+// The output options' keys: absent until first set, so older profiles keep their bytes; once
+// there, turned off means 0 and an emptied address stays as an empty value.
+TEST(WebsiteProfile, OutputKeysAreWrittenOnceSetAndThenFollowTheValues) {
+    TempFolder temp;
+    const std::string path = temp / "site.ini";
+    profiles::WebsiteProfileValues values = NewValues();
+    ASSERT_EQ(profiles::SaveWebsiteProfileValues(path, values), 1);
+    EXPECT_EQ(ReadWholeFile(path), kFirstSaved);
+    values.gzip = 0;  // off and never set: still not written
+    values.lastmodFromContent = 1;
+    values.sitemapAddress = "https://cdn.example.org/maps/";
+    ASSERT_EQ(profiles::SaveWebsiteProfileValues(path, values), 1);
+    EXPECT_EQ(ReadWholeFile(path),
+              std::string(kFirstSaved) + "LastmodFromContent=1\r\nSitemapAddress=https://cdn.example.org/maps/\r\n");
+
+    profiles::WebsiteProfileValues loaded = profiles::LoadWebsiteProfileValues(path);
+    EXPECT_EQ(
+        std::vector<int>({loaded.gzip, loaded.robotsSitemapLine, loaded.lastmodFromFiles, loaded.lastmodFromContent}),
+        std::vector<int>({-1, -1, -1, 1}));
+    const sitemap::OutputOptions options = profiles::OutputOptionsFromProfile(loaded);
+    EXPECT_TRUE(options.lastmodFromContent);
+    EXPECT_FALSE(options.gzip);
+    EXPECT_EQ(options.sitemapAddress, "https://cdn.example.org/maps/");
+
+    loaded.lastmodFromContent = 0;
+    loaded.sitemapAddress = "";
+    loaded.robotsSitemapLine = 1;
+    loaded.gzip = 0;
+    ASSERT_EQ(profiles::SaveWebsiteProfileValues(path, loaded), 1);
+    EXPECT_EQ(ReadWholeFile(path),
+              std::string(kFirstSaved) + "LastmodFromContent=0\r\nSitemapAddress=\r\nRobotsSitemapLine=1\r\n");
+
+    // A front end that does not show the options (all -1, no address) leaves the keys alone.
+    const std::string before = ReadWholeFile(path);
+    ASSERT_EQ(profiles::SaveWebsiteProfileValues(path, NewValues()), 1);
+    EXPECT_EQ(ReadWholeFile(path), before);
+    EXPECT_FALSE(profiles::LoadWebsiteProfileValues(temp / "none.ini").sitemapAddress.has_value());
+}
+
 // A list pasted one pattern per line is saved on one line, its line breaks as commas: nothing
 // of it is lost on loading and no pasted line becomes a key of its own.
 TEST(WebsiteProfile, PastedMultiLineListsAreSavedOnOneLine) {

@@ -1,0 +1,39 @@
+// What a run does with its output beyond the one sitemap file: compression, the robots.txt line,
+// the sitemap's own address and where each entry's lastmod comes from.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace sitemap {
+
+// Every option off gives the sitemap of a plain run, byte for byte.
+struct OutputOptions {
+    bool gzip = false;                // every file written is gzip-compressed, its name ends with ".gz"
+    bool robotsSitemapLine = false;   // the local folder's robots.txt gets the "Sitemap:" line
+    std::string sitemapAddress;       // where search engines find the sitemap; empty: worked out
+    bool lastmodFromFiles = false;    // each entry: its own file's modification time
+    bool lastmodFromContent = false;  // each entry: the date its file's content last changed
+    // The content-date record; empty: the one of the website address in the product folder.
+    std::string contentDatesPath;
+};
+
+// The content-date record of a website when none is named: in the product folder, named as the
+// website's profile is ("www.example.org" -> "example_org.dates.sqlite").
+std::string ContentDatesPathFor(std::string_view websiteAddress);
+
+// The texts shown to the user.
+inline constexpr std::string_view kMessageSitemapAddressGuessed =
+    "The sitemap is not inside the local folder and no sitemap address is set: search engines are told to "
+    "find it at the website address + its file name";
+inline constexpr std::string_view kMessageRobotsLineFailed = "The Sitemap line could not be written to robots.txt";
+inline constexpr std::string_view kMessageContentDatesNotSaved = "The content dates could not be saved";
+
+// What a front end says after the success message of a run that wrote `fileCount` files: nothing
+// for one file, else how many files the index lists.
+inline std::string IndexFileCountMessage(std::size_t fileCount) {
+    return fileCount > 1 ? "The sitemap is an index of " + std::to_string(fileCount) + " sitemap files" : std::string();
+}
+
+}  // namespace sitemap

@@ -1,0 +1,129 @@
+// A run's output files: one sitemap, or numbered sitemaps and their index once the protocol's
+// limits are passed; each compressed with gzip on request, all replaced together.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/gzip_stream.h"
+#include "platform/output_file.h"
+#include "sitemap/sitemap_index.h"
+
+namespace sitemap {
+
+// Has the shape of platform::OutputFile, so a run writes to it as to one file; entries go through
+// WriteEntry, which starts the next numbered file when the current one is full. Nothing per entry
+// is kept: only counts, and one temporary file per file of the set.
+//
+// The first file is written at the output path's place. When it fills up, it becomes number 1
+// and every later file gets the next number; Commit then writes the index at the output path.
+// Until Commit nothing of the old set is touched; Commit makes every file complete on disk
+// first, then renames the numbered files into place, the index last, and removes numbered files
+// left from an earlier, longer set.
+class SitemapFileSet {
+public:
+    struct Layout {
+        std::string_view header;  // of every sitemap file
+        std::string_view footer;
+        SplitLimits limits;
+        bool gzip = false;
+        std::string indexLastmod;  // the index's one lastmod; empty: none
+        // For the index's addresses (see MakeFileAddress).
+        std::string websiteUrl;
+        std::string localFolder;
+        std::string sitemapAddress;
+    };
+
+    SitemapFileSet() = default;
+    SitemapFileSet(const SitemapFileSet&) = delete;
+    SitemapFileSet& operator=(const SitemapFileSet&) = delete;
+    ~SitemapFileSet() { Discard(); }
+
+    void SetLayout(Layout newLayout) { layout = std::move(newLayout); }
+
+    // Starts the set whose sitemap (or index) goes to `path` (with ".gz" already added for gzip).
+    // 1 on success, 0 as OutputFile::Open.
+    int Open(const std::string& path);
+
+    // One stream to standard output (compressed on request), never split: there is no place for a
+    // second file there.
+    int OpenStandardOutput();
+
+    // Writes text into the current file: 1, or -1 on failure (every later write fails too).
+    int Write(std::string_view text);
+
+    // Writes one entry, ending the current file and starting the next one first when the entry
+    // would take the file beyond a limit. -1 on failure, or for an entry too large for any file.
+    int WriteEntry(std::string_view text);
+
+    // Puts the set in place (see above). 1 done; -1 failed: the old set is as it was, unless a
+    // rename failed after the first of them (the files renamed so far are the new ones).
+    int Commit();
+
+    // Ends without touching the old set; every temporary file is removed.
+    void Discard();
+
+    // As OutputFile's, of the file written at the output path's place.
+    platform::OutputFile::OpenError LastOpenError() const { return openError; }
+    int LastErrorNumber() const { return errorNumber; }
+    std::string_view TemporaryName() const { return First() ? First()->TemporaryName() : std::string_view(); }
+    dev_t TemporaryDevice() const { return First() ? First()->TemporaryDevice() : 0; }
+    ino_t TemporaryInode() const { return First() ? First()->TemporaryInode() : 0; }
+    bool ReplacesExistingFile() const { return First() && First()->ReplacesExistingFile(); }
+
+    // True for the temporary file of a later file of the set (not the first): a walk that meets
+    // one leaves it out.
+    bool IsLaterTemporaryFile(std::string_view name, dev_t device, ino_t inode) const;
+
+    // Uncompressed bytes written, over all files.
+    std::uint64_t BytesWritten() const { return bytesWritten; }
+
+    // The sitemap files of the set: 1 when no index was needed (0 after a failure).
+    std::size_t FileCount() const { return files.size(); }
+
+    // 0 when the index's addresses were guessed (the output is outside the local folder and no
+    // sitemap address is set), else 1.
+    int IndexAddressesKnown() const { return indexAddressesKnown; }
+
+private:
+    struct Part {
+        std::unique_ptr<platform::OutputFile> file;
+        std::unique_ptr<platform::GzipStream> gzip;
+        std::future<void> earlySync;  // a finished file on its way to the disk while the run goes on
+    };
+
+    const platform::OutputFile* First() const { return files.empty() ? nullptr : files[0].file.get(); }
+    int OpenPart(const std::string& path);
+    int WriteToPart(Part& part, std::string_view text);
+    int FinishPart(Part& part);
+    int StartNextFile();
+    void SyncEarly(Part& part);
+    void WaitForEarlySyncs();
+    int WriteIndex(platform::OutputFile& index);
+    void RemoveLaterNumberedFiles(std::size_t after);
+    int Failed(int errorFrom);
+    void Reset();
+
+    Layout layout;
+    std::string outputPath;
+    std::vector<Part> files;  // one per sitemap file: a handful even for millions of entries
+    std::unique_ptr<SplitPolicy> policy;
+    bool toStandardOutput = false;
+    bool failed = false;
+    platform::OutputFile::OpenError openError = platform::OutputFile::OpenError::kNone;
+    int errorNumber = 0;
+    std::uint64_t bytesWritten = 0;
+    int indexAddressesKnown = 1;
+};
+
+// True when the file at `path` (plain or gzip-compressed) starts as a sitemap index does.
+bool IsSitemapIndexFile(const std::string& path);
+
+}  // namespace sitemap

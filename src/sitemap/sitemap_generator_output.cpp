@@ -1,0 +1,121 @@
+// The output side of a generation run: the set of files it writes, each entry's date from its
+// file, the content-date record and the robots.txt line.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "platform/file_system.h"
+#include "profiles/program_folders.h"
+#include "profiles/website_profile.h"
+#include "sitemap/robots_sitemap_line.h"
+#include "sitemap/sitemap_generator.h"
+
+namespace sitemap {
+
+std::string ContentDatesPathFor(std::string_view websiteAddress) {
+    // A run's address ends with "/", the saved website's need not: both name the same record.
+    while (websiteAddress.ends_with('/')) {
+        websiteAddress.remove_suffix(1);
+    }
+    // Beside the profile's name, but in the product folder: the settings folder lists websites.
+    return profiles::GetProductFolderPath() + MakeContentDatesFileName(profiles::MakeProfileFileName(websiteAddress));
+}
+
+int SitemapGenerator::BeginOutputs() {
+    SitemapFileSet::Layout layout;
+    layout.header = kHeader;
+    layout.footer = kFooter;
+    layout.limits = splitLimits;
+    layout.gzip = settings.output.gzip;
+    layout.indexLastmod = settings.lastmod;
+    layout.websiteUrl = settings.websiteUrl;
+    layout.localFolder = rootFolder;
+    layout.sitemapAddress = settings.output.sitemapAddress;
+    outputFile.SetLayout(std::move(layout));
+
+    entryDatesOn = settings.output.lastmodFromFiles || settings.output.lastmodFromContent;
+    contentDatesFailed = false;
+    sitemapAddressKnown = 1;
+    robotsLineResult = 1;
+    contentDatesSaved = 1;
+    contentsRead = 0;
+    if (!settings.output.lastmodFromContent) {
+        return 1;
+    }
+    const std::string path = settings.output.contentDatesPath.empty() ? ContentDatesPathFor(settings.websiteUrl)
+                                                                      : settings.output.contentDatesPath;
+    // A website address with a path gives a profile name with folders in it.
+    const std::size_t folderEnd = path.rfind(platform::kSeparator);
+    if (folderEnd != std::string::npos && folderEnd > 0) {
+        platform::CreateFolders(path.substr(0, folderEnd + 1), profiles::GetProductFolderPath());
+    }
+    return contentDates.Open(path) == 1 ? 1 : 0;
+}
+
+void SitemapGenerator::FinishOutputs() {
+    if (settings.output.lastmodFromContent) {
+        contentsRead = contentDates.ContentsRead();
+        contentDatesSaved = contentDates.Commit(true) == 1 ? 1 : 0;
+    }
+    // The address is needed by the index (when there is one) and by the robots.txt line.
+    if (outputFile.FileCount() > 1 && outputFile.IndexAddressesKnown() == 0) {
+        sitemapAddressKnown = 0;
+    }
+    if (settings.output.robotsSitemapLine && !writeToStandardOutput) {
+        std::string address;
+        if (MakeFileAddress(settings.websiteUrl, rootFolder, settings.output.sitemapAddress, outputPath, address) !=
+            1) {
+            sitemapAddressKnown = 0;
+        }
+        robotsLineResult = UpdateRobotsSitemapLine(rootFolder + "robots.txt", address);
+    }
+}
+
+void SitemapGenerator::WriteEntryText(std::string_view text) {
+    if (writeFailed) {
+        return;
+    }
+    if (outputFile.WriteEntry(text) != 1) {
+        writeFailed = true;
+    }
+}
+
+void SitemapGenerator::AppendEntryLastmod(std::string& out, std::string_view path) {
+    fileTimePath.assign(path);
+    struct stat status {};
+    // A walked entry is looked at relative to its open folder, so the system need not walk the
+    // whole path again; any other path (the root, the sitemap itself) is looked up as it is.
+    const bool known = walkedEntry != nullptr
+                           ? ::fstatat(walkedEntry->Descriptor(), walkedEntry->GetFileName().data(), &status, 0) == 0
+                           : !fileTimePath.empty() && ::stat(fileTimePath.c_str(), &status) == 0;
+    if (!known) {
+        return;  // no time to tell: no lastmod
+    }
+    std::int64_t seconds = static_cast<std::int64_t>(status.st_mtime);
+    // Folders keep their own time: only a file has content to compare.
+    // TODO(index pages): a folder listed for its index page should carry that page's date.
+    if (settings.output.lastmodFromContent && S_ISREG(status.st_mode)) {
+        std::string relative(RelativePath(path));
+        if constexpr (platform::kSeparator != '/') {
+            std::replace(relative.begin(), relative.end(), platform::kSeparator, '/');
+        }
+        const std::string& file = fileTimePath;
+        const auto open = [&file] { return ::open(file.c_str(), O_RDONLY | O_CLOEXEC); };
+        if (contentDates.DateFor(relative, static_cast<std::int64_t>(status.st_size), seconds, open, seconds) == -1) {
+            contentDatesFailed = true;
+            writeFailed = true;  // ends the run: a sitemap with dates that cannot be kept is not written
+        }
+    }
+    out.append(FileTimeLastmodLine(seconds));
+}
+
+bool SitemapGenerator::IsLaterOutputFile(const platform::FileFind& search) const {
+    if (outputFile.FileCount() < 2 || !search.GetFileName().starts_with(".vorlane-")) {
+        return false;
+    }
+    platform::FolderId id;
+    return search.GetEntryId(id) && outputFile.IsLaterTemporaryFile(search.GetFileName(), id.device, id.inode);
+}
+
+}  // namespace sitemap
