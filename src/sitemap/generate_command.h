@@ -41,6 +41,7 @@ struct GenerateInput {
     std::string excludeFiles;
     std::string excludeFolders;
     OutputOptions output;  // taken as they are
+
     int jobs = kDefaultJobs;  // threads of the run (see SitemapSettings), taken as it is
 };
 
