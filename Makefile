@@ -36,3 +36,4 @@ package:
 # to drop the page cache before every run.
 bench: deps
 	bench/run-benchmark $(FILES)
+	bench/run-recommended $(FILES)

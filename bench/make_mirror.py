@@ -6,7 +6,11 @@ the benchmark excludes (images, admin, .svn, css, js) and near misses that must 
 admin-docs, administration). Names carry spaces, "&", apostrophes and non-ASCII letters. The
 same seed and count always give the same tree.
 
-usage: make_mirror.py FOLDER FILE_COUNT [--seed N]
+With --heads the .html and .htm files carry a page head (one in 20 marked noindex, one in 50 a
+copy of another address, one in 100 a redirect) and the root a robots.txt, for the options that
+read them; the tree is the same as without.
+
+usage: make_mirror.py FOLDER FILE_COUNT [--seed N] [--heads]
 """
 import argparse
 import os
@@ -19,13 +23,32 @@ NEAR_MISSES = ["Images", "admin-docs", "administration"]
 WORDS = ["news", "about", "products", "blog", "archive", "team", "docs", "press", "events", "shop"]
 DECORATIONS = ["", "", "", " copy", " & more", "'s", "-caf\u00e9", " \u00fcber", "_\u00f1and\u00fa", " \u00e9t\u00e9"]
 MAX_DEPTH = 7
+ROBOTS_TXT = "User-agent: *\nDisallow: /section1/\nAllow: /section1/news\nDisallow: /*.pdf$\n"
+
+
+def head(roll):
+    """A page of about 300 bytes whose head says what `roll` (0 to 99) picks."""
+    extra = ""
+    if roll < 5:
+        extra = '<meta name="robots" content="noindex, follow">'
+    elif roll < 7:
+        extra = '<link rel="canonical" href="/">'
+    elif roll < 8:
+        extra = '<meta http-equiv="refresh" content="0; url=/">'
+    return ('<!DOCTYPE html>\n<html lang="en"><head><meta charset="utf-8">'
+            '<meta name="viewport" content="width=device-width, initial-scale=1">'
+            '<title>A page of the benchmark mirror</title>%s'
+            '<link rel="stylesheet" href="/css/site.css"></head>\n'
+            '<body><h1>A page</h1><p>Text.</p></body></html>\n' % extra).encode()
 
 
 class Mirror:
-    def __init__(self, root, file_count, seed):
+    def __init__(self, root, file_count, seed, heads=False):
         self.root = root
         self.remaining = file_count
         self.random = random.Random(seed)
+        # A generator of its own, so that the tree stays the one the seed gives.
+        self.heads = random.Random(seed + 1) if heads else None
 
     def name(self, index):
         return self.random.choice(WORDS) + str(index) + self.random.choice(DECORATIONS)
@@ -55,8 +78,9 @@ class Mirror:
                 if name in used:
                     continue
                 used.add(name)
-                with open(os.path.join(folder, name), "wb"):
-                    pass
+                with open(os.path.join(folder, name), "wb") as page:
+                    if self.heads is not None and name.endswith((".html", ".htm")):
+                        page.write(head(self.heads.randrange(100)))
                 self.remaining -= 1
 
     def make(self):
@@ -64,6 +88,9 @@ class Mirror:
         while self.remaining > 0:
             self.fill(os.path.join(self.root, "section%d" % section), 1)
             section += 1
+        if self.heads is not None:
+            with open(os.path.join(self.root, "robots.txt"), "w") as robots:
+                robots.write(ROBOTS_TXT)
 
 
 def main():
@@ -71,10 +98,11 @@ def main():
     parser.add_argument("folder")
     parser.add_argument("file_count", type=int)
     parser.add_argument("--seed", type=int, default=2012)
+    parser.add_argument("--heads", action="store_true", help="pages with heads, and a robots.txt")
     arguments = parser.parse_args()
     if os.path.exists(arguments.folder) and os.listdir(arguments.folder):
         sys.exit("%s exists and is not empty" % arguments.folder)
-    Mirror(arguments.folder, arguments.file_count, arguments.seed).make()
+    Mirror(arguments.folder, arguments.file_count, arguments.seed, arguments.heads).make()
 
 
 if __name__ == "__main__":

@@ -128,7 +128,8 @@ public:
         m_list = m_app.add_subcommand("list");
         AddCommonOptions(*m_list);
 
-        m_generate = m_app.add_subcommand("generate");
+        // explain is generate that writes nothing: the same options, told apart by its name.
+        m_generate = m_app.add_subcommand("generate")->alias("explain");
         AddCommonOptions(*m_generate);
         GenerateOptions& options = m_result.generate;
         m_address = m_generate->add_option("ADDRESS", options.address);
@@ -186,6 +187,7 @@ public:
         });
         AddFlag("--gzip", options.gzip);
         AddFlag("--robots-sitemap-line", options.robotsSitemapLine);
+        AddSelectionFlags(options);
         AddValueOption("--jobs", [&options](const std::string& value) {
             options.jobs = ParseJobs(value);
             if (!options.jobs) {
@@ -207,6 +209,21 @@ public:
     Parser& operator=(const Parser&) = delete;
 
     CommandLine Parse(const std::vector<std::string_view>& arguments) {
+        // The common options take no value, so the first other argument names the command.
+        for (const std::string_view argument : arguments) {
+            if (!LooksLikeOption(argument)) {
+                m_result.generate.explain = argument == "explain";
+                m_commandName = m_result.generate.explain ? "explain" : "generate";
+                break;
+            }
+        }
+        // CLI11 reads a flag with an empty value as the flag alone; an empty list is a mistake.
+        for (const std::string_view name : {"--index-as-folder=", "--pages-only="}) {
+            if (std::find(arguments.begin(), arguments.end(), name) != arguments.end()) {
+                Fail("option " + std::string(name) + " needs a list after the equals sign");
+                return m_result;
+            }
+        }
         try {
             m_app.parse(ForCli11(arguments));
         } catch (const CLI::CallForHelp&) {
@@ -271,6 +288,69 @@ private:
         });
     }
 
+    // The options that pick what is listed. "--pages-only" alone takes the default list,
+    // "--pages-only=.html,.htm" the list given; a list never comes as the next argument, which
+    // may be an address.
+    void AddSelectionFlags(GenerateOptions& options) {
+        sitemap::SelectionOptions& selection = options.selection;
+        AddSelectionFlag("--index-as-folder", [&selection](const std::string* names) {
+            selection.indexAsFolder = true;
+            if (names != nullptr) {
+                selection.indexNames = *names;
+            }
+        });
+        AddSelectionFlag("--pages-only", [&selection](const std::string* types) {
+            selection.pagesOnly = true;
+            if (types != nullptr) {
+                selection.pageTypes = *types;
+            }
+        });
+        AddSelectionFlag(
+            "--skip-hidden", [&selection](const std::string*) { selection.skipHidden = true; }, false);
+        AddSelectionFlag(
+            "--robots-txt", [&selection](const std::string*) { selection.honourRobots = true; }, false);
+        AddSelectionFlag(
+            "--skip-noindex", [&selection](const std::string*) { selection.skipNoindex = true; }, false);
+        AddSelectionFlag(
+            "--sorted", [&selection](const std::string*) { selection.sorted = true; }, false);
+        // The lists stay as given by their own flags, whichever comes first.
+        AddSelectionFlag(
+            "--recommended",
+            [&selection](const std::string*) {
+                selection.indexAsFolder = selection.pagesOnly = selection.skipHidden = true;
+                selection.honourRobots = selection.skipNoindex = selection.sorted = true;
+            },
+            false);
+        m_generate->add_option("--only")->trigger_on_parse()->each([this, &options](const std::string& value) {
+            if (value != "in" && value != "out") {
+                throw RefusedArgument(Quoted(value) + " is not a choice of --only; use in or out");
+            }
+            if (!options.only.empty()) {
+                throw RefusedArgument("option --only given twice");
+            }
+            options.only = value;
+        });
+    }
+
+    // A flag of generate, given once; with `takesList`, "--name=LIST" hands over a list that must
+    // not be empty.
+    void AddSelectionFlag(std::string_view name, std::function<void(const std::string*)> read, bool takesList = true) {
+        m_generate->add_flag(std::string(name))
+            ->trigger_on_parse()
+            ->each([this, name, read, takesList](const std::string& value) {
+                GivenOnce(name);
+                if (value == "true") {
+                    read(nullptr);
+                } else if (!takesList) {
+                    throw RefusedArgument("option " + std::string(name) + " takes no value");
+                } else if (value.empty()) {
+                    throw RefusedArgument("option " + std::string(name) + "= needs a list after the equals sign");
+                } else {
+                    read(&value);
+                }
+            });
+    }
+
     // An option of generate with one value, read (checked, then kept) as soon as it is seen. The
     // value is the next argument, whatever it starts with.
     void AddValueOption(std::string_view name, std::function<void(const std::string&)> read) {
@@ -318,7 +398,7 @@ private:
             if (LooksLikeOption(strays.front())) {
                 Fail("unknown option " + Quoted(strays.front()));
             } else {
-                Fail("unknown command " + Quoted(strays.front()) + " (the commands are list and generate)");
+                Fail("unknown command " + Quoted(strays.front()) + " (the commands are list, generate and explain)");
             }
         } else if (m_list->parsed()) {
             m_result.command = Command::kList;
@@ -328,7 +408,7 @@ private:
         } else if (m_generate->parsed()) {
             CheckGenerate();
         } else {
-            Fail("no command given (the commands are list and generate)");
+            Fail("no command given (the commands are list, generate and explain)");
         }
     }
 
@@ -337,23 +417,25 @@ private:
         m_result.command = Command::kGenerateWithFlags;
         const std::vector<std::string> strays = Strays(*m_generate);
         const bool addressGiven = m_address->count() > 0;
+        const std::string& command = m_commandName;
         if (!strays.empty() && LooksLikeOption(strays.front())) {
             Fail("unknown option " + Quoted(strays.front()));
         } else if (m_secondAddress->count() > 0) {
-            Fail("generate takes one website address, got " + Quoted(options.address) + " and " +
+            Fail(command + " takes one website address, got " + Quoted(options.address) + " and " +
                  Quoted(m_secondAddressValue));
         } else if (!strays.empty()) {
             Fail("unexpected argument " + Quoted(strays.front()));
+        } else if (!options.explain && !options.only.empty()) {
+            Fail("option --only belongs to explain");
         } else if (addressGiven && std::any_of(m_given.begin(), m_given.end(), IsWebsiteOption)) {
-            Fail(
-                "a saved website's address cannot be combined with the options of generate; use either "
-                "\"generate ADDRESS\" or \"generate --url URL --folder DIR ...\"");
+            Fail("a saved website's address cannot be combined with the options of " + command + "; use either \"" +
+                 command + " ADDRESS\" or \"" + command + " --url URL --folder DIR ...\"");
         } else if (addressGiven && options.address.empty()) {
             Fail("the website address is empty");
         } else if (addressGiven) {
             m_result.command = Command::kGenerateSaved;
         } else if (!options.url || !options.folder) {
-            Fail("generate needs a saved website's address, or both --url and --folder");
+            Fail(command + " needs a saved website's address, or both --url and --folder");
         } else if (!options.datesFile.empty() && options.lastmodForm != LastmodForm::kContent) {
             Fail("option --dates-file goes with --lastmod content");
         } else if (options.robotsSitemapLine && options.output == "-") {
@@ -369,6 +451,7 @@ private:
     CLI::Option* m_address = nullptr;
     CLI::Option* m_secondAddress = nullptr;
     std::string m_secondAddressValue;
+    std::string m_commandName = "generate";
     std::vector<std::string_view> m_given;  // the options of generate seen so far
 };
 
@@ -442,6 +525,8 @@ std::string UsageText() {
     return R"(Usage: vorlane-cli [-q] list
        vorlane-cli [-q] generate ADDRESS
        vorlane-cli [-q] generate --url URL --folder DIR [OPTIONS]
+       vorlane-cli explain [--only in|out] ADDRESS
+       vorlane-cli explain [--only in|out] --url URL --folder DIR [OPTIONS]
 
 Writes sitemap.xml files (Sitemaps protocol 0.9) for the websites saved in Vorlane, or for a
 local folder and website address given on the command line.
@@ -453,6 +538,11 @@ Commands:
                             date left at today and "Use System Time".
   generate --url URL --folder DIR [OPTIONS]
                             Generate a sitemap without a saved website.
+  explain ADDRESS, explain --url URL --folder DIR [OPTIONS]
+                            Write nothing, but print one line for every file the run meets
+                            and every folder it lists or leaves: in or out, the rule that
+                            decided, and the location, separated by tabs. The same
+                            decisions as generate.
 
 Options of generate --url:
   --url URL                 The website's address, such as http://www.example.org/ (an
@@ -485,6 +575,22 @@ Options of generate --url:
 A sitemap with more than 50,000 entries or 52,428,800 bytes is written as numbered files beside
 the output (sitemap-1.xml, sitemap-2.xml, ...) and an index at the output path. Standard output
 gets one file, never split (compressed with --gzip).
+
+Options that make a sitemap search engines take as it is (a saved website keeps them too):
+  --index-as-folder[=NAMES] List an index page as its folder's address: /about/index.html as
+                            /about/ (NAMES default: index.html,index.htm).
+  --pages-only[=EXTS]       List only files of these types, in any case (default:
+                            .html,.htm,.xhtml,.shtml,.pdf).
+  --skip-hidden             Leave out files and folders whose name begins with a dot.
+  --robots-txt              Leave out what robots.txt at the local folder's root disallows
+                            for every crawler (User-agent: *).
+  --skip-noindex            Leave out HTML pages marked noindex, redirect pages and pages whose
+                            canonical address is another one (the first 64 KiB are read).
+  --sorted                  Write each folder's entries in byte order of their names.
+  --recommended             All of the above, with the default lists.
+
+Option of explain:
+  --only in|out             Print only the entries that are in, or only those that are out.
 
 Options of generate, also with ADDRESS:
   --jobs N                  Threads to use: more than one read folders ahead of the walk (the

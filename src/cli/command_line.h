@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sitemap/selection_options.h"
+
 namespace cli {
 
 enum class Command {
@@ -38,6 +40,9 @@ struct GenerateOptions {
     std::string lastmod;     // as given; see lastmodForm
     LastmodForm lastmodForm = LastmodForm::kNone;
     bool includeFolders = false;
+    sitemap::SelectionOptions selection;  // --index-as-folder ... --sorted, --recommended
+    bool explain = false;                 // "explain": the same run, decisions printed, nothing written
+    std::string only;                     // explain --only: "in", "out", or "" for every line
     bool gzip = false;
     bool robotsSitemapLine = false;
     std::string sitemapAddress;  // empty when not given

@@ -126,6 +126,51 @@ std::string FailureLine(const sitemap::SitemapGenerator& generator, const sitema
     return prefix + "could not write " + generator.OutputPath();
 }
 
+// Shown with --quiet too: the run went on as if the site had no robots.txt.
+void WarnAboutRobotsTxt(const sitemap::SitemapGenerator& generator, Console& console) {
+    if (generator.RobotsTxtState() == -1) {
+        console.err << kProgramName
+                    << ": warning: robots.txt in the local folder could not be read; none of its rules were applied\n";
+    }
+}
+
+// explain: the run of generate with every decision printed and no file opened. One line per
+// entry the walk meets: in or out, the rule, the location.
+int RunExplanation(const sitemap::SitemapSettings& settings, const GenerateOptions& options, std::string_view website,
+                   Console& console) {
+    sitemap::SitemapGenerator generator;
+    generator.SetDecideOnly(true);
+    generator.SetCancelFlag(&g_interrupted);
+    std::string line;
+    generator.SetDecisionObserver([&](const sitemap::Decision& decision, std::string_view location) {
+        if (options.only.empty() || decision.Word() == options.only) {
+            line = sitemap::ExplainLine(decision, location);
+            line.push_back('\n');
+            console.out << line;
+        }
+    });
+    int result = 0;
+    {
+        InterruptsCancelTheRun interrupts;
+        result = generator.Generate(settings);
+    }
+    console.out.flush();
+    WarnAboutRobotsTxt(generator, console);
+    if (result != 1) {
+        if (generator.Failure() == sitemap::RunFailure::kCancelled) {
+            console.err << kProgramName << ": interrupted\n";
+        } else {
+            console.err << FailureLine(generator, settings, website) << '\n';
+        }
+        return kExitRunFailed;
+    }
+    if (!console.out) {
+        console.err << kProgramName << ": the explanation could not be written to standard output\n";
+        return kExitRunFailed;
+    }
+    return kExitSuccess;
+}
+
 int RunGeneration(const sitemap::GenerateInput& input, const std::tm& now, const GenerateOptions& options, bool quiet,
                   std::string_view website, Console& console) {
     sitemap::ComposedSettings composed = sitemap::ComposeSitemapSettings(input, now);
@@ -138,6 +183,9 @@ int RunGeneration(const sitemap::GenerateInput& input, const std::tm& now, const
         console.err << kProgramName << ": the saved website \"" << website
                     << "\" has no local folder; nothing was written\n";
         return kExitRunFailed;
+    }
+    if (options.explain) {
+        return RunExplanation(composed.settings, options, website, console);
     }
 
     sitemap::SitemapGenerator generator;
@@ -166,6 +214,7 @@ int RunGeneration(const sitemap::GenerateInput& input, const std::tm& now, const
         console.err << sitemap::kMessageGenerated << '\n';
     }
 
+    WarnAboutRobotsTxt(generator, console);
     // Shown with --quiet too: the sitemap is written, but it misses what could not be read.
     const std::size_t folders = generator.UnreadableFolderCount();
     const std::size_t paths = generator.UnreachablePathCount();
@@ -299,6 +348,7 @@ sitemap::GenerateInput InputFromProfile(const profiles::WebsiteProfileValues& va
 
     input.excludeFiles = values.excludeFiles;
     input.excludeFolders = values.excludeFolders;
+    input.selection = values.selection.value_or(sitemap::SelectionOptions());
     input.output = profiles::OutputOptionsFromProfile(values);
     return input;
 }
@@ -315,6 +365,7 @@ sitemap::GenerateInput InputFromOptions(const GenerateOptions& options) {
     input.includeFolderNames = options.includeFolders;
     input.excludeFiles = options.excludeFiles;
     input.excludeFolders = options.excludeFolders;
+    input.selection = options.selection;
     input.output.gzip = options.gzip;
     input.output.robotsSitemapLine = options.robotsSitemapLine;
     input.output.sitemapAddress = options.sitemapAddress;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <cerrno>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -170,7 +171,30 @@ bool FileFind::StartSearch(int fd) {
     }
     m_currentPath = m_folderPrefix;
     m_currentNameOffset = m_currentPath.size();
+    if (m_sorted) {
+        ReadSorted();
+    }
     return ReadAhead();
+}
+
+// One folder's names at a time: the memory a sorted walk needs grows with the widest folder on
+// its path, not with the tree.
+void FileFind::ReadSorted() {
+    m_sortedEntries.clear();
+    m_sortedNext = 0;
+    ReadWholeFolder();
+    for (std::size_t position = 0; position < m_filled;) {
+        const auto* record = reinterpret_cast<const DirectoryRecord*>(m_records.get() + position);
+        if (m_matchesAll || ::fnmatch(m_mask.c_str(), record->name, 0) == 0) {
+            const auto offset = static_cast<std::size_t>(record->name - m_records.get());
+            m_sortedEntries.push_back({offset, std::strlen(record->name), record->type, position});
+        }
+        position += record->length;
+    }
+    const char* records = m_records.get();
+    std::sort(m_sortedEntries.begin(), m_sortedEntries.end(), [records](const SortedEntry& a, const SortedEntry& b) {
+        return std::string_view(records + a.offset, a.length) < std::string_view(records + b.offset, b.length);
+    });
 }
 
 const FolderId& FileFind::GetFolderId() const {
@@ -242,6 +266,17 @@ void FileFind::ReadWholeFolder() {
 
 bool FileFind::ReadAhead() {
     m_hasNext = false;
+    if (m_sorted) {
+        if (m_sortedNext < m_sortedEntries.size()) {
+            const SortedEntry& entry = m_sortedEntries[m_sortedNext];
+            m_nextName = m_records.get() + entry.offset;
+            m_nextType = entry.type;
+            m_nextPosition = entry.position;
+            ++m_sortedNext;
+            m_hasNext = true;
+        }
+        return m_hasNext;
+    }
     for (;;) {
         if (m_position >= m_filled && !Refill()) {
             return false;
@@ -342,6 +377,8 @@ void FileFind::Close() {
     m_hasNext = false;
     m_hasFolderId = false;
     m_folderId = {};
+    m_sortedEntries.clear();
+    m_sortedNext = 0;
 }
 
 }  // namespace platform

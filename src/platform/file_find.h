@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -133,10 +134,19 @@ public:
     // Ends the search.
     void Close();
 
+    // On: the searches started from now on read the whole folder first and report its entries
+    // in byte order of their names, so that two walks of one tree meet the entries in the same
+    // order. Off by default: entries come in the order the system lists them.
+    void SetSorted(bool on) { m_sorted = on; }
+
+    // The open folder, for reading an entry relative to it; -1 when none is open.
+    int FolderFd() const { return m_fd; }
+
 private:
     bool StartSearch(int fd);
     bool Refill();
     bool ReadAhead();
+    void ReadSorted();
 
     int m_fd = -1;
     // getdents64 records: a buffer refilled as the search goes, or the whole folder.
@@ -157,6 +167,17 @@ private:
     const char* m_nextName = nullptr;  // inside m_records
     unsigned char m_nextType = DT_UNKNOWN;
     bool m_hasNext = false;
+
+    // A sorted folder's entries: where each name lies in the folder's records, in name order.
+    struct SortedEntry {
+        std::size_t offset;  // of the name in m_records
+        std::size_t length;
+        unsigned char type;
+        std::size_t position;  // of the record
+    };
+    bool m_sorted = false;
+    std::vector<SortedEntry> m_sortedEntries;
+    std::size_t m_sortedNext = 0;
 
     std::string m_currentPath;
     std::size_t m_currentNameOffset = 0;

@@ -14,6 +14,51 @@ namespace {
 // Stands for a missing key: no value read from a profile holds a control character.
 constexpr std::string_view kMissing = "\x01";
 
+// The keys of the selection options in [Settings], each flag with its list where it has one.
+struct SelectionKey {
+    const char* flagKey;
+    bool sitemap::SelectionOptions::*flag;
+    const char* listKey;
+    std::string sitemap::SelectionOptions::*list;
+    std::string_view defaultList;
+};
+
+const SelectionKey kSelectionKeys[] = {
+    {"IndexAsFolder", &sitemap::SelectionOptions::indexAsFolder, "IndexNames", &sitemap::SelectionOptions::indexNames,
+     sitemap::kDefaultIndexNames},
+    {"PagesOnly", &sitemap::SelectionOptions::pagesOnly, "PageTypes", &sitemap::SelectionOptions::pageTypes,
+     sitemap::kDefaultPageTypes},
+    {"SkipHidden", &sitemap::SelectionOptions::skipHidden, nullptr, nullptr, {}},
+    {"HonourRobots", &sitemap::SelectionOptions::honourRobots, nullptr, nullptr, {}},
+    {"SkipNoindex", &sitemap::SelectionOptions::skipNoindex, nullptr, nullptr, {}},
+    {"Sorted", &sitemap::SelectionOptions::sorted, nullptr, nullptr, {}},
+};
+
+// Only set options are written: a profile that never had them keeps its bytes. A key that is
+// there is kept up to date, so turning an option off is saved too.
+int SetSelectionKeys(platform::ProfileFile& file, const std::string& profilePath,
+                     const sitemap::SelectionOptions& selection) {
+    platform::ProfileFile current(profilePath);
+    current.Read();
+    const auto present = [&](const char* key) { return current.GetString(kProfileSection, key, kMissing) != kMissing; };
+    for (const SelectionKey& key : kSelectionKeys) {
+        const bool on = selection.*key.flag;
+        const bool flagWritten = on || present(key.flagKey);
+        if (flagWritten && file.SetString(kProfileSection, key.flagKey, on ? "1" : "0") != 1) {
+            return 0;
+        }
+        if (key.listKey == nullptr) {
+            continue;
+        }
+        const std::string& list = selection.*key.list;
+        if ((flagWritten || present(key.listKey) || list != key.defaultList) &&
+            file.SetString(kProfileSection, key.listKey, list) != 1) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
 // On saving a flag holds the check state, and any state but unchecked counts as checked.
 std::string FlagText(int checkState) {
     return checkState != 0 ? "1" : "0";
@@ -86,6 +131,17 @@ WebsiteProfileValues LoadWebsiteProfileValues(const std::string& profilePath) {
     if (file.GetString(kProfileSection, "SitemapAddress", kMissing) != kMissing) {
         values.sitemapAddress = text("SitemapAddress");
     }
+
+    sitemap::SelectionOptions& selection = values.selection.emplace();
+    for (const SelectionKey& key : kSelectionKeys) {
+        selection.*key.flag = IsFlagSet(number(key.flagKey));
+        if (key.listKey != nullptr) {
+            const std::string list = text(key.listKey);
+            if (!list.empty()) {
+                selection.*key.list = list;
+            }
+        }
+    }
     values.jobs = number("Jobs");
     return values;
 }
@@ -115,6 +171,9 @@ int SaveWebsiteProfileValues(const std::string& profilePath, const WebsiteProfil
         }
     }
     if (SetOutputOptionKeys(file, profilePath, values) != 1) {
+        return 0;
+    }
+    if (values.selection && SetSelectionKeys(file, profilePath, *values.selection) != 1) {
         return 0;
     }
     // Written only when set, so a profile saved without it keeps its bytes.

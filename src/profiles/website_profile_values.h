@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "sitemap/selection_options.h"
 #include "sitemap/output_options.h"
 
 namespace profiles {
@@ -24,6 +25,10 @@ struct WebsiteProfileValues {
     int enableLastmodifiedTime = -1;
     int enablePriority = -1;
     int enableFolderName = -1;
+    // The options that pick what is listed: always filled on loading (missing keys read as off
+    // and the default lists). Saved only when set, so a caller that does not know them (none
+    // set) leaves their keys as they are.
+    std::optional<sitemap::SelectionOptions> selection;
     // The output options. -1 (a missing key, or a front end that does not show the option)
     // leaves the key as it is; 1 writes it; 0 writes it only where it exists, so a profile
     // saved without ever turning one on keeps its bytes. SitemapAddress likewise: no value
@@ -48,8 +53,10 @@ WebsiteProfileValues LoadWebsiteProfileValues(const std::string& profilePath);
 // Writes the thirteen keys in their fixed order: FOLDER, URL, PRIORITY, CHNGFREQ, TimeZone,
 // EXCLUDEFILES, EXCLUDEFOLDER, Sitemap, EnableCHNGFREQ, EnableLastmodified,
 // EnableLastmodifiedTime, EnablePriority, EnableFolderName; a line break in an exclusion list
-// is saved as a comma; then the output options' keys, where set (see above). Other keys of the
-// file stay. The file is replaced once, with all
+// is saved as a comma; then the output options' keys, where set (see above). With `selection`
+// set, its keys follow (SelectionKeys): a flag is written when it is on ("1"), or as "0" when the
+// key is there; a list when its flag is written, when it is there, or when it is not the default.
+// Other keys of the file stay. The file is replaced once, with all
 // thirteen keys: a crash, a failure or another program saving at the same time never leaves a
 // profile with some keys old and some new.
 // 1 saved; 0 or -1 as ProfileFile::Commit gives them, and 0 when another value holds a line

@@ -87,6 +87,7 @@ ComposedSettings ComposeSitemapSettings(const GenerateInput& input, const std::t
     // The hints hold a line break of their own, so they go first.
     settings.excludeFiles = WithLineBreaksAsCommas(WithoutHint(input.excludeFiles, kFilesHint));
     settings.excludeFolders = WithLineBreaksAsCommas(WithoutHint(input.excludeFolders, kFoldersHint));
+    settings.selection = input.selection;
     settings.output = input.output;
     return composed;
 }

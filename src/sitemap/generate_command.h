@@ -40,7 +40,8 @@ struct GenerateInput {
     std::string timeZone;    // the selected entry such as "UTC+05:30", "" when none
     std::string excludeFiles;
     std::string excludeFolders;
-    OutputOptions output;  // taken as they are
+    SelectionOptions selection;  // taken as they are
+    OutputOptions output;        // taken as they are
 
     int jobs = kDefaultJobs;  // threads of the run (see SitemapSettings), taken as it is
 };

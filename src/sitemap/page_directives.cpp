@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <initializer_list>
+#include <memory>
+#include <vector>
 
 #include "sitemap/url_text.h"
 
@@ -238,14 +241,68 @@ bool HeadIsComplete(const GumboOutput* output, std::size_t parsedLength) {
     return start + kCutMargin < parsedLength;
 }
 
+// The parser makes many small allocations per page and frees them all at its end. They come from
+// one arena per thread, emptied after each page: most of the cost of a page was malloc and free.
+// The parser grows a buffer by allocating a larger one and freeing the old, so the space a page
+// takes is at most about twice what it holds at once.
+class ParseArena {
+public:
+    static void* Allocate(void* arena, std::size_t size) { return static_cast<ParseArena*>(arena)->Take(size); }
+    static void Release(void*, void*) {}
+
+    // Empties the arena; a few blocks stay for the next page.
+    void Reset() {
+        m_large.clear();
+        if (m_blocks.size() > kKeptBlocks) {
+            m_blocks.resize(kKeptBlocks);
+        }
+        m_block = 0;
+        m_used = 0;
+    }
+
+private:
+    static constexpr std::size_t kBlockSize = 64 * 1024;
+    static constexpr std::size_t kKeptBlocks = 16;
+    static constexpr std::size_t kAlignment = alignof(std::max_align_t);
+
+    void* Take(std::size_t size) {
+        size = (size + kAlignment - 1) / kAlignment * kAlignment;
+        if (size > kBlockSize / 4) {
+            m_large.push_back(std::make_unique_for_overwrite<std::max_align_t[]>(size / kAlignment));
+            return m_large.back().get();
+        }
+        if (m_blocks.empty() || m_used + size > kBlockSize) {
+            if (!m_blocks.empty()) {
+                ++m_block;
+            }
+            if (m_block == m_blocks.size()) {
+                m_blocks.push_back(std::make_unique_for_overwrite<std::max_align_t[]>(kBlockSize / kAlignment));
+            }
+            m_used = 0;
+        }
+        void* taken = reinterpret_cast<std::byte*>(m_blocks[m_block].get()) + m_used;
+        m_used += size;
+        return taken;
+    }
+
+    std::vector<std::unique_ptr<std::max_align_t[]>> m_blocks;
+    std::vector<std::unique_ptr<std::max_align_t[]>> m_large;
+    std::size_t m_block = 0;
+    std::size_t m_used = 0;
+};
+
 }  // namespace
 
 void ParsePageDirectives(std::string_view html, std::string_view pageLocation, bool isIndexPage,
                          PageDirectives& directives) {
     directives = PageDirectives{};
     html = html.substr(0, kPageReadLimit);
+    thread_local ParseArena arena;
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0;  // the errors of a page are none of our business
+    options.allocator = ParseArena::Allocate;
+    options.deallocator = ParseArena::Release;
+    options.userdata = &arena;
     HeadFindings findings;
     std::size_t length = FirstCut(html);
     while (true) {
@@ -256,18 +313,21 @@ void ParsePageDirectives(std::string_view html, std::string_view pageLocation, b
                 Visit(head, findings);
             }
         }
-        if (output != nullptr) {
-            gumbo_destroy_output(&options, output);
-        }
+        arena.Reset();  // the whole tree at once, without walking it
         if (complete) {
             break;
         }
         length = html.size();
     }
 
-    const std::string ownAddress = ComparableUrl(pageLocation);
-    const std::string folderAddress = isIndexPage ? ComparableUrl(ResolveUrl(pageLocation, "./")) : std::string();
+    // Most pages name no other address: the page's own is only worked out when needed.
+    std::string ownAddress;
+    std::string folderAddress;
     const auto isElsewhere = [&](const std::string& address) {
+        if (ownAddress.empty()) {
+            ownAddress = ComparableUrl(pageLocation);
+            folderAddress = isIndexPage ? ComparableUrl(ResolveUrl(pageLocation, "./")) : std::string();
+        }
         const std::string comparable = ComparableUrl(address);
         return !comparable.empty() && comparable != ownAddress && comparable != folderAddress;
     };
@@ -311,10 +371,11 @@ int ReadPageDirectivesAt(int folderFd, const char* name, std::string_view pageLo
         close(fd);
         return -1;
     }
-    std::string page(kPageReadLimit, '\0');
+    // One buffer per thread for every page: a fresh one would be cleared each time.
+    thread_local const std::unique_ptr<char[]> page = std::make_unique_for_overwrite<char[]>(kPageReadLimit);
     std::size_t size = 0;
-    while (size < page.size()) {
-        const ssize_t got = read(fd, page.data() + size, page.size() - size);
+    while (size < kPageReadLimit) {
+        const ssize_t got = read(fd, page.get() + size, kPageReadLimit - size);
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -328,8 +389,7 @@ int ReadPageDirectivesAt(int folderFd, const char* name, std::string_view pageLo
         size += static_cast<std::size_t>(got);
     }
     close(fd);
-    page.resize(size);
-    ParsePageDirectives(page, pageLocation, isIndexPage, directives);
+    ParsePageDirectives(std::string_view(page.get(), size), pageLocation, isIndexPage, directives);
     return 1;
 }
 

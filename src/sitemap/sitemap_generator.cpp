@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 #include "platform/file_system.h"
 #include "platform/text.h"
@@ -22,6 +23,21 @@ constexpr char kSeparator = platform::kSeparator;
 constexpr std::string_view kSeparatorText(&platform::kSeparator, 1);
 
 bool EndsWith(std::string_view text, char last) { return !text.empty() && text.back() == last; }
+
+// Makes a search the one whose entries are written, for the time of its folder's walk, so that
+// an entry's file is looked at relative to the open folder.
+class WalkedSearch {
+public:
+    WalkedSearch(const platform::FileFind*& slot, const platform::FileFind& search)
+        : m_slot(slot), m_outer(std::exchange(slot, &search)) {}
+    ~WalkedSearch() { m_slot = m_outer; }
+    WalkedSearch(const WalkedSearch&) = delete;
+    WalkedSearch& operator=(const WalkedSearch&) = delete;
+
+private:
+    const platform::FileFind*& m_slot;
+    const platform::FileFind* m_outer;
+};
 
 void AppendElementLine(std::string& out, std::string_view indent, std::string_view tag, std::string_view value) {
     out.append(indent).append("<").append(tag).append(">");
@@ -48,6 +64,7 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
     unreachablePaths = 0;
     foldersBehindLinks.clear();
     searchesOnWalk.clear();
+    pendingSitemapSearch = nullptr;
     outputFile.Discard();
 
     // An empty local folder would mean the whole file system; a folder that cannot be read would
@@ -57,6 +74,7 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
     }
     PrepareRun();
     platform::FileFind rootSearch;
+    rootSearch.SetSorted(settings.selection.sorted);
     errno = 0;
     if (!rootSearch.FindFile(rootFolder + "*.*")) {
         return Fail(RunFailure::kLocalFolderUnreadable, errno);
@@ -68,6 +86,9 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
         realRootFolder.push_back(kSeparator);
     }
 
+    if (decideOnly) {
+        return DecideOnlyRun(rootSearch);
+    }
     if (BeginOutputs() != 1) {
         return Fail(RunFailure::kContentDatesFailed, 0);
     }
@@ -85,7 +106,7 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
     outputName = nameStart == std::string::npos ? outputPath : outputPath.substr(nameStart + 1);
 
     WriteText(kHeader);
-    WriteEntryIn(rootFolder, rootFolder);
+    WriteRootEntry();
     StartReadAhead();
     WalkSearch(rootSearch, rootFolder, false);
     readAhead.reset();
@@ -102,6 +123,28 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
     }
     FinishOutputs();
     return 1;
+}
+
+// Explain and preview: the walk and every decision of a run, with no file opened.
+int SitemapGenerator::DecideOnlyRun(platform::FileFind& rootSearch) {
+    outputName.clear();
+    WriteRootEntry();
+    WalkSearch(rootSearch, rootFolder, false);
+    return CancelRequested() ? Fail(RunFailure::kCancelled, 0) : 1;
+}
+
+// The root is listed unless robots.txt, when honoured, disallows the site's own address.
+void SitemapGenerator::WriteRootEntry() {
+    if (settings.selection.honourRobots) {
+        const Decision decision = selection.DecideLocation(settings.websiteUrl);
+        if (!decision.in) {
+            if (decisionObserver) {
+                decisionObserver(decision, settings.websiteUrl);
+            }
+            return;
+        }
+    }
+    WriteEntryIn(rootFolder, rootFolder);
 }
 
 int SitemapGenerator::Fail(RunFailure why, int errorNumber) {
@@ -122,8 +165,10 @@ void SitemapGenerator::PrepareRun() {
     rootFolder = settings.localFolder.empty() ? std::string() : platform::NormaliseFolderPath(settings.localFolder);
     SplitList(settings.excludeFiles, ",", fileExclusions);
     SplitList(settings.excludeFolders, ",", folderExclusions);
+    folderPatternsAsTyped = folderExclusions;
     PrepareFolderPatterns();
     PreparePatternSets();
+    selection.Prepare(settings.selection, rootFolder);
 
     // The optional lines and the start of every location are the same for every entry of a
     // run: escape them once.
@@ -153,6 +198,9 @@ int SitemapGenerator::WriteText(std::string_view text) {
     if (writeFailed) {
         return -1;
     }
+    if (decideOnly) {
+        return 1;
+    }
     if (outputFile.Write(text) != 1) {
         writeFailed = true;
         return -1;
@@ -176,15 +224,25 @@ std::string_view SitemapGenerator::RelativePath(std::string_view path) const {
 }
 
 void SitemapGenerator::WriteUrlEntry(std::string_view path) {
+    WriteUrlEntryAt(path, RelativePath(path));
+}
+
+// `locationPath`: the path below the local folder that the location names; `path` is the file
+// that stands there (its time is the entry's lastmod).
+void SitemapGenerator::WriteUrlEntryAt(std::string_view path, std::string_view locationPath) {
+    if (decideOnly) {
+        ++entryCount;  // no text to make: nothing is written, and no date is looked up
+        return;
+    }
     // The address is the same for every entry: escaped once per run, in fixedLocationStart.
     entryText.assign(" <url>\r\n");
     entryText.append(fixedLocationStart);
     if constexpr (kSeparator != '/') {
-        std::string relative(RelativePath(path));
+        std::string relative(locationPath);
         std::replace(relative.begin(), relative.end(), kSeparator, '/');
         AppendIriPathAsXml(entryText, relative);
     } else {
-        AppendRelativeLocation(RelativePath(path));
+        AppendRelativeLocation(locationPath);
     }
     entryText.append("</loc>\r\n");
     if (lastmodFromFileTimes || entryDatesOn) {
@@ -226,10 +284,90 @@ void SitemapGenerator::AppendRelativeLocation(std::string_view relative) {
     AppendIriPathAsXml(entryText, relative.substr(nameStart));
 }
 
-void SitemapGenerator::WriteEntryIn(std::string_view path, std::string_view folder, const platform::FileFind* entry) {
-    walkedEntry = entry;
+void SitemapGenerator::WriteEntryIn(std::string_view path, std::string_view folder, const Decision& decision) {
     WriteUrlEntry(path);
-    walkedEntry = nullptr;
+    if (decisionObserver) {
+        Report(decision, path);
+    }
+    if (entryObserver) {
+        entryObserver(entryCount, folder);
+    }
+}
+
+const std::string& SitemapGenerator::LocationOf(std::string_view path) {
+    locationText.assign(settings.websiteUrl);
+    if constexpr (kSeparator != '/') {
+        std::string relative(RelativePath(path));
+        std::replace(relative.begin(), relative.end(), kSeparator, '/');
+        AppendIriPath(locationText, relative);
+    } else {
+        AppendIriPath(locationText, RelativePath(path));
+    }
+    return locationText;
+}
+
+void SitemapGenerator::Report(const Decision& decision, std::string_view path) {
+    decisionObserver(decision, LocationOf(path));
+}
+
+void SitemapGenerator::ReportExcludedFile(std::string_view path) {
+    const std::size_t index = MatchingFilePattern(path);
+    Report(Decision::FilePattern(index < fileExclusions.size() ? fileExclusions[index] : std::string()), path);
+}
+
+void SitemapGenerator::ReportExcludedFolder(std::string_view path) {
+    const std::size_t index = MatchingFolderPattern(path);
+    Report(Decision::FolderPattern(index < folderPatternsAsTyped.size() ? folderPatternsAsTyped[index] : std::string()),
+           path);
+}
+
+// A file met by the walk: the exclusion rules first, then the options.
+void SitemapGenerator::ConsiderFile(std::string_view path, std::string_view name, std::string_view folder,
+                                    int folderFd) {
+    if (IsExcludedFile(path)) {
+        if (decisionObserver) {
+            ReportExcludedFile(path);
+        }
+    } else if (selection.DecidesFiles()) {
+        SelectFileIn(path, name, folder, folderFd);
+    } else {
+        WriteEntryIn(path, folder);
+    }
+}
+
+// A folder's own entry: robots.txt, when honoured, may leave it out; the walk goes on inside.
+void SitemapGenerator::WriteFolderEntryIn(std::string_view path, std::string_view folder) {
+    if (!settings.selection.honourRobots) {
+        WriteEntryIn(path, folder);
+        return;
+    }
+    const Decision decision = selection.DecideLocation(LocationOf(path));
+    if (decision.in) {
+        WriteEntryIn(path, folder, decision);
+    } else if (decisionObserver) {
+        decisionObserver(decision, locationText);
+    }
+}
+
+// The file passed the exclusion rules; the options decide whether it is listed, and where.
+void SitemapGenerator::SelectFileIn(std::string_view path, std::string_view name, std::string_view folder,
+                                    int folderFd) {
+    const std::string_view relative = RelativePath(path);
+    const bool atRoot = relative.size() == name.size();
+    LocationOf(path);
+    const Decision decision = selection.DecideFile(folderFd, name, atRoot, locationText);
+    if (!decision.in) {
+        if (decisionObserver) {
+            decisionObserver(decision, locationText);
+        }
+        return;
+    }
+    const std::string_view locationPath =
+        decision.rule == SelectionRule::kIndexPage ? relative.substr(0, relative.size() - name.size()) : relative;
+    WriteUrlEntryAt(path, locationPath);
+    if (decisionObserver) {
+        decisionObserver(decision, locationText);
+    }
     if (entryObserver) {
         entryObserver(entryCount, folder);
     }
@@ -279,6 +417,7 @@ void SitemapGenerator::WalkFolder(const std::string& folder) {
     std::string pattern = folder;
     pattern.append(kSeparatorText).append("*.*");
     platform::FileFind search;
+    search.SetSorted(settings.selection.sorted);
     searchesOnWalk.clear();
     if (search.FindFile(pattern)) {
         WalkSearch(search, folder, false);
@@ -291,16 +430,23 @@ void SitemapGenerator::WalkFolder(const std::string& folder) {
 // second time (or its own ancestor), so only there are folders checked and recorded.
 void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view folder, bool belowLink) {
     const FolderReadAhead::Scope readAheadScope(readAhead.get(), search);
+    const WalkedSearch walked(walkedEntry, search);
     searchesOnWalk.push_back(&search);
     bool more = true;
     while (more && !CancelRequested()) {
         more = search.FindNextFile();
+        if (pendingSitemapSearch == &search && search.GetFileName() > outputName) {
+            WritePendingSitemap(search, folder);
+        }
         if (search.IsDots()) {
             continue;
         }
         const std::string& path = search.GetFilePath();
         if (search.IsUnreachableLink()) {
             ++unreachablePaths;
+            if (decisionObserver) {
+                Report(Decision::Unreadable(), path);
+            }
             continue;
         }
         if (!search.IsDirectory()) {
@@ -312,51 +458,89 @@ void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view f
                 // listed under its own name anyway.
                 if (!outputFile.ReplacesExistingFile()) {
                     fileTimePath.assign(path, 0, path.size() - search.GetFileName().size()).append(outputName);
-                    const std::string sitemapPath = fileTimePath;
-                    if (!IsExcludedFile(sitemapPath)) {
-                        WriteEntryIn(sitemapPath, folder);
+                    if (settings.selection.sorted) {
+                        pendingSitemapSearch = &search;
+                    } else {
+                        const std::string sitemapPath = fileTimePath;
+                        ConsiderFile(sitemapPath, outputName, folder, search.FolderFd());
                     }
                 }
                 continue;
             }
-            if (!IsExcludedFile(path)) {
-                WriteEntryIn(path, folder, &search);
-            }
+            ConsiderFile(path, search.GetFileName(), folder, search.FolderFd());
             continue;
         }
         if (IsExcludedFolder(path)) {
+            if (decisionObserver) {
+                ReportExcludedFolder(path);
+            }
+            continue;
+        }
+        if (selection.IsHiddenFolder(search.GetFileName())) {
+            if (decisionObserver) {
+                Report(Decision::Hidden(), path);
+            }
             continue;
         }
         if (settings.includeFolderNames == 1) {
-            WriteEntryIn(path, folder, &search);
+            WriteFolderEntryIn(path, folder);
         }
         const bool throughLink = search.IsLink();
+        const std::size_t unreachableBefore = unreachablePaths;
         if (throughLink && !EntersLink(search)) {
+            if (decisionObserver) {
+                Report(unreachablePaths != unreachableBefore ? Decision::Unreadable()
+                                                             : Decision::LinkedFolderWalked(false),
+                       path);
+            }
             continue;
         }
         platform::FileFind subfolderSearch;
+        subfolderSearch.SetSorted(settings.selection.sorted);
         if (!OpenSubfolder(subfolderSearch, search)) {
             if (!subfolderSearch.IsOpen()) {
                 ++unreadableFolders;
+                if (decisionObserver) {
+                    Report(Decision::Unreadable(), path);
+                }
             }
             continue;
         }
         if (belowLink && !throughLink) {
             const platform::FolderId& id = subfolderSearch.GetFolderId();
             if (IsOnTheWalk(id) || !foldersBehindLinks.insert(id).second) {
+                if (decisionObserver) {
+                    Report(Decision::LinkedFolderWalked(false), path);
+                }
                 continue;
             }
         }
         WalkSearch(subfolderSearch, path, belowLink || throughLink);
     }
+    if (pendingSitemapSearch == &search) {
+        WritePendingSitemap(search, folder);
+    }
     searchesOnWalk.pop_back();
 }
 
+// In a sorted run the new sitemap takes the place of its own name, not of its temporary file's,
+// so that the next run, which finds it under that name, writes the same file.
+void SitemapGenerator::WritePendingSitemap(const platform::FileFind& search, std::string_view folder) {
+    pendingSitemapSearch = nullptr;
+    std::string sitemapPath(folder);
+    if (!EndsWith(sitemapPath, kSeparator)) {
+        sitemapPath.push_back(kSeparator);
+    }
+    sitemapPath.append(outputName);
+    ConsiderFile(sitemapPath, outputName, folder, search.FolderFd());
+}
+
 // With more than one thread, the other threads list folders ahead of the walk; the walk itself
-// stays one thread, so the entries and their order are the same.
+// stays one thread, so the entries and their order are the same. Sorted runs read each folder
+// whole and in their own order, and read nothing ahead.
 void SitemapGenerator::StartReadAhead() {
     const unsigned threads = FolderReadAhead::ThreadsForJobs(settings.jobs);
-    if (threads > 1) {
+    if (threads > 1 && !settings.selection.sorted) {
         readAhead = std::make_unique<FolderReadAhead>(threads - 1);
     }
 }
@@ -419,13 +603,55 @@ int SitemapGenerator::IsExcludedFolder(std::string_view path) const {
     if (!EndsWith(bounded, kSeparator)) {
         bounded.push_back(kSeparator);
     }
-
     return folderExclusionSet.OccursIn(bounded) ? 1 : 0;
 }
 
-// A pattern with a "*" stands for the part the rule looks for (see FilePatternText).
+// The index of the first folder pattern that matches, or the number of patterns.
+std::size_t SitemapGenerator::MatchingFolderPattern(std::string_view path) const {
+    // Bounded by separators on both sides, so that patterns match whole folder names only.
+    std::string& bounded = pathScratch;
+    const std::string_view relative = RelativePath(path);
+    bounded.clear();
+    if (!relative.starts_with(kSeparator)) {
+        bounded.push_back(kSeparator);
+    }
+    bounded.append(relative);
+    if (!EndsWith(bounded, kSeparator)) {
+        bounded.push_back(kSeparator);
+    }
+
+    const auto occurs = [&](const std::string& pattern) { return bounded.find(pattern) != std::string::npos; };
+    return static_cast<std::size_t>(std::find_if(folderExclusions.begin(), folderExclusions.end(), occurs) -
+                                    folderExclusions.begin());
+}
+
+// The walk asks the prepared patterns (see FilePatternText); which one matched is looked up only
+// for explain.
 int SitemapGenerator::IsExcludedFile(std::string_view path) const {
     return fileExclusionSet.OccursIn(RelativePath(path)) ? 1 : 0;
+}
+
+// The index of the first file pattern that matches, or the number of patterns.
+std::size_t SitemapGenerator::MatchingFilePattern(std::string_view path) const {
+    const std::string_view remainder = RelativePath(path);
+    for (std::size_t index = 0; index < fileExclusions.size(); ++index) {
+        const std::string& pattern = fileExclusions[index];
+        if (remainder.find(pattern) != std::string::npos) {
+            return index;
+        }
+        const std::size_t star = pattern.find('*');
+        if (star == std::string::npos) {
+            continue;
+        }
+        // Only the first "*" counts: after a leading one the rest must occur literally,
+        // otherwise the part before it must.
+        const std::string_view stem =
+            star == 0 ? std::string_view(pattern).substr(1) : std::string_view(pattern).substr(0, star);
+        if (remainder.find(stem) != std::string::npos) {
+            return index;
+        }
+    }
+    return fileExclusions.size();
 }
 
 }  // namespace sitemap

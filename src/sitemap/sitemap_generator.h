@@ -14,6 +14,7 @@
 #include "platform/file_find.h"
 #include "platform/output_file.h"
 #include "sitemap/content_dates.h"
+#include "sitemap/entry_selection.h"
 #include "sitemap/sitemap_file_set.h"
 #include "sitemap/folder_read_ahead.h"
 #include "sitemap/sitemap_settings.h"
@@ -57,6 +58,17 @@ public:
 
     // On: the sitemap goes to standard output as it is written, with no file to replace.
     void SetWriteToStandardOutput(bool on) { writeToStandardOutput = on; }
+
+    // Told of every entry the walk meets, in or out, with the rule that decided (see
+    // EntrySelection): what explain prints. None by default.
+    void SetDecisionObserver(DecisionObserver observer) { decisionObserver = std::move(observer); }
+
+    // On: the run makes every decision but opens no output and writes nothing; Generate gives 1
+    // once the walk is done (0 when the local folder cannot be read or the run was cancelled).
+    void SetDecideOnly(bool on) { decideOnly = on; }
+
+    // How the last run read robots.txt (EntrySelection::RobotsTxtState).
+    int RobotsTxtState() const { return selection.RobotsTxtState(); }
 
     // The protocol's limits of one file; a run beyond them writes numbered files and an index.
     // Tests set small ones.
@@ -168,8 +180,21 @@ private:
     void WriteEntryText(std::string_view text);
     void AppendEntryLastmod(std::string& out, std::string_view path);
     bool IsLaterOutputFile(const platform::FileFind& search) const;
-    // `entry`: the search whose current entry the path is, when there is one.
-    void WriteEntryIn(std::string_view path, std::string_view folder, const platform::FileFind* entry = nullptr);
+    void WriteEntryIn(std::string_view path, std::string_view folder, const Decision& decision = {});
+    void ConsiderFile(std::string_view path, std::string_view name, std::string_view folder, int folderFd);
+    void WriteFolderEntryIn(std::string_view path, std::string_view folder);
+    // The selection and location steps, for runs with an option on that decides about files.
+    void SelectFileIn(std::string_view path, std::string_view name, std::string_view folder, int folderFd);
+    void WriteUrlEntryAt(std::string_view path, std::string_view locationPath);
+    const std::string& LocationOf(std::string_view path);
+    void Report(const Decision& decision, std::string_view path);
+    void ReportExcludedFile(std::string_view path);
+    void ReportExcludedFolder(std::string_view path);
+    std::size_t MatchingFolderPattern(std::string_view path) const;
+    std::size_t MatchingFilePattern(std::string_view path) const;
+    int DecideOnlyRun(platform::FileFind& rootSearch);
+    void WriteRootEntry();
+    void WritePendingSitemap(const platform::FileFind& search, std::string_view folder);
     void AppendRelativeLocation(std::string_view relative);
     void StartReadAhead();
     bool OpenSubfolder(platform::FileFind& subfolderSearch, const platform::FileFind& search);
@@ -181,6 +206,13 @@ private:
     std::string realRootFolder;  // the same with its links resolved, to spot links into it
     std::vector<std::string> fileExclusions;
     std::vector<std::string> folderExclusions;
+    std::vector<std::string> folderPatternsAsTyped;  // for the words of a decision
+    EntrySelection selection;
+    DecisionObserver decisionObserver;
+    bool decideOnly = false;
+    std::string locationText;  // reused: an entry's location, unescaped
+    // Sorted runs: the folder whose new sitemap waits for its name's turn.
+    const platform::FileFind* pendingSitemapSearch = nullptr;
     SubstringSet fileExclusionSet;    // the file patterns, prepared for the walk
     SubstringSet folderExclusionSet;  // the folder patterns, prepared for the walk
     SitemapFileSet outputFile;

@@ -86,15 +86,15 @@ void SitemapGenerator::AppendEntryLastmod(std::string& out, std::string_view pat
     struct stat status {};
     // A walked entry is looked at relative to its open folder, so the system need not walk the
     // whole path again; any other path (the root, the sitemap itself) is looked up as it is.
-    const bool known = walkedEntry != nullptr
-                           ? ::fstatat(walkedEntry->Descriptor(), walkedEntry->GetFileName().data(), &status, 0) == 0
-                           : !fileTimePath.empty() && ::stat(fileTimePath.c_str(), &status) == 0;
+    const bool walked = walkedEntry != nullptr && path == walkedEntry->GetFilePath();
+    const bool known = walked ? ::fstatat(walkedEntry->Descriptor(), walkedEntry->GetFileName().data(), &status, 0) == 0
+                              : !fileTimePath.empty() && ::stat(fileTimePath.c_str(), &status) == 0;
     if (!known) {
         return;  // no time to tell: no lastmod
     }
     std::int64_t seconds = static_cast<std::int64_t>(status.st_mtime);
-    // Folders keep their own time: only a file has content to compare.
-    // TODO(index pages): a folder listed for its index page should carry that page's date.
+    // Folders keep their own time: only a file has content to compare. A folder listed for its
+    // index page comes here with the page's path, so it carries the page's date.
     if (settings.output.lastmodFromContent && S_ISREG(status.st_mode)) {
         std::string relative(RelativePath(path));
         if constexpr (platform::kSeparator != '/') {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "sitemap/output_options.h"
+#include "sitemap/selection_options.h"
 
 namespace sitemap {
 
@@ -20,6 +21,7 @@ struct SitemapSettings {
     std::string excludeFolders;  // comma-separated, as typed
     std::string excludeFiles;    // comma-separated, as typed
     std::string sitemapPath;     // empty: "sitemap.xml" in the product folder
+    SelectionOptions selection;  // which files are listed, under which address; all off by default
     OutputOptions output;        // gzip, robots.txt line, sitemap address, lastmod from files
 
     int jobs = kDefaultJobs;  // threads of a run; more than one list folders ahead of the walk; 0: one per core

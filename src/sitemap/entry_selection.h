@@ -1,0 +1,58 @@
+// The selection step and the location step of a walk: which entries the options leave out, and
+// under which address an index page is listed. A run and its explanation both go through here.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sitemap/robots_rules.h"
+#include "sitemap/selection_options.h"
+
+namespace sitemap {
+
+// Told of every entry a walk meets: the decision about it and its location (for an index page
+// listed under its folder's address, that address).
+using DecisionObserver = std::function<void(const Decision& decision, std::string_view location)>;
+
+class EntrySelection {
+public:
+    // Takes a run's options. With robots.txt honoured, the file at the local folder's root is
+    // read here, once per run.
+    void Prepare(const SelectionOptions& options, const std::string& rootFolder);
+
+    const SelectionOptions& Options() const { return options; }
+
+    // True when an option decides about files, so that each file needs a look of its own.
+    bool DecidesFiles() const { return decidesFiles; }
+
+    // How robots.txt was read: 1 read, 0 not asked for or no such file, -1 it exists but could
+    // not be read. Then no rule of it applies: a crawler that cannot fetch the file (a web server
+    // that cannot read it answers 403) treats the whole site as allowed, and so does the run.
+    int RobotsTxtState() const { return robotsTxtState; }
+
+    // 1 when a folder of this name is left out (and not walked) as hidden; else 0.
+    int IsHiddenFolder(std::string_view name) const { return options.skipHidden ? IsHiddenName(name) : 0; }
+
+    // A file the exclusion rules let through. `location` holds the file's own address and comes
+    // back as the address it is listed under (unchanged when the file is left out); `folderFd` is the open folder that
+    // holds it, the page is read relative to it; `atRoot` tells a file directly in the local folder, whose index page
+    // the root entry already stands for.
+    Decision DecideFile(int folderFd, std::string_view name, bool atRoot, std::string& location) const;
+
+    // An entry without a file to read (the root, a folder): only robots.txt decides.
+    Decision DecideLocation(std::string_view location) const;
+
+private:
+    bool IsShadowedIndex(int folderFd, std::string_view name) const;
+
+    SelectionOptions options;
+    bool decidesFiles = false;
+    std::vector<std::string> indexNames;
+    std::vector<std::string> pageTypes;
+    RobotsRules robots;
+    int robotsTxtState = 0;
+};
+
+}  // namespace sitemap

@@ -1,0 +1,376 @@
+// Runs with the options that pick what a sitemap lists: one fixture site with every case, the
+// whole sitemap and the whole explanation compared, each option on its own, and the decide-only
+// run that explain and a preview use.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sitemap/sitemap_generator.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using sitemap::Decision;
+using sitemap::SelectionOptions;
+using testing_support::ReadWholeFile;
+using testing_support::TempFolder;
+
+constexpr const char* kAddress = "http://www.example.org/";
+
+std::string Fixture(const std::string& name) {
+    return ReadWholeFile(std::string(VORLANE_FIXTURE_DIR) + "/sitemap/" + name);
+}
+
+std::string Page(const std::string& head) {
+    return "<!DOCTYPE html>\n<html><head><title>t</title>" + head + "</head><body>text</body></html>\n";
+}
+
+// The locations of a sitemap in file order.
+std::vector<std::string> Locations(const std::string& sitemap) {
+    std::vector<std::string> locations;
+    for (std::size_t at = sitemap.find("<loc>"); at != std::string::npos; at = sitemap.find("<loc>", at)) {
+        at += 5;
+        locations.push_back(sitemap.substr(at, sitemap.find("</loc>", at) - at));
+    }
+    return locations;
+}
+
+bool Contains(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// A small static site as a webmaster mirrors it: pages, index pages, assets, hidden files, pages
+// that ask not to be listed, a robots.txt for two crawlers, and the walk's own cases (a link back
+// into the tree, a link that loops).
+void MakeSite(TempFolder& site) {
+    site.AddFile("index.html", Page(""));
+    site.AddFile("about/index.html", Page(""));
+    site.AddFile("about/index.htm", Page(""));  // the server serves index.html for /about/
+    site.AddFile("about/team.html", Page("<link rel=\"canonical\" href=\"team.html\">"));
+    site.AddFile("blog/Post.HTML", Page(""));
+    site.AddFile("blog/index.htm", Page(""));
+    site.AddFile("404.html", Page("<meta name=\"robots\" content=\"noindex, follow\">"));
+    site.AddFile("old.html", Page("<meta http-equiv=\"refresh\" content=\"0; url=/about/\">"));
+    site.AddFile("copy.html", Page("<link rel=\"canonical\" href=\"http://www.example.org/about/\">"));
+    site.AddFile("drafts/a.html", Page(""));
+    site.AddFile("drafts/public.html", Page(""));
+    site.AddFile("docs/guide.pdf", "%PDF-1.4");
+    site.AddFile("docs/old.pdf", "%PDF-1.4");
+    site.AddFile("shop/index.html", Page(""));
+    site.AddFile("img/logo.png", "png");
+    site.AddFile("app.js.map", "{}");
+    site.AddFile(".htaccess", "Options -Indexes");
+    site.AddFile(".git/HEAD", "ref: refs/heads/main");
+    site.AddFile("admin/index.html", Page(""));
+    site.AddFile("contact.php", "<?php ?>");
+    site.AddFile("robots.txt",
+                 "# rules of the site\n"
+                 "User-agent: googlebot\n"
+                 "Disallow: /\n"
+                 "\n"
+                 "User-agent: *\n"
+                 "Disallow: /drafts/\n"
+                 "Allow: /drafts/public\n"
+                 "Disallow: /*.pdf$\n"
+                 "Allow: /docs/guide.pdf\n"
+                 "Disallow: /shop/\n");
+    ASSERT_EQ(::symlink("about", (site / "again").c_str()), 0);
+    ASSERT_EQ(::symlink("loop", (site / "loop").c_str()), 0);
+}
+
+class SelectionRunTest : public ::testing::Test {
+protected:
+    void SetUp() override { MakeSite(site); }
+
+    sitemap::SitemapSettings Settings(const SelectionOptions& selection) const {
+        sitemap::SitemapSettings settings;
+        settings.websiteUrl = kAddress;
+        settings.localFolder = site.Path() + "/";
+        settings.sitemapPath = output;
+        settings.excludeFolders = "admin";
+        settings.excludeFiles = "*.php";
+        settings.selection = selection;
+        return settings;
+    }
+
+    std::string Generate(const sitemap::SitemapSettings& settings) {
+        sitemap::SitemapGenerator generator;
+        EXPECT_EQ(generator.Generate(settings), 1);
+        return ReadWholeFile(output);
+    }
+
+    // What explain prints for the settings: one line per decision.
+    std::vector<std::string> Explain(const sitemap::SitemapSettings& settings) {
+        sitemap::SitemapGenerator generator;
+        std::vector<std::string> lines;
+        generator.SetDecideOnly(true);
+        generator.SetDecisionObserver([&lines](const Decision& decision, std::string_view location) {
+            lines.push_back(sitemap::ExplainLine(decision, location));
+        });
+        EXPECT_EQ(generator.Generate(settings), 1);
+        return lines;
+    }
+
+    TempFolder site;
+    TempFolder temp;
+    std::string output = temp / "sitemap.xml";
+};
+
+TEST_F(SelectionRunTest, TheRecommendedSetGivesTheSitemapSearchEnginesTake) {
+    EXPECT_EQ(Generate(Settings(SelectionOptions::Recommended())), Fixture("recommended.xml"));
+}
+
+TEST_F(SelectionRunTest, ExplainNamesTheRuleOfEveryEntryAndAgreesWithGenerate) {
+    const sitemap::SitemapSettings settings = Settings(SelectionOptions::Recommended());
+    const std::vector<std::string> lines = Explain(settings);
+    std::string text;
+    for (const std::string& line : lines) {
+        text.append(line).append("\n");
+    }
+    EXPECT_EQ(text, Fixture("recommended_explain.txt"));
+
+    // The "in" lines are the sitemap's locations, in its order.
+    std::vector<std::string> in;
+    for (const std::string& line : lines) {
+        if (line.starts_with("in\t")) {
+            in.push_back(line.substr(line.rfind('\t') + 1));
+        }
+    }
+    EXPECT_EQ(in, Locations(Generate(settings)));
+}
+
+// Without the options the same explanation covers every file the Parts' rules let through.
+TEST_F(SelectionRunTest, ExplainAgreesWithGenerateWithEveryOptionOff) {
+    SelectionOptions sortedOnly;
+    sortedOnly.sorted = true;  // only so that the order is the file system's no more
+    for (int includeFolders : {0, 1}) {
+        sitemap::SitemapSettings settings = Settings(sortedOnly);
+        settings.includeFolderNames = includeFolders;
+        std::vector<std::string> in;
+        std::vector<std::string> out;
+        for (const std::string& line : Explain(settings)) {
+            (line.starts_with("in\t") ? in : out).push_back(line);
+        }
+        std::vector<std::string> locations;
+        for (const std::string& line : in) {
+            EXPECT_TRUE(line.starts_with("in\t\t")) << line;
+            locations.push_back(line.substr(4));
+        }
+        EXPECT_EQ(locations, Locations(Generate(settings))) << includeFolders;
+        EXPECT_TRUE(Contains(out, "out\tfolder pattern \"admin\"\thttp://www.example.org/admin"));
+        EXPECT_TRUE(Contains(out, "out\tfile pattern \"*.php\"\thttp://www.example.org/contact.php"));
+        EXPECT_TRUE(Contains(out, "out\tlinked folder already walked\thttp://www.example.org/again"));
+        EXPECT_TRUE(Contains(out, "out\tunreadable\thttp://www.example.org/loop"));
+        EXPECT_EQ(out.size(), 4u);
+    }
+}
+
+struct OneOption {
+    const char* name;
+    SelectionOptions options;
+    std::vector<std::string> listed;  // paths below the address
+    std::vector<std::string> left;
+};
+
+SelectionOptions With(void (*set)(SelectionOptions&)) {
+    SelectionOptions options;
+    set(options);
+    return options;
+}
+
+TEST_F(SelectionRunTest, EachOptionAloneChangesOnlyWhatItSays) {
+    const std::vector<OneOption> cases = {
+        {"none", {}, {"index.html", "about/index.html", ".htaccess", ".git/HEAD", "drafts/a.html", "404.html"}, {}},
+        {"skip hidden",
+         With([](SelectionOptions& o) { o.skipHidden = true; }),
+         {"img/logo.png", "about/index.html"},
+         {".htaccess", ".git/HEAD"}},
+        {"pages only, own list",
+         With([](SelectionOptions& o) {
+             o.pagesOnly = true;
+             o.pageTypes = " PDF ,.htm";
+         }),
+         {"docs/guide.pdf", "docs/old.pdf", "blog/index.htm", "about/index.htm", ""},
+         {"index.html", "img/logo.png", "robots.txt", "blog/Post.HTML"}},
+        {"index as folder",
+         With([](SelectionOptions& o) { o.indexAsFolder = true; }),
+         {"about/", "blog/", "about/index.htm", "shop/", ""},
+         {"index.html", "about/index.html", "blog/index.htm"}},
+        {"index as folder, own names",
+         With([](SelectionOptions& o) {
+             o.indexAsFolder = true;
+             o.indexNames = "index.htm";
+         }),
+         {"about/", "blog/", "about/index.html", "index.html"},
+         {"about/index.htm", "blog/index.htm"}},
+        {"robots.txt",
+         With([](SelectionOptions& o) { o.honourRobots = true; }),
+         {"drafts/public.html", "docs/guide.pdf", "robots.txt", "img/logo.png", ""},
+         {"drafts/a.html", "docs/old.pdf", "shop/index.html"}},
+        {"page directives",
+         With([](SelectionOptions& o) { o.skipNoindex = true; }),
+         {"about/team.html", "index.html", "app.js.map"},
+         {"404.html", "old.html", "copy.html"}},
+    };
+    for (const OneOption& c : cases) {
+        const std::vector<std::string> locations = Locations(Generate(Settings(c.options)));
+        for (const std::string& path : c.listed) {
+            EXPECT_TRUE(Contains(locations, kAddress + path)) << c.name << ": " << path;
+        }
+        for (const std::string& path : c.left) {
+            EXPECT_FALSE(Contains(locations, kAddress + path)) << c.name << ": " << path;
+        }
+        // An index page listed as its folder is not listed twice.
+        std::vector<std::string> unique = locations;
+        std::sort(unique.begin(), unique.end());
+        EXPECT_EQ(std::unique(unique.begin(), unique.end()), unique.end()) << c.name;
+    }
+}
+
+TEST(SortedRunTest, EachFolderInByteOrderAndTheWalkDepthFirst) {
+    TempFolder site;
+    TempFolder temp;
+    for (const char* name : {"b.html", "a/z.html", "a/B.html", "C.html", "a.html", "\xC3\xA9.html", "a/m/x", "_"}) {
+        site.AddFile(name);
+    }
+    sitemap::SitemapSettings settings;
+    settings.websiteUrl = kAddress;
+    settings.localFolder = site.Path();
+    settings.sitemapPath = temp / "sitemap.xml";
+    settings.includeFolderNames = 1;
+    settings.selection.sorted = true;
+    sitemap::SitemapGenerator generator;
+    ASSERT_EQ(generator.Generate(settings), 1);
+    const std::vector<std::string> expected = {"",      "C.html",   "_",      "a",      "a/B.html",     "a/m",
+                                               "a/m/x", "a/z.html", "a.html", "b.html", "\xC3\xA9.html"};
+    std::vector<std::string> locations = Locations(ReadWholeFile(settings.sitemapPath));
+    for (std::string& location : locations) {
+        location.erase(0, std::string(kAddress).size());
+    }
+    EXPECT_EQ(locations, expected);
+}
+
+// A new sitemap inside the local folder is listed where its name sorts, not where its temporary
+// file does: the second run, which finds it under its name, writes the same bytes.
+TEST(SortedRunTest, ASitemapInsideTheSiteSortsUnderItsOwnName) {
+    TempFolder site;
+    for (const char* name : {"a.html", "z.html", "sub/b.html", "t/x.html"}) {
+        site.AddFile(name);
+    }
+    sitemap::SitemapSettings settings;
+    settings.websiteUrl = kAddress;
+    settings.localFolder = site.Path();
+    settings.sitemapPath = site / "sub/sitemap.xml";
+    settings.selection.sorted = true;
+    sitemap::SitemapGenerator generator;
+    ASSERT_EQ(generator.Generate(settings), 1);
+    const std::string first = ReadWholeFile(settings.sitemapPath);
+    EXPECT_EQ(Locations(first),
+              (std::vector<std::string>{kAddress, kAddress + std::string("a.html"),
+                                        kAddress + std::string("sub/b.html"), kAddress + std::string("sub/sitemap.xml"),
+                                        kAddress + std::string("t/x.html"), kAddress + std::string("z.html")}));
+    ASSERT_EQ(generator.Generate(settings), 1);
+    EXPECT_EQ(ReadWholeFile(settings.sitemapPath), first);
+}
+
+// An index page listed as its folder carries the page's time, not the folder's.
+TEST(IndexPageRunTest, TheFolderAddressCarriesThePagesFileTime) {
+    TempFolder site;
+    TempFolder temp;
+    site.AddFile("about/index.html", Page(""));
+    const timespec page[2] = {{981173106, 0}, {981173106, 0}};  // 2001-02-03T04:05:06Z
+    const timespec folder[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (site / "about/index.html").c_str(), page, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, (site / "about").c_str(), folder, 0), 0);
+    sitemap::SitemapSettings settings;
+    settings.websiteUrl = kAddress;
+    settings.localFolder = site.Path();
+    settings.sitemapPath = temp / "sitemap.xml";
+    settings.selection.indexAsFolder = true;
+    sitemap::SitemapGenerator generator;
+    generator.SetLastmodFromFileTimes(true);
+    ASSERT_EQ(generator.Generate(settings), 1);
+    EXPECT_NE(ReadWholeFile(settings.sitemapPath)
+                  .find("  <loc>http://www.example.org/about/</loc>\r\n  <lastmod>2001-02-03T04:05:06+00:00</lastmod>"),
+              std::string::npos);
+}
+
+// A robots.txt that exists but cannot be read: a web server would answer 403, which crawlers
+// take as "no rules"; the run does the same and says so.
+TEST(RobotsRunTest, AnUnreadableRobotsTxtAppliesNoRule) {
+    TempFolder site;
+    TempFolder temp;
+    site.AddFile("drafts/a.html");
+    site.AddFile("robots.txt/x.html");  // a folder where the file should be
+    sitemap::SitemapSettings settings;
+    settings.websiteUrl = kAddress;
+    settings.localFolder = site.Path();
+    settings.sitemapPath = temp / "sitemap.xml";
+    settings.selection.honourRobots = true;
+    sitemap::SitemapGenerator generator;
+    ASSERT_EQ(generator.Generate(settings), 1);
+    EXPECT_EQ(generator.RobotsTxtState(), -1);
+    EXPECT_EQ(generator.EntryCount(), 3u);
+
+    std::filesystem::remove_all(site / "robots.txt");
+    site.AddFile("robots.txt", "User-agent: *\nDisallow: /\n");
+    ASSERT_EQ(generator.Generate(settings), 1);
+    EXPECT_EQ(generator.RobotsTxtState(), 1);
+    EXPECT_EQ(generator.EntryCount(), 1u);  // robots.txt itself is always allowed; the root is not
+    EXPECT_EQ(Locations(ReadWholeFile(settings.sitemapPath)),
+              std::vector<std::string>{"http://www.example.org/robots.txt"});
+}
+
+// Explain and a preview: every decision, no file opened, not even a temporary one.
+TEST(DecideOnlyRunTest, WritesNothingAndStopsWhereTheCallerCancels) {
+    TempFolder site;
+    for (int i = 0; i < 20; ++i) {
+        site.AddFile("page" + std::to_string(i) + ".html");
+    }
+    sitemap::SitemapSettings settings;
+    settings.websiteUrl = kAddress;
+    settings.localFolder = site.Path();
+    settings.sitemapPath = site / "sitemap.xml";
+
+    // Not even the record of content dates is opened.
+    TempFolder temp;
+    settings.output.lastmodFromContent = true;
+    settings.output.contentDatesPath = temp / "dates.sqlite";
+
+    sitemap::SitemapGenerator generator;
+    generator.SetDecideOnly(true);
+    std::size_t decisions = 0;
+    generator.SetDecisionObserver([&decisions](const Decision&, std::string_view) { ++decisions; });
+    ASSERT_EQ(generator.Generate(settings), 1);
+    EXPECT_EQ(decisions, 21u);
+    EXPECT_EQ(generator.EntryCount(), 21u);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(site.Path())) {
+        ++files;
+    }
+    EXPECT_EQ(files, 20u);
+    EXPECT_FALSE(std::filesystem::exists(temp / "dates.sqlite"));
+
+    // A preview bounded to five lines: the observer raises the cancel flag at the fifth.
+    std::atomic<bool> cancel{false};
+    decisions = 0;
+    generator.SetCancelFlag(&cancel);
+    generator.SetDecisionObserver([&](const Decision&, std::string_view) {
+        if (++decisions == 5) {
+            cancel.store(true);
+        }
+    });
+    EXPECT_EQ(generator.Generate(settings), 0);
+    EXPECT_EQ(generator.Failure(), sitemap::RunFailure::kCancelled);
+    EXPECT_EQ(decisions, 5u);
+}
+
+}  // namespace
