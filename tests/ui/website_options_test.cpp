@@ -85,7 +85,7 @@ protected:
 TEST_F(OptionsTest, OptionsGoThroughSaveAndLoadWebsiteAndOtherKeysStay) {
     const std::string profile = SettingsFolder() + "example_org.ini";
     m_temp.AddFile("Tessaly/Vorlane/Settings/example_org.ini",
-                   "[Settings]\r\nURL=http://www.example.org\r\nMine=kept\r\n");
+                   "[Settings]\r\nURL=http://www.example.org\r\nMine=kept\r\nJobs=2\r\n");
     RestartDialog();
     ShowActive();
     SelectWebsite("http://www.example.org");
@@ -111,13 +111,16 @@ TEST_F(OptionsTest, OptionsGoThroughSaveAndLoadWebsiteAndOtherKeysStay) {
     Type(IDC_LOCAL_FOLDER, "/srv/www");
     Click(IDC_SAVE_WEBSITE);
     const std::string saved = ReadWholeFile(profile);
-    EXPECT_NE(saved.find("\r\nMine=kept\r\n"), std::string::npos) << saved;
-    for (const char* line : {"\r\nGzip=1\r\n", "\r\nLastmodFromFiles=1\r\n",
-                             "\r\nSitemapAddress=http://www.example.org/maps/map.xml\r\n"}) {
+    // Keys the window does not show stay, the CLI's Jobs among them.
+    EXPECT_NE(saved.find("\r\nMine=kept\r\nJobs=2\r\n"), std::string::npos) << saved;
+    for (const char* line :
+         {"\r\nPagesOnly=1\r\n", "\r\nPageTypes=.html,.txt\r\n", "\r\nGzip=1\r\n", "\r\nLastmodFromFiles=1\r\n",
+          "\r\nSitemapAddress=http://www.example.org/maps/map.xml\r\n"}) {
         EXPECT_NE(saved.find(line), std::string::npos) << line << " in " << saved;
     }
     // Options never turned on write no key.
-    for (const char* key : {"RobotsSitemapLine=", "LastmodFromContent="}) {
+    for (const char* key :
+         {"IndexAsFolder=", "IndexNames=", "SkipHidden=", "Sorted=", "RobotsSitemapLine=", "LastmodFromContent="}) {
         EXPECT_EQ(saved.find(key), std::string::npos) << key << " in " << saved;
     }
 
