@@ -72,8 +72,7 @@ constexpr std::array kWebsiteOptionsControls = {
     DialogControl{IDC_PAGE_TYPES, K::Edit, "", {75, 52, 115, 12}},
     DialogControl{IDC_SKIP_HIDDEN, K::CheckBox, "Leave out hidden names (.name)", {10, 70, 180, 10}},
     DialogControl{IDC_HONOUR_ROBOTS, K::CheckBox, "Honour robots.txt", {10, 84, 180, 10}},
-    DialogControl{
-        IDC_SKIP_NOINDEX, K::CheckBox, "Honour page directives (noindex, redirect, canonical)", {10, 98, 180, 10}},
+    DialogControl{IDC_SKIP_NOINDEX, K::CheckBox, "Honour noindex, redirects and canonicals", {10, 98, 180, 10}},
     DialogControl{IDC_SORTED, K::CheckBox, "Sorted entries", {10, 112, 180, 10}},
     DialogControl{IDC_RECOMMENDED, K::PushButton, "Recommended", {10, 128, 60, 14}},
     DialogControl{IDC_GZIP, K::CheckBox, "Compress with gzip (.gz)", {10, 152, 180, 10}},
