@@ -41,8 +41,7 @@ CWebsiteOptionsDlg::CWebsiteOptionsDlg(const WebsiteOptions& options, SettingsOf
     connect(button, &QPushButton::clicked, this, &QDialog::reject);
     DDX_Control(IDC_RECOMMENDED, button);
     connect(button, &QPushButton::clicked, this, &CWebsiteOptionsDlg::OnRecommended);
-    DDX_Control(IDC_PREVIEW, button);
-    connect(button, &QPushButton::clicked, this, &CWebsiteOptionsDlg::OnPreview);
+    connect(m_btnPreview, &QPushButton::clicked, this, &CWebsiteOptionsDlg::OnPreview);
     connect(m_chkLastmodFromFiles, &QCheckBox::clicked, this, &CWebsiteOptionsDlg::OnLastmodFromFiles);
     connect(m_chkLastmodFromContent, &QCheckBox::clicked, this, &CWebsiteOptionsDlg::OnLastmodFromContent);
     SetOptions(options);
@@ -66,6 +65,7 @@ void CWebsiteOptionsDlg::DoDataExchange() {
     DDX_Control(IDC_SITEMAP_ADDRESS, m_edtSitemapAddress);
     DDX_Control(IDC_LASTMOD_FROM_FILES, m_chkLastmodFromFiles);
     DDX_Control(IDC_LASTMOD_FROM_CONTENT, m_chkLastmodFromContent);
+    DDX_Control(IDC_PREVIEW, m_btnPreview);
     DDX_Control(IDC_PREVIEW_LIST, m_lstPreview);
 }
 
@@ -147,8 +147,12 @@ void CWebsiteOptionsDlg::done(int result) {
     TemplateDialog::done(result);
 }
 
+// While a preview is being made the button reads "Stop" and stops it; else it starts one.
 void CWebsiteOptionsDlg::OnPreview() {
-    StopPreview();
+    if (PreviewRunning()) {
+        StopPreview();
+        return;
+    }
     m_lstPreview->clear();
     m_previewLines.clear();
     m_previewCut = false;
@@ -176,6 +180,7 @@ void CWebsiteOptionsDlg::OnPreview() {
     }));
     connect(m_previewThread.get(), &QThread::finished, this, &CWebsiteOptionsDlg::ShowPreview);
     m_previewThread->start();
+    m_btnPreview->setText(QStringLiteral("Stop"));
 }
 
 // Stops a preview in progress and waits for its worker; its lines are dropped.
@@ -187,6 +192,7 @@ void CWebsiteOptionsDlg::StopPreview() {
     m_previewThread->disconnect(this);
     m_previewThread->wait();
     m_previewThread.reset();
+    m_btnPreview->setText(QStringLiteral("Preview"));
 }
 
 void CWebsiteOptionsDlg::ShowPreview() {
@@ -195,6 +201,7 @@ void CWebsiteOptionsDlg::ShowPreview() {
     }
     m_previewThread->wait();
     m_previewThread.reset();
+    m_btnPreview->setText(QStringLiteral("Preview"));
     QStringList lines;
     lines.reserve(static_cast<qsizetype>(m_previewLines.size()) + 1);
     for (QString& line : m_previewLines) {

@@ -17,6 +17,7 @@
 class QCheckBox;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QThread;
 
 namespace ui {
@@ -63,7 +64,8 @@ public:
     ui::WebsiteOptions Options() const;
     void SetOptions(const ui::WebsiteOptions& options);
 
-    // True while a preview is being made; a new Preview or the box's end stops it first.
+    // True while a preview is being made; Stop (the Preview button meanwhile) or the box's end
+    // stops it through the core's cancel flag.
     bool PreviewRunning() const;
 
     void done(int result) override;
@@ -91,6 +93,7 @@ private:
     QLineEdit* m_edtSitemapAddress = nullptr;
     QCheckBox* m_chkLastmodFromFiles = nullptr;
     QCheckBox* m_chkLastmodFromContent = nullptr;
+    QPushButton* m_btnPreview = nullptr;
     QListWidget* m_lstPreview = nullptr;
     sitemap::OutputOptions m_output;  // what the box does not show (the content-date record's path)
 

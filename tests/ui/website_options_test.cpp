@@ -261,6 +261,23 @@ TEST_F(OptionsTest, PreviewStopsAtItsBound) {
     EXPECT_EQ(lines.front(), "in        http://www.example.org/");
 }
 
+TEST_F(OptionsTest, StopDropsThePreview) {
+    m_temp.AddFile("site/a.html");
+    TypeWebsite("site");
+    OpenOptions([&](CWebsiteOptionsDlg& box) {
+        auto* preview = BoxControl<QPushButton>(box, IDC_PREVIEW);
+        BoxClick(box, IDC_PREVIEW);
+        EXPECT_TRUE(box.PreviewRunning());
+        EXPECT_EQ(preview->text(), "Stop");
+        BoxClick(box, IDC_PREVIEW);  // before the end of the run is taken in, however quick it was
+        EXPECT_FALSE(box.PreviewRunning());
+        EXPECT_EQ(preview->text(), "Preview");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(BoxControl<QListWidget>(box, IDC_PREVIEW_LIST)->count(), 0);
+        EXPECT_EQ(PreviewLines(box).size(), 2);  // a new Preview starts afresh
+    });
+}
+
 TEST_F(OptionsTest, PreviewWithoutALocalFolderWalksNothing) {
     Type(IDC_WEBSITE, "http://www.example.org");
     QStringList lines;
