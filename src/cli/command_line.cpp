@@ -93,6 +93,23 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view start) {
            });
 }
 
+// --jobs says how to run, not what to write: it goes with a saved website too.
+bool IsWebsiteOption(std::string_view name) {
+    return name != "--jobs";
+}
+
+constexpr int kMaxJobs = 256;
+
+// Digits only, 0 to kMaxJobs.
+std::optional<int> ParseJobs(std::string_view value) {
+    if (value.empty() || value.size() > 3 ||
+        !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    const int jobs = std::stoi(std::string(value));
+    return jobs <= kMaxJobs ? std::optional<int>(jobs) : std::nullopt;
+}
+
 bool LooksLikeOption(std::string_view argument) {
     return argument.size() > 1 && argument.starts_with('-');
 }
@@ -171,6 +188,13 @@ public:
         AddFlag("--gzip", options.gzip);
         AddFlag("--robots-sitemap-line", options.robotsSitemapLine);
         AddSelectionFlags(options);
+        AddValueOption("--jobs", [&options](const std::string& value) {
+            options.jobs = ParseJobs(value);
+            if (!options.jobs) {
+                throw RefusedArgument(Quoted(value) + " is not a number of jobs; use 0 (one per core) or 1 to " +
+                                      std::to_string(kMaxJobs));
+            }
+        });
         // A flag's value is "true" when none is given; "--include-folders=VALUE" hands over VALUE.
         m_generate->add_flag("--include-folders")->trigger_on_parse()->each([this, &options](const std::string& value) {
             GivenOnce("--include-folders");
@@ -403,7 +427,7 @@ private:
             Fail("unexpected argument " + Quoted(strays.front()));
         } else if (!options.explain && !options.only.empty()) {
             Fail("option --only belongs to explain");
-        } else if (addressGiven && !m_given.empty()) {
+        } else if (addressGiven && std::any_of(m_given.begin(), m_given.end(), IsWebsiteOption)) {
             Fail("a saved website's address cannot be combined with the options of " + command + "; use either \"" +
                  command + " ADDRESS\" or \"" + command + " --url URL --folder DIR ...\"");
         } else if (addressGiven && options.address.empty()) {
@@ -567,6 +591,10 @@ Options that make a sitemap search engines take as it is (a saved website keeps 
 
 Option of explain:
   --only in|out             Print only the entries that are in, or only those that are out.
+
+Options of generate, also with ADDRESS:
+  --jobs N                  Threads to use: more than one read folders ahead of the walk (the
+                            sitemap is the same); 0 means one per core. Default: 1.
 
 Other options:
   -q, --quiet               No progress line and no success message; warnings and errors

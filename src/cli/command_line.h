@@ -47,6 +47,8 @@ struct GenerateOptions {
     bool robotsSitemapLine = false;
     std::string sitemapAddress;  // empty when not given
     std::string datesFile;       // the content-date record; empty: the website's own
+
+    std::optional<int> jobs;  // --jobs: threads of the run, 0 for one per core; also with ADDRESS
 };
 
 struct CommandLine {

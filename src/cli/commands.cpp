@@ -173,7 +173,8 @@ int RunExplanation(const sitemap::SitemapSettings& settings, const GenerateOptio
 
 int RunGeneration(const sitemap::GenerateInput& input, const std::tm& now, const GenerateOptions& options, bool quiet,
                   std::string_view website, Console& console) {
-    const sitemap::ComposedSettings composed = sitemap::ComposeSitemapSettings(input, now);
+    sitemap::ComposedSettings composed = sitemap::ComposeSitemapSettings(input, now);
+    composed.settings.jobs = options.jobs.value_or(composed.settings.jobs);  // the command line over the profile
     for (const std::string_view warning : composed.warnings) {
         console.err << warning << '\n';
     }
@@ -334,6 +335,7 @@ sitemap::GenerateInput InputFromProfile(const profiles::WebsiteProfileValues& va
     input.changefreqChecked = profiles::IsFlagSet(values.enableChangefreq);
     input.changefreq = EntryAt(sitemap::kChangefreqWords, values.changefreqIndex);
     input.includeFolderNames = profiles::IsFlagSet(values.enableFolderName);
+    input.jobs = values.jobs >= 0 ? values.jobs : sitemap::kDefaultJobs;
 
     // Loading leaves the time section at "Use System Time", so the time picker is disabled and
     // the time comes from the clock. The time check box only counts inside the date branch.

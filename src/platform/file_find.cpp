@@ -1,13 +1,16 @@
-// POSIX folder search over opendir/readdir.
+// POSIX folder search: folders opened relative to their parent and read with getdents64.
 #include "platform/file_find.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -25,7 +28,65 @@ std::string CurrentFolder() {
     return buffer.data();
 }
 
+// Big enough for a few hundred names per system call; a folder that fits is read with two calls.
+constexpr std::size_t kRecordBufferSize = 32 * 1024;
+
+long ReadRecords(int fd, char* buffer, std::size_t size) {
+    return ::syscall(SYS_getdents64, fd, buffer, size);
+}
+
+int OpenFolderIn(int parentFd, const char* name) {
+    return ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
 }  // namespace
+
+FolderListing& FolderListing::operator=(FolderListing&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        m_fd = std::exchange(other.m_fd, -1);
+        m_errorNumber = other.m_errorNumber;
+        m_records = std::move(other.m_records);
+        m_size = std::exchange(other.m_size, 0);
+    }
+    return *this;
+}
+
+FolderListing::~FolderListing() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+bool FolderListing::Read(int parentFd, const char* name) {
+    m_fd = OpenFolderIn(parentFd, name);
+    if (m_fd < 0) {
+        m_errorNumber = errno;
+        return false;
+    }
+    // Read into a scratch buffer of this thread and keep only what the folder holds.
+    thread_local std::vector<char> scratch;
+    if (scratch.size() < kRecordBufferSize) {
+        scratch.resize(kRecordBufferSize);
+    }
+    std::size_t filled = 0;
+    for (;;) {
+        if (scratch.size() - filled < kRecordBufferSize / 2) {
+            scratch.resize(scratch.size() * 2);
+        }
+        const long got = ReadRecords(m_fd, scratch.data() + filled, scratch.size() - filled);
+        if (got <= 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    m_records.reset(new char[filled > 0 ? filled : 1]);
+    std::memcpy(m_records.get(), scratch.data(), filled);
+    m_size = filled;
+    return true;
+}
 
 std::string NormaliseFolderPath(const std::string& folder) {
     const std::string absolute = (!folder.empty() && folder[0] == '/') ? folder : CurrentFolder() + "/" + folder;
@@ -56,7 +117,9 @@ std::string NormaliseFolderPath(const std::string& folder) {
     return normalised;
 }
 
-FileFind::~FileFind() { Close(); }
+FileFind::~FileFind() {
+    Close();
+}
 
 bool FileFind::FindFile(const std::string& pattern) {
     Close();
@@ -69,34 +132,41 @@ bool FileFind::FindFile(const std::string& pattern) {
     }
 
     m_folderPrefix = NormaliseFolderPath(folder);
-    return StartSearch(::opendir(m_folderPrefix.c_str()));
+    return StartSearch(::open(m_folderPrefix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 bool FileFind::FindSubfolder(const FileFind& parent) {
     Close();
-    const std::string& folder = parent.GetFilePath();
-    if (parent.m_folder == nullptr) {
+    if (parent.m_fd < 0) {
         return false;
     }
     m_mask = "*.*";
     m_matchesAll = true;
-    m_folderPrefix.assign(folder).push_back('/');
-
-    const char* name = parent.m_currentPath.c_str() + parent.m_currentNameOffset;
-    const int fd = ::openat(::dirfd(parent.m_folder), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    DIR* opened = ::fdopendir(fd);
-    if (opened == nullptr) {
-        ::close(fd);
-    }
-    return StartSearch(opened);
+    m_folderPrefix.assign(parent.GetFilePath()).push_back('/');
+    return StartSearch(OpenFolderIn(parent.m_fd, parent.m_currentPath.c_str() + parent.m_currentNameOffset));
 }
 
-bool FileFind::StartSearch(DIR* folder) {
-    m_folder = folder;
-    if (m_folder == nullptr) {
+bool FileFind::FindSubfolder(const FileFind& parent, FolderListing&& listing) {
+    Close();
+    if (parent.m_fd < 0 || listing.m_fd < 0) {
+        errno = listing.m_errorNumber;
+        return false;
+    }
+    m_mask = "*.*";
+    m_matchesAll = true;
+    m_folderPrefix.assign(parent.GetFilePath()).push_back('/');
+    m_records = std::move(listing.m_records);
+    m_capacity = listing.m_size;
+    m_filled = listing.m_size;
+    m_atEnd = true;
+    m_whole = true;
+    listing.m_size = 0;
+    return StartSearch(std::exchange(listing.m_fd, -1));
+}
+
+bool FileFind::StartSearch(int fd) {
+    m_fd = fd;
+    if (m_fd < 0) {
         return false;
     }
     m_currentPath = m_folderPrefix;
@@ -110,29 +180,88 @@ bool FileFind::StartSearch(DIR* folder) {
 // One folder's names at a time: the memory a sorted walk needs grows with the widest folder on
 // its path, not with the tree.
 void FileFind::ReadSorted() {
-    m_sortedNames.clear();
     m_sortedEntries.clear();
     m_sortedNext = 0;
-    while (const dirent* entry = ::readdir(m_folder)) {
-        if (m_matchesAll || ::fnmatch(m_mask.c_str(), entry->d_name, 0) == 0) {
-            const std::string_view name(entry->d_name);
-            m_sortedEntries.push_back({m_sortedNames.size(), name.size(), entry->d_type});
-            m_sortedNames.append(name);
+    ReadWholeFolder();
+    for (std::size_t position = 0; position < m_filled;) {
+        const auto* record = reinterpret_cast<const DirectoryRecord*>(m_records.get() + position);
+        if (m_matchesAll || ::fnmatch(m_mask.c_str(), record->name, 0) == 0) {
+            const auto offset = static_cast<std::size_t>(record->name - m_records.get());
+            m_sortedEntries.push_back({offset, std::strlen(record->name), record->type, position});
         }
+        position += record->length;
     }
-    const std::string_view names(m_sortedNames);
-    std::sort(m_sortedEntries.begin(), m_sortedEntries.end(), [names](const SortedEntry& a, const SortedEntry& b) {
-        return names.substr(a.offset, a.length) < names.substr(b.offset, b.length);
+    const char* records = m_records.get();
+    std::sort(m_sortedEntries.begin(), m_sortedEntries.end(), [records](const SortedEntry& a, const SortedEntry& b) {
+        return std::string_view(records + a.offset, a.length) < std::string_view(records + b.offset, b.length);
     });
 }
 
 const FolderId& FileFind::GetFolderId() const {
     struct stat status {};
-    if (!m_hasFolderId && m_folder != nullptr && ::fstat(::dirfd(m_folder), &status) == 0) {
+    if (!m_hasFolderId && m_fd >= 0 && ::fstat(m_fd, &status) == 0) {
         m_folderId = {status.st_dev, status.st_ino};
         m_hasFolderId = true;
     }
     return m_folderId;
+}
+
+// Reads the next records into the buffer, over those already looked at.
+bool FileFind::Refill() {
+    if (m_atEnd) {
+        return false;
+    }
+    if (m_records == nullptr || m_capacity < kRecordBufferSize) {  // none yet, or a listing's
+        m_records.reset(new char[kRecordBufferSize]);
+        m_capacity = kRecordBufferSize;
+    }
+    const long got = ReadRecords(m_fd, m_records.get(), m_capacity);
+    if (got <= 0) {
+        m_atEnd = true;
+        m_filled = 0;
+        m_position = 0;
+        return false;
+    }
+    m_filled = static_cast<std::size_t>(got);
+    m_position = 0;
+    return true;
+}
+
+void FileFind::ReadWholeFolder() {
+    if (m_whole || m_fd < 0) {
+        return;
+    }
+    // Keeps the records from the next entry on at the start; those already reported are done.
+    const std::size_t keepFrom = m_hasNext ? m_nextPosition : m_position;
+    std::size_t kept = m_filled - keepFrom;
+    std::size_t capacity = std::max(kRecordBufferSize, kept * 2);
+    std::unique_ptr<char[]> whole(new char[capacity]);
+    if (kept > 0) {
+        std::memcpy(whole.get(), m_records.get() + keepFrom, kept);
+    }
+    while (!m_atEnd) {
+        if (capacity - kept < kRecordBufferSize / 2) {
+            std::unique_ptr<char[]> larger(new char[capacity * 2]);
+            std::memcpy(larger.get(), whole.get(), kept);
+            whole = std::move(larger);
+            capacity *= 2;
+        }
+        const long got = ReadRecords(m_fd, whole.get() + kept, capacity - kept);
+        if (got <= 0) {
+            m_atEnd = true;
+            break;
+        }
+        kept += static_cast<std::size_t>(got);
+    }
+    if (m_hasNext) {
+        m_nextName = whole.get() + (m_nextName - (m_records.get() + keepFrom));
+        m_nextPosition = 0;
+    }
+    m_position -= keepFrom;
+    m_records = std::move(whole);
+    m_capacity = capacity;
+    m_filled = kept;
+    m_whole = true;
 }
 
 bool FileFind::ReadAhead() {
@@ -140,23 +269,30 @@ bool FileFind::ReadAhead() {
     if (m_sorted) {
         if (m_sortedNext < m_sortedEntries.size()) {
             const SortedEntry& entry = m_sortedEntries[m_sortedNext];
-            m_nextName.assign(m_sortedNames, entry.offset, entry.length);
+            m_nextName = m_records.get() + entry.offset;
             m_nextType = entry.type;
+            m_nextPosition = entry.position;
             ++m_sortedNext;
             m_hasNext = true;
         }
         return m_hasNext;
     }
-    while (const dirent* entry = ::readdir(m_folder)) {
-        if (!m_matchesAll && ::fnmatch(m_mask.c_str(), entry->d_name, 0) != 0) {
+    for (;;) {
+        if (m_position >= m_filled && !Refill()) {
+            return false;
+        }
+        const auto* record = reinterpret_cast<const DirectoryRecord*>(m_records.get() + m_position);
+        const std::size_t position = m_position;
+        m_position += record->length;
+        if (!m_matchesAll && ::fnmatch(m_mask.c_str(), record->name, 0) != 0) {
             continue;
         }
-        m_nextName.assign(entry->d_name);
-        m_nextType = entry->d_type;
+        m_nextName = record->name;
+        m_nextType = record->type;
+        m_nextPosition = position;
         m_hasNext = true;
-        break;
+        return true;
     }
-    return m_hasNext;
 }
 
 bool FileFind::FindNextFile() {
@@ -166,6 +302,7 @@ bool FileFind::FindNextFile() {
     m_currentPath.resize(m_folderPrefix.size());
     m_currentNameOffset = m_currentPath.size();
     m_currentPath.append(m_nextName);
+    m_currentPosition = m_nextPosition;
 
     // The listing usually tells the type; only links and unknown types need a look. The look is
     // relative to the open folder, so no path length limit applies to it.
@@ -173,7 +310,7 @@ bool FileFind::FindNextFile() {
     m_currentIsDirectory = m_nextType == DT_DIR;
     m_currentIsLink = m_nextType == DT_LNK;
     m_currentUnreachable = false;
-    const int folderFd = ::dirfd(m_folder);
+    const int folderFd = m_fd;
     const char* name = m_currentPath.c_str() + m_currentNameOffset;
     struct stat status {};
     if (m_nextType == DT_UNKNOWN && ::fstatat(folderFd, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -212,23 +349,34 @@ bool FileFind::GetTargetFolderId(FolderId& id) const {
 
 bool FileFind::GetEntryId(FolderId& id) const {
     struct stat status {};
-    if (m_folder == nullptr ||
-        ::fstatat(::dirfd(m_folder), m_currentPath.c_str() + m_currentNameOffset, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (m_fd < 0 || ::fstatat(m_fd, m_currentPath.c_str() + m_currentNameOffset, &status, AT_SYMLINK_NOFOLLOW) != 0) {
         return false;
     }
     id = {status.st_dev, status.st_ino};
     return true;
 }
 
-void FileFind::Close() {
-    if (m_folder != nullptr) {
-        ::closedir(m_folder);
-        m_folder = nullptr;
+bool FileFind::GetModificationTime(std::int64_t& secondsSinceEpoch) const {
+    struct stat status {};
+    if (m_fd < 0 || ::fstatat(m_fd, m_currentPath.c_str() + m_currentNameOffset, &status, 0) != 0) {
+        return false;
     }
+    secondsSinceEpoch = static_cast<std::int64_t>(status.st_mtime);
+    return true;
+}
+
+void FileFind::Close() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    m_filled = 0;
+    m_position = 0;
+    m_atEnd = false;
+    m_whole = false;
     m_hasNext = false;
     m_hasFolderId = false;
     m_folderId = {};
-    m_sortedNames.clear();
     m_sortedEntries.clear();
     m_sortedNext = 0;
 }

@@ -9,6 +9,8 @@
 #include <dirent.h>
 #include <sys/types.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,38 @@ struct FolderId {
     dev_t device = 0;
     ino_t inode = 0;
     bool operator==(const FolderId&) const = default;
+};
+
+// The whole content of one folder as the system lists it (its getdents64 records), read ahead of
+// the walk by another thread, together with the folder kept open for looking at its entries.
+class FolderListing {
+public:
+    FolderListing() = default;
+    FolderListing(FolderListing&& other) noexcept { *this = std::move(other); }
+    FolderListing& operator=(FolderListing&& other) noexcept;
+    ~FolderListing();
+
+    // Opens the folder `name` inside the open folder `parentFd` and reads all of it. False when
+    // the folder cannot be opened (the listing then holds the error number); a read error later
+    // on ends the listing there, as it ends a search.
+    bool Read(int parentFd, const char* name);
+
+    bool IsOpen() const { return m_fd >= 0; }
+    int ErrorNumber() const { return m_errorNumber; }
+    std::size_t Size() const { return m_size; }  // bytes held
+    int Descriptor() const { return m_fd; }
+
+    // As FileFind::ForEachSubfolder; the names stay where they are when a search takes the
+    // listing over.
+    template <typename Visit>
+    void ForEachSubfolder(Visit&& visit) const;
+
+private:
+    friend class FileFind;
+    int m_fd = -1;
+    int m_errorNumber = 0;
+    std::unique_ptr<char[]> m_records;
+    std::size_t m_size = 0;
 };
 
 class FileFind {
@@ -36,6 +70,29 @@ public:
     // same as FindFile with that folder's path followed by "/*.*", but the folder is opened
     // relative to its parent, which spares the system looking up the whole path again.
     bool FindSubfolder(const FileFind& parent);
+
+    // The same as FindSubfolder, with the folder's content read ahead into `listing`, which is
+    // taken over. The entries come out exactly as FindSubfolder would deliver them.
+    bool FindSubfolder(const FileFind& parent, FolderListing&& listing);
+
+    // Reads the rest of the folder into memory now, so that ForEachSubfolder sees all of it.
+    void ReadWholeFolder();
+
+    // Calls `visit(position, name)` for every entry of the folder held in memory that the
+    // listing says is a folder (not a link), "." and ".." left out. The position is the one
+    // CurrentPosition gives while that entry is current.
+    template <typename Visit>
+    void ForEachSubfolder(Visit&& visit) const;
+
+    // Where the current entry stands in the folder; only meaningful after ReadWholeFolder.
+    std::size_t CurrentPosition() const { return m_currentPosition; }
+
+    // The open folder, for looking at its entries relative to it; -1 when none is open.
+    int Descriptor() const { return m_fd; }
+
+    // The modification time of the current entry (a link followed), looked up relative to the
+    // open folder. False when it cannot be read.
+    bool GetModificationTime(std::int64_t& secondsSinceEpoch) const;
 
     // Makes the next entry current. False when the entry it has just made current is the last
     // one (which is still valid and to be processed).
@@ -56,7 +113,7 @@ public:
 
     // True while a folder is open: a failed FindSubfolder leaves none open when the folder
     // itself could not be opened.
-    bool IsOpen() const { return m_folder != nullptr; }
+    bool IsOpen() const { return m_fd >= 0; }
 
     // The full path of the current entry: folder path, separator, name.
     const std::string& GetFilePath() const { return m_currentPath; }
@@ -83,32 +140,42 @@ public:
     void SetSorted(bool on) { m_sorted = on; }
 
     // The open folder, for reading an entry relative to it; -1 when none is open.
-    int FolderFd() const { return m_folder != nullptr ? ::dirfd(m_folder) : -1; }
+    int FolderFd() const { return m_fd; }
 
 private:
-    bool StartSearch(DIR* folder);
+    bool StartSearch(int fd);
+    bool Refill();
     bool ReadAhead();
     void ReadSorted();
 
-    DIR* m_folder = nullptr;
+    int m_fd = -1;
+    // getdents64 records: a buffer refilled as the search goes, or the whole folder.
+    std::unique_ptr<char[]> m_records;
+    std::size_t m_capacity = 0;
+    std::size_t m_filled = 0;
+    std::size_t m_position = 0;  // the next record to look at
+    bool m_atEnd = false;        // the system has nothing more to list
+    bool m_whole = false;        // every record of the folder is in m_records
+    std::size_t m_nextPosition = 0;
+    std::size_t m_currentPosition = 0;
     mutable FolderId m_folderId;
     mutable bool m_hasFolderId = false;
     std::string m_mask;
     bool m_matchesAll = true;
 
-    std::string m_folderPrefix;  // absolute folder path with a trailing separator
-    std::string m_nextName;
+    std::string m_folderPrefix;        // absolute folder path with a trailing separator
+    const char* m_nextName = nullptr;  // inside m_records
     unsigned char m_nextType = DT_UNKNOWN;
     bool m_hasNext = false;
 
-    // A sorted folder's names, one after the other in one text, and where each one lies.
+    // A sorted folder's entries: where each name lies in the folder's records, in name order.
     struct SortedEntry {
-        std::size_t offset;
+        std::size_t offset;  // of the name in m_records
         std::size_t length;
         unsigned char type;
+        std::size_t position;  // of the record
     };
     bool m_sorted = false;
-    std::string m_sortedNames;
     std::vector<SortedEntry> m_sortedEntries;
     std::size_t m_sortedNext = 0;
 
@@ -120,6 +187,38 @@ private:
     bool m_hasTargetId = false;
     FolderId m_targetId;
 };
+
+// One record as getdents64 writes it.
+struct DirectoryRecord {
+    std::uint64_t inode;
+    std::int64_t offset;
+    unsigned short length;
+    unsigned char type;
+    char name[1];
+};
+
+template <typename Visit>
+void ForEachSubfolderRecord(const char* records, std::size_t size, Visit&& visit) {
+    for (std::size_t position = 0; position < size;) {
+        const auto* record = reinterpret_cast<const DirectoryRecord*>(records + position);
+        const char* name = record->name;
+        const bool dots = name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+        if (record->type == DT_DIR && !dots) {
+            visit(position, name);
+        }
+        position += record->length;
+    }
+}
+
+template <typename Visit>
+void FileFind::ForEachSubfolder(Visit&& visit) const {
+    ForEachSubfolderRecord(m_records.get(), m_filled, visit);
+}
+
+template <typename Visit>
+void FolderListing::ForEachSubfolder(Visit&& visit) const {
+    ForEachSubfolderRecord(m_records.get(), m_size, visit);
+}
 
 // The absolute, lexically normalised form of a folder path ("." and ".." parts resolved,
 // separators single), with a trailing separator.

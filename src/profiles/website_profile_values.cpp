@@ -142,6 +142,7 @@ WebsiteProfileValues LoadWebsiteProfileValues(const std::string& profilePath) {
             }
         }
     }
+    values.jobs = number("Jobs");
     return values;
 }
 
@@ -173,6 +174,10 @@ int SaveWebsiteProfileValues(const std::string& profilePath, const WebsiteProfil
         return 0;
     }
     if (values.selection && SetSelectionKeys(file, profilePath, *values.selection) != 1) {
+        return 0;
+    }
+    // Written only when set, so a profile saved without it keeps its bytes.
+    if (values.jobs >= 0 && file.SetString(kProfileSection, "Jobs", std::to_string(values.jobs)) != 1) {
         return 0;
     }
     return file.Commit();

@@ -38,6 +38,9 @@ struct WebsiteProfileValues {
     int lastmodFromFiles = -1;                   // LastmodFromFiles
     int lastmodFromContent = -1;                 // LastmodFromContent
     std::optional<std::string> sitemapAddress;  // SitemapAddress
+
+    // Not among the thirteen keys: "Jobs", written only when set (0 or more); -1 when missing.
+    int jobs = -1;
 };
 
 // The output options a profile's values ask for.

@@ -82,6 +82,7 @@ ComposedSettings ComposeSitemapSettings(const GenerateInput& input, const std::t
         settings.changefreq = input.changefreq;
     }
     settings.includeFolderNames = input.includeFolderNames ? 1 : 0;
+    settings.jobs = input.jobs;
     settings.lastmod = ComposeLastmod(input, now);
     // The hints hold a line break of their own, so they go first.
     settings.excludeFiles = WithLineBreaksAsCommas(WithoutHint(input.excludeFiles, kFilesHint));

@@ -42,6 +42,8 @@ struct GenerateInput {
     std::string excludeFolders;
     SelectionOptions selection;  // taken as they are
     OutputOptions output;        // taken as they are
+
+    int jobs = kDefaultJobs;  // threads of the run (see SitemapSettings), taken as it is
 };
 
 struct ComposedSettings {

@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 #include "platform/file_system.h"
 #include "platform/text.h"
 #include "profiles/program_folders.h"
 #include "sitemap/split_list.h"
+#include "sitemap/substring_set.h"
 #include "sitemap/xml_text.h"
 
 namespace sitemap {
@@ -21,6 +23,21 @@ constexpr char kSeparator = platform::kSeparator;
 constexpr std::string_view kSeparatorText(&platform::kSeparator, 1);
 
 bool EndsWith(std::string_view text, char last) { return !text.empty() && text.back() == last; }
+
+// Makes a search the one whose entries are written, for the time of its folder's walk, so that
+// an entry's file is looked at relative to the open folder.
+class WalkedSearch {
+public:
+    WalkedSearch(const platform::FileFind*& slot, const platform::FileFind& search)
+        : m_slot(slot), m_outer(std::exchange(slot, &search)) {}
+    ~WalkedSearch() { m_slot = m_outer; }
+    WalkedSearch(const WalkedSearch&) = delete;
+    WalkedSearch& operator=(const WalkedSearch&) = delete;
+
+private:
+    const platform::FileFind*& m_slot;
+    const platform::FileFind* m_outer;
+};
 
 void AppendElementLine(std::string& out, std::string_view indent, std::string_view tag, std::string_view value) {
     out.append(indent).append("<").append(tag).append(">");
@@ -90,7 +107,9 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
 
     WriteText(kHeader);
     WriteRootEntry();
+    StartReadAhead();
     WalkSearch(rootSearch, rootFolder, false);
+    readAhead.reset();
     WriteText(kFooter);
 
     if (CancelRequested()) {
@@ -148,6 +167,7 @@ void SitemapGenerator::PrepareRun() {
     SplitList(settings.excludeFolders, ",", folderExclusions);
     folderPatternsAsTyped = folderExclusions;
     PrepareFolderPatterns();
+    PreparePatternSets();
     selection.Prepare(settings.selection, rootFolder);
 
     // The optional lines and the start of every location are the same for every entry of a
@@ -222,7 +242,7 @@ void SitemapGenerator::WriteUrlEntryAt(std::string_view path, std::string_view l
         std::replace(relative.begin(), relative.end(), kSeparator, '/');
         AppendIriPathAsXml(entryText, relative);
     } else {
-        AppendIriPathAsXml(entryText, locationPath);
+        AppendRelativeLocation(locationPath);
     }
     entryText.append("</loc>\r\n");
     if (lastmodFromFileTimes || entryDatesOn) {
@@ -244,6 +264,34 @@ void SitemapGenerator::WriteEntryIn(std::string_view path, std::string_view fold
     if (entryObserver) {
         entryObserver(entryCount, folder);
     }
+}
+
+// Files written together share their second: the line is formatted again only when it changes.
+const std::string& SitemapGenerator::FileTimeLastmodLine(std::int64_t seconds) {
+    if (!hasLastFileTime || seconds != lastFileTime) {
+        lastFileTimeLine.clear();
+        const std::string lastmod = FileTimeLastmod(seconds);
+        if (!lastmod.empty()) {
+            AppendElementLine(lastFileTimeLine, "  ", "lastmod", lastmod);
+        }
+        lastFileTime = seconds;
+        hasLastFileTime = true;
+    }
+    return lastFileTimeLine;
+}
+
+// The entries of one folder share its part of the path: it is escaped once, when it changes, and
+// each entry escapes only its name. Cut after a separator, no character is split.
+void SitemapGenerator::AppendRelativeLocation(std::string_view relative) {
+    const std::size_t nameStart = relative.rfind('/') + 1;  // 0 when there is no separator
+    const std::string_view folderPart = relative.substr(0, nameStart);
+    if (folderPart != escapedFolderPath) {
+        escapedFolderPath.assign(folderPart);
+        escapedFolderText.clear();
+        AppendIriPathAsXml(escapedFolderText, folderPart);
+    }
+    entryText.append(escapedFolderText);
+    AppendIriPathAsXml(entryText, relative.substr(nameStart));
 }
 
 void SitemapGenerator::WriteEntryIn(std::string_view path, std::string_view folder, const Decision& decision) {
@@ -365,6 +413,16 @@ void SitemapGenerator::PrepareFolderPatterns() {
     }
 }
 
+// The rules test every pattern against every path: prepared once, they cost one scan of a path.
+void SitemapGenerator::PreparePatternSets() {
+    std::vector<std::string> texts;
+    for (const std::string& pattern : fileExclusions) {
+        texts.push_back(FilePatternText(pattern));
+    }
+    fileExclusionSet.Assign(texts);
+    folderExclusionSet.Assign(folderExclusions);
+}
+
 void SitemapGenerator::WalkFolder(const std::string& folder) {
     std::string pattern = folder;
     pattern.append(kSeparatorText).append("*.*");
@@ -381,6 +439,8 @@ void SitemapGenerator::WalkFolder(const std::string& folder) {
 // `belowLink`: the folder was reached through a link. Only there can the walk meet a folder a
 // second time (or its own ancestor), so only there are folders checked and recorded.
 void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view folder, bool belowLink) {
+    const FolderReadAhead::Scope readAheadScope(readAhead.get(), search);
+    const WalkedSearch walked(walkedEntry, search);
     searchesOnWalk.push_back(&search);
     bool more = true;
     while (more && !CancelRequested()) {
@@ -456,7 +516,7 @@ void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view f
         }
         platform::FileFind subfolderSearch;
         subfolderSearch.SetSorted(settings.selection.sorted);
-        if (!subfolderSearch.FindSubfolder(search)) {
+        if (!OpenSubfolder(subfolderSearch, search)) {
             if (!subfolderSearch.IsOpen()) {
                 ++unreadableFolders;
                 if (decisionObserver) {
@@ -492,6 +552,20 @@ void SitemapGenerator::WritePendingSitemap(const platform::FileFind& search, std
     }
     sitemapPath.append(outputName);
     ConsiderFile(sitemapPath, outputName, folder, search.FolderFd());
+}
+
+// With more than one thread, the other threads list folders ahead of the walk; the walk itself
+// stays one thread, so the entries and their order are the same. Sorted runs read each folder
+// whole and in their own order, and read nothing ahead.
+void SitemapGenerator::StartReadAhead() {
+    const unsigned threads = FolderReadAhead::ThreadsForJobs(settings.jobs);
+    if (threads > 1 && !settings.selection.sorted) {
+        readAhead = std::make_unique<FolderReadAhead>(threads - 1);
+    }
+}
+
+bool SitemapGenerator::OpenSubfolder(platform::FileFind& subfolderSearch, const platform::FileFind& search) {
+    return readAhead ? readAhead->FindSubfolder(subfolderSearch, search) : subfolderSearch.FindSubfolder(search);
 }
 
 bool SitemapGenerator::IsOnTheWalk(const platform::FolderId& id) const {
@@ -537,7 +611,18 @@ bool SitemapGenerator::IsOutputBeingWritten(const platform::FileFind& search) co
 }
 
 int SitemapGenerator::IsExcludedFolder(std::string_view path) const {
-    return MatchingFolderPattern(path) < folderExclusions.size() ? 1 : 0;
+    // Bounded by separators on both sides, so that patterns match whole folder names only.
+    std::string& bounded = pathScratch;
+    const std::string_view relative = RelativePath(path);
+    bounded.clear();
+    if (!relative.starts_with(kSeparator)) {
+        bounded.push_back(kSeparator);
+    }
+    bounded.append(relative);
+    if (!EndsWith(bounded, kSeparator)) {
+        bounded.push_back(kSeparator);
+    }
+    return folderExclusionSet.OccursIn(bounded) ? 1 : 0;
 }
 
 // The index of the first folder pattern that matches, or the number of patterns.
@@ -559,8 +644,10 @@ std::size_t SitemapGenerator::MatchingFolderPattern(std::string_view path) const
                                     folderExclusions.begin());
 }
 
+// The walk asks the prepared patterns (see FilePatternText); which one matched is looked up only
+// for explain.
 int SitemapGenerator::IsExcludedFile(std::string_view path) const {
-    return MatchingFilePattern(path) < fileExclusions.size() ? 1 : 0;
+    return fileExclusionSet.OccursIn(RelativePath(path)) ? 1 : 0;
 }
 
 // The index of the first file pattern that matches, or the number of patterns.

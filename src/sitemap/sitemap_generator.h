@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -15,7 +16,9 @@
 #include "sitemap/content_dates.h"
 #include "sitemap/entry_selection.h"
 #include "sitemap/sitemap_file_set.h"
+#include "sitemap/folder_read_ahead.h"
 #include "sitemap/sitemap_settings.h"
+#include "sitemap/substring_set.h"
 
 namespace sitemap {
 
@@ -164,6 +167,7 @@ private:
     };
 
     void PrepareRun();
+    void PreparePatternSets();
     int Fail(RunFailure why, int errorNumber);
     void WalkSearch(platform::FileFind& search, std::string_view folder, bool belowLink);
     bool IsOnTheWalk(const platform::FolderId& id) const;
@@ -192,6 +196,10 @@ private:
     int DecideOnlyRun(platform::FileFind& rootSearch);
     void WriteRootEntry();
     void WritePendingSitemap(const platform::FileFind& search, std::string_view folder);
+    void AppendRelativeLocation(std::string_view relative);
+    void StartReadAhead();
+    bool OpenSubfolder(platform::FileFind& subfolderSearch, const platform::FileFind& search);
+    const std::string& FileTimeLastmodLine(std::int64_t seconds);
 
     SitemapSettings settings;
     std::string outputPath;
@@ -206,6 +214,8 @@ private:
     std::string locationText;  // reused: an entry's location, unescaped
     // Sorted runs: the folder whose new sitemap waits for its name's turn.
     const platform::FileFind* pendingSitemapSearch = nullptr;
+    SubstringSet fileExclusionSet;    // the file patterns, prepared for the walk
+    SubstringSet folderExclusionSet;  // the folder patterns, prepared for the walk
     SitemapFileSet outputFile;
     SplitLimits splitLimits;
     ContentDates contentDates;
@@ -237,6 +247,14 @@ private:
     std::string fixedLastmodLine;    // the escaped lastmod line of every entry, unless file times are used
     std::string fixedTailLines;      // the escaped changefreq and priority lines of every entry
     std::string fixedLocationStart;  // the loc line up to the path: indent, tag and escaped address
+
+    const platform::FileFind* walkedEntry = nullptr;  // the search the entry being written comes from
+    std::int64_t lastFileTime = 0;                    // the file time of lastFileTimeLine
+    bool hasLastFileTime = false;
+    std::string lastFileTimeLine;
+    std::string escapedFolderPath;               // the folder part of the last location, as it is
+    std::string escapedFolderText;               // the same, escaped
+    std::unique_ptr<FolderReadAhead> readAhead;  // during a run with more than one thread
 };
 
 }  // namespace sitemap

@@ -84,7 +84,12 @@ void SitemapGenerator::WriteEntryText(std::string_view text) {
 void SitemapGenerator::AppendEntryLastmod(std::string& out, std::string_view path) {
     fileTimePath.assign(path);
     struct stat status {};
-    if (fileTimePath.empty() || ::stat(fileTimePath.c_str(), &status) != 0) {
+    // A walked entry is looked at relative to its open folder, so the system need not walk the
+    // whole path again; any other path (the root, the sitemap itself) is looked up as it is.
+    const bool walked = walkedEntry != nullptr && path == walkedEntry->GetFilePath();
+    const bool known = walked ? ::fstatat(walkedEntry->Descriptor(), walkedEntry->GetFileName().data(), &status, 0) == 0
+                              : !fileTimePath.empty() && ::stat(fileTimePath.c_str(), &status) == 0;
+    if (!known) {
         return;  // no time to tell: no lastmod
     }
     std::int64_t seconds = static_cast<std::int64_t>(status.st_mtime);
@@ -102,10 +107,7 @@ void SitemapGenerator::AppendEntryLastmod(std::string& out, std::string_view pat
             writeFailed = true;  // ends the run: a sitemap with dates that cannot be kept is not written
         }
     }
-    const std::string lastmod = FileTimeLastmod(seconds);
-    if (!lastmod.empty()) {
-        out.append("  <lastmod>").append(lastmod).append("</lastmod>\r\n");
-    }
+    out.append(FileTimeLastmodLine(seconds));
 }
 
 bool SitemapGenerator::IsLaterOutputFile(const platform::FileFind& search) const {

@@ -8,6 +8,9 @@
 
 namespace sitemap {
 
+// One thread: see the README's benchmark for why.
+inline constexpr int kDefaultJobs = 1;
+
 struct SitemapSettings {
     int includeFolderNames = 0;  // 1: accepted folders get an entry of their own
     std::string websiteUrl;      // ends with "/" unless empty
@@ -20,6 +23,8 @@ struct SitemapSettings {
     std::string sitemapPath;     // empty: "sitemap.xml" in the product folder
     SelectionOptions selection;  // which files are listed, under which address; all off by default
     OutputOptions output;        // gzip, robots.txt line, sitemap address, lastmod from files
+
+    int jobs = kDefaultJobs;  // threads of a run; more than one list folders ahead of the walk; 0: one per core
 };
 
 }  // namespace sitemap

@@ -264,3 +264,31 @@ TEST(CommandLineTest, LastmodTakesRealDatesTimesAndZonesOrMtime) {
 }
 
 }  // namespace
+
+namespace {
+
+// --jobs says how to run, not what to write: it goes with a saved website as with the options.
+TEST(CommandLineTest, JobsTakesZeroToTheLimitAlsoWithASavedWebsite) {
+    const std::pair<std::string_view, int> accepted[] = {{"0", 0}, {"1", 1}, {"2", 2}, {"016", 16}, {"256", 256}};
+    for (const auto& [value, jobs] : accepted) {
+        const CommandLine flags = Parse({"generate", "--url", "u", "--folder", "d", "--jobs", value});
+        EXPECT_EQ(flags.error, "") << value;
+        EXPECT_EQ(flags.generate.jobs, jobs) << value;
+        const CommandLine saved = Parse({"generate", "--jobs", value, "http://www.example.org"});
+        EXPECT_EQ(saved.error, "") << value;
+        EXPECT_EQ(saved.command, Command::kGenerateSaved) << value;
+        EXPECT_EQ(saved.generate.jobs, jobs) << value;
+    }
+    EXPECT_FALSE(Parse({"generate", "--url", "u", "--folder", "d"}).generate.jobs.has_value());
+    for (const char* value : {"", "-1", "257", "1000", "2.0", " 2", "two", "0x2"}) {
+        EXPECT_EQ(Parse({"generate", "--url", "u", "--folder", "d", "--jobs", value}).error,
+                  "\"" + std::string(value) + "\" is not a number of jobs; use 0 (one per core) or 1 to 256")
+            << value;
+    }
+    EXPECT_EQ(Parse({"generate", "--jobs", "2", "--jobs", "2", "http://www.example.org"}).error,
+              "option --jobs given twice");
+    // Any option of what to write still cannot go with a saved website.
+    EXPECT_NE(Parse({"generate", "--jobs", "2", "--priority", "0.5", "http://www.example.org"}).error, "");
+}
+
+}  // namespace

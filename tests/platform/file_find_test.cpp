@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/file_find.h"
@@ -111,6 +114,69 @@ TEST(FileFind, SubfolderSearchEqualsTheSearchByPath) {
 
     platform::FileFind search;
     EXPECT_EQ(ListRest(search, search.FindSubfolder(parent)), ListAll(temp / "sub/*.*"));
+}
+
+// Every entry in the order the search reports it, with its type.
+std::vector<Listed> ListInOrder(platform::FileFind& search, bool found) {
+    std::vector<Listed> listed;
+    bool more = found;
+    while (more) {
+        more = search.FindNextFile();
+        listed.push_back({search.GetFilePath(), search.IsDirectory(), search.IsDots()});
+    }
+    return listed;
+}
+
+// Far more names than one read of the system returns, with folders among them: a listing read
+// ahead, and a listing read whole after the first entry, give what a plain search gives, in
+// its order, and tell where each folder stands.
+TEST(FileFind, ListingsReadWholeOrAheadEqualTheSearch) {
+    TempFolder temp;
+    const std::string padding(80, 'n');
+    for (int i = 0; i < 1500; ++i) {
+        if (i % 7 == 0) {
+            temp.AddFolder("big/folder-" + std::to_string(i) + padding);
+        } else {
+            temp.AddFile("big/file-" + std::to_string(i) + padding);
+        }
+    }
+    platform::FileFind parent;
+    ASSERT_TRUE(parent.FindFile(temp / "*.*"));
+    ASSERT_TRUE(StepTo(parent, "big"));
+    platform::FileFind plain;
+    const std::vector<Listed> expected = ListInOrder(plain, plain.FindSubfolder(parent));
+    ASSERT_EQ(expected.size(), 1502u);
+
+    platform::FolderListing listing;
+    ASSERT_TRUE(listing.Read(parent.Descriptor(), "big"));
+    EXPECT_GT(listing.Size(), 64u * 1024);
+    platform::FileFind ahead;
+    EXPECT_EQ(ListInOrder(ahead, ahead.FindSubfolder(parent, std::move(listing))), expected);
+
+    platform::FileFind whole;
+    ASSERT_TRUE(whole.FindSubfolder(parent));
+    ASSERT_TRUE(whole.FindNextFile());
+    std::vector<Listed> listed = {{whole.GetFilePath(), whole.IsDirectory(), whole.IsDots()}};
+    whole.ReadWholeFolder();
+    std::map<std::size_t, std::string> subfolders;
+    whole.ForEachSubfolder([&](std::size_t position, const char* name) { subfolders[position] = name; });
+    bool more = true;
+    while (more) {
+        more = whole.FindNextFile();
+        listed.push_back({whole.GetFilePath(), whole.IsDirectory(), whole.IsDots()});
+        if (whole.IsDirectory() && !whole.IsDots()) {
+            EXPECT_EQ(subfolders[whole.CurrentPosition()], whole.GetFileName());
+        }
+    }
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(subfolders.size(), 1500u / 7 + 1 - (expected[0].isDirectory && !expected[0].isDots ? 1 : 0));
+
+    platform::FolderListing missing;
+    EXPECT_FALSE(missing.Read(parent.Descriptor(), "no-such-folder"));
+    EXPECT_EQ(missing.ErrorNumber(), ENOENT);
+    platform::FileFind failed;
+    EXPECT_FALSE(failed.FindSubfolder(parent, std::move(missing)));
+    EXPECT_FALSE(failed.IsOpen());
 }
 
 TEST(FileFind, LinksAreToldApartAndALoopOfLinksIsUnreachable) {

@@ -281,6 +281,27 @@ TEST(WebsiteProfile, SaveAndLoadRoundTrip) {
               std::vector<int>({5, 9, 23, 1, 0, 0, 1, 0}));
 }
 
+// The number of threads is kept only when the window sets one: a profile without it keeps its
+// bytes, and one with it reads it back.
+TEST(WebsiteProfile, JobsIsWrittenOnlyWhenSet) {
+    TempFolder temp;
+    const std::string path = temp.AddFile(profiles::kSampleProfileFileName, profiles::SampleProfileText());
+    ASSERT_EQ(profiles::SaveWebsiteProfileValues(path, NewValues()), 1);
+    EXPECT_EQ(ReadWholeFile(path), kSampleSaved);
+    EXPECT_EQ(profiles::LoadWebsiteProfileValues(path).jobs, -1);
+
+    for (const int jobs : {2, 0}) {
+        profiles::WebsiteProfileValues values = NewValues();
+        values.jobs = jobs;
+        ASSERT_EQ(profiles::SaveWebsiteProfileValues(path, values), 1);
+        EXPECT_EQ(ReadWholeFile(path), std::string(kSampleSaved) + "\r\nJobs=" + std::to_string(jobs) + "\r\n");
+        EXPECT_EQ(profiles::LoadWebsiteProfileValues(path).jobs, jobs);
+    }
+    // Saved again without a value, the key stays as the file has it.
+    ASSERT_EQ(profiles::SaveWebsiteProfileValues(path, NewValues()), 1);
+    EXPECT_EQ(profiles::LoadWebsiteProfileValues(path).jobs, 0);
+}
+
 // The output options' keys: absent until first set, so older profiles keep their bytes; once
 // there, turned off means 0 and an emptied address stays as an empty value.
 TEST(WebsiteProfile, OutputKeysAreWrittenOnceSetAndThenFollowTheValues) {

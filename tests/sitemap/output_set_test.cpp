@@ -363,6 +363,29 @@ TEST_F(OutputSetTest, ContentDatesMoveOnlyWithTheContentAndAFailedRunLeavesTheRe
     EXPECT_EQ(ReadWholeFile(out / "sitemap.xml"), written);
 }
 
+// A folder address taken from its index page carries the page's date, not the folder's.
+TEST_F(OutputSetTest, AFolderListedForItsIndexPageCarriesThePagesDate) {
+    const std::string page = site.AddFile("about/index.html", "<p>about</p>");
+    SetModificationTime(page, 1337243589);            // 2012-05-17T08:33:09
+    SetModificationTime(site / "about", 1600000000);  // the folder: never the entry's date
+    sitemap::SitemapSettings settings = Settings(out / "sitemap.xml");
+    settings.selection.indexAsFolder = true;
+    settings.output.contentDatesPath = out / "dates.sqlite";
+    const std::string location = std::string(kAddress) + "about/";
+    for (const bool fromContent : {false, true}) {
+        settings.output.lastmodFromFiles = !fromContent;
+        settings.output.lastmodFromContent = fromContent;
+        ASSERT_EQ(Run(settings), 1);
+        const auto dates = LastmodByLocation(ReadWholeFile(out / "sitemap.xml"));
+        ASSERT_EQ(dates.count(location), 1u);
+        EXPECT_EQ(dates.at(location), "2012-05-17T08:33:09+00:00") << fromContent;
+    }
+    // A checkout moves the page's time but not its content: the content date stays.
+    SetModificationTime(page, 1700000000);
+    ASSERT_EQ(Run(settings), 1);
+    EXPECT_EQ(LastmodByLocation(ReadWholeFile(out / "sitemap.xml")).at(location), "2012-05-17T08:33:09+00:00");
+}
+
 TEST_F(OutputSetTest, LastmodFromFilesGivesEachEntryItsFileTime) {
     SetModificationTime(site.AddFile("a.html"), 1337243589);
     sitemap::SitemapSettings settings = Settings(out / "sitemap.xml");

@@ -1,0 +1,108 @@
+// The prepared exclusion patterns: one scan of a path finds whether any of them occurs in it.
+#include "sitemap/substring_set.h"
+
+#include <cstring>
+
+namespace sitemap {
+
+namespace {
+
+std::size_t PairIndex(unsigned char first, unsigned char second) {
+    return static_cast<std::size_t>(first) << 8 | second;
+}
+
+}  // namespace
+
+void SubstringSet::Assign(const std::vector<std::string>& texts) {
+    m_matchesAll = false;
+    m_empty = texts.empty();
+    m_commonFirst = -1;
+    m_isFirst.fill(false);
+    m_isWhole.fill(false);
+    m_pairStarts.assign(65536 / 64, 0);
+    for (std::vector<std::string>& group : m_byFirst) {
+        group.clear();
+    }
+    bool firstSeen = false;
+    for (const std::string& text : texts) {
+        if (text.empty()) {
+            m_matchesAll = true;
+            continue;
+        }
+        const auto first = static_cast<unsigned char>(text[0]);
+        if (!firstSeen) {
+            m_commonFirst = first;
+            firstSeen = true;
+        } else if (m_commonFirst != first) {
+            m_commonFirst = -1;
+        }
+        m_isFirst[first] = true;
+        if (text.size() == 1) {
+            m_isWhole[first] = true;
+            continue;
+        }
+        const std::size_t pair = PairIndex(first, static_cast<unsigned char>(text[1]));
+        m_pairStarts[pair / 64] |= std::uint64_t{1} << (pair % 64);
+        m_byFirst[first].push_back(text);
+    }
+}
+
+bool SubstringSet::MatchesAt(std::string_view path, std::size_t at) const {
+    const auto first = static_cast<unsigned char>(path[at]);
+    if (m_isWhole[first]) {
+        return true;
+    }
+    if (at + 1 >= path.size()) {
+        return false;
+    }
+    const std::size_t pair = PairIndex(first, static_cast<unsigned char>(path[at + 1]));
+    if ((m_pairStarts[pair / 64] >> (pair % 64) & 1) == 0) {
+        return false;
+    }
+    const std::size_t room = path.size() - at;
+    for (const std::string& text : m_byFirst[first]) {
+        if (text.size() <= room && std::memcmp(path.data() + at, text.data(), text.size()) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SubstringSet::OccursIn(std::string_view path) const {
+    if (m_matchesAll) {
+        return true;
+    }
+    if (m_empty) {
+        return false;
+    }
+    if (m_commonFirst >= 0) {
+        const char* start = path.data();
+        const char* end = start + path.size();
+        for (const char* at = start; at < end; ++at) {
+            at = static_cast<const char*>(std::memchr(at, m_commonFirst, static_cast<std::size_t>(end - at)));
+            if (at == nullptr) {
+                return false;
+            }
+            if (MatchesAt(path, static_cast<std::size_t>(at - start))) {
+                return true;
+            }
+        }
+        return false;
+    }
+    for (std::size_t at = 0; at < path.size(); ++at) {
+        if (m_isFirst[static_cast<unsigned char>(path[at])] && MatchesAt(path, at)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string FilePatternText(std::string_view pattern) {
+    const std::size_t star = pattern.find('*');
+    if (star == std::string_view::npos) {
+        return std::string(pattern);
+    }
+    return std::string(star == 0 ? pattern.substr(1) : pattern.substr(0, star));
+}
+
+}  // namespace sitemap

@@ -1,0 +1,40 @@
+// Many texts searched for in one path at once: the exclusion patterns of a run, prepared once.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sitemap {
+
+// Answers "does any of these texts occur in this path?" with one pass over the path: only where
+// a byte pair starts some text are texts compared, so a path that holds none of them costs one
+// scan (memchr when all texts start with the same byte, as "*.php, *.jpg" and folder patterns do).
+class SubstringSet {
+public:
+    // Replaces the texts searched for. An empty text occurs in every path.
+    void Assign(const std::vector<std::string>& texts);
+
+    // True when some text occurs in `path` (the same as any path.find(text) != npos).
+    bool OccursIn(std::string_view path) const;
+
+private:
+    bool MatchesAt(std::string_view path, std::size_t at) const;
+
+    bool m_matchesAll = false;
+    bool m_empty = true;
+    int m_commonFirst = -1;                               // the first byte of every text, or -1
+    std::array<bool, 256> m_isFirst{};                    // some text starts with the byte
+    std::array<bool, 256> m_isWhole{};                    // some text is the byte alone
+    std::vector<std::uint64_t> m_pairStarts;              // bit (first << 8 | second) of every longer text
+    std::array<std::vector<std::string>, 256> m_byFirst;  // the longer texts, by their first byte
+};
+
+// The text a file pattern stands for: the pattern itself, or with a "*" the part the rule looks
+// for (after a leading "*", the rest; otherwise the part before the first "*"). A pattern with a
+// "*" excludes a path when that part occurs in it, which holds whenever the whole pattern does.
+std::string FilePatternText(std::string_view pattern);
+
+}  // namespace sitemap

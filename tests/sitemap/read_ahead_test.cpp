@@ -1,0 +1,134 @@
+// Folders read ahead on other threads: the same sitemap, byte for byte, as the walk alone writes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "sitemap/sitemap_generator.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using testing_support::ReadWholeFile;
+using testing_support::TempFolder;
+
+// A tree that gives the readers every case: a folder wider than the window of listings held,
+// a chain deeper than the walk's own stack of folders is long, subtrees the walk leaves out
+// (excluded, or behind a link it does not follow), links into and out of the tree and a loop,
+// names to escape, empty folders, and a folder that cannot be read.
+class ReadAheadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int i = 0; i < 300; ++i) {  // wide: more subfolders than listings may be held
+            const std::string folder = "wide/d" + std::to_string(i);
+            site.AddFile(folder + "/page " + std::to_string(i) + ".html");
+            if (i % 3 == 0) {
+                site.AddFile(folder + "/sub/inner&" + std::to_string(i) + ".php");
+                site.AddFolder(folder + "/sub/empty");
+            }
+        }
+        std::string deep = "deep";
+        for (int level = 0; level < 70; ++level) {
+            deep += "/l" + std::to_string(level);
+            site.AddFile(deep + "/f.html");
+        }
+        for (int i = 0; i < 40; ++i) {  // left out, but read ahead all the same
+            site.AddFile("admin/a" + std::to_string(i) + "/x/secret.html");
+        }
+        site.AddFile("café/é #1.html");
+        outside.AddFile("linked/l1/a.html");
+        outside.AddFile("linked/l2/b.html");
+        ASSERT_EQ(::symlink(outside.Path().c_str(), (site / "out").c_str()), 0);
+        ASSERT_EQ(::symlink("../wide/d3", (site / "café/again").c_str()), 0);  // walked anyway
+        ASSERT_EQ(::symlink("..", (site / "deep/l0/up").c_str()), 0);          // a loop
+        site.AddFile("locked/hidden.html");
+        ASSERT_EQ(::chmod((site / "locked").c_str(), 0), 0);
+    }
+    void TearDown() override { ::chmod((site / "locked").c_str(), 0700); }
+
+    sitemap::SitemapSettings Settings(int jobs) const {
+        sitemap::SitemapSettings settings;
+        settings.websiteUrl = "http://www.example.org/";
+        settings.localFolder = site.Path() + "/";
+        settings.sitemapPath = temp / ("sitemap-" + std::to_string(jobs) + ".xml");
+        settings.excludeFolders = "admin";
+        settings.excludeFiles = "*.php";
+        settings.includeFolderNames = 1;
+        settings.changefreq = "daily";
+        settings.jobs = jobs;
+        return settings;
+    }
+
+    // Writes the sitemap with `jobs` threads; the file's bytes, with the counts of the run.
+    std::string Run(int jobs, bool fileTimes) {
+        sitemap::SitemapGenerator generator;
+        generator.SetLastmodFromFileTimes(fileTimes);
+        const sitemap::SitemapSettings settings = Settings(jobs);
+        EXPECT_EQ(generator.Generate(settings), 1);
+        return ReadWholeFile(settings.sitemapPath) + "\nentries " + std::to_string(generator.EntryCount()) +
+               ", unreadable " + std::to_string(generator.UnreadableFolderCount()) + ", unreachable " +
+               std::to_string(generator.UnreachablePathCount());
+    }
+
+    TempFolder temp;
+    TempFolder site;
+    TempFolder outside;
+};
+
+TEST_F(ReadAheadTest, WritesTheSameBytesAsOneThread) {
+    for (const bool fileTimes : {false, true}) {
+        const std::string alone = Run(1, fileTimes);
+        ASSERT_NE(alone.find("/deep/l0/l1/l2/l3/l4/l5/l6/l7/l8/l9/l10/"), std::string::npos);
+        ASSERT_NE(alone.find("wide/d299/page%20299.html"), std::string::npos);
+        ASSERT_NE(alone.find("out/linked/l2/b.html"), std::string::npos);
+        ASSERT_EQ(alone.find("secret.html"), std::string::npos);
+        if (!testing_support::PermissionsAreBypassed()) {
+            ASSERT_NE(alone.find("unreadable 1"), std::string::npos);
+        }
+        for (const int jobs : {2, 3, 8, 0}) {
+            // Several runs: the threads meet at other places each time.
+            for (int run = 0; run < 5; ++run) {
+                ASSERT_EQ(Run(jobs, fileTimes), alone) << jobs << " jobs, run " << run << ", file times " << fileTimes;
+            }
+        }
+    }
+}
+
+TEST_F(ReadAheadTest, CancelStopsTheThreadsAndKeepsTheOldSitemap) {
+    const sitemap::SitemapSettings settings = Settings(4);
+    testing_support::WriteWholeFile(settings.sitemapPath, "old");
+    for (const std::size_t stopAt : {2u, 50u, 400u}) {
+        std::atomic<bool> cancel{false};
+        sitemap::SitemapGenerator generator;
+        generator.SetCancelFlag(&cancel);
+        std::size_t seen = 0;
+        generator.SetEntryObserver([&](std::size_t entries, std::string_view) {
+            seen = entries;
+            if (entries == stopAt) {
+                cancel = true;
+            }
+        });
+        EXPECT_EQ(generator.Generate(settings), 0);
+        EXPECT_EQ(generator.Failure(), sitemap::RunFailure::kCancelled);
+        EXPECT_EQ(seen, stopAt);  // not one entry after the flag
+        EXPECT_EQ(ReadWholeFile(settings.sitemapPath), "old");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReadAheadThreads, JobsAsGivenOnePerCoreForZeroAndABound) {
+    EXPECT_EQ(sitemap::FolderReadAhead::ThreadsForJobs(1), 1u);
+    EXPECT_EQ(sitemap::FolderReadAhead::ThreadsForJobs(3), 3u);
+    EXPECT_EQ(sitemap::FolderReadAhead::ThreadsForJobs(-4), 1u);
+    EXPECT_EQ(sitemap::FolderReadAhead::ThreadsForJobs(100000), 256u);
+    EXPECT_EQ(sitemap::FolderReadAhead::ThreadsForJobs(0), std::max(1u, std::thread::hardware_concurrency()));
+}
+
+}  // namespace
