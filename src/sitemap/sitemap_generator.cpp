@@ -256,6 +256,16 @@ void SitemapGenerator::WriteUrlEntryAt(std::string_view path, std::string_view l
     ++entryCount;
 }
 
+void SitemapGenerator::WriteEntryIn(std::string_view path, std::string_view folder) {
+    WriteUrlEntry(path);
+    if (decisionObserver) {
+        Report(Decision::Listed(), path);
+    }
+    if (entryObserver) {
+        entryObserver(entryCount, folder);
+    }
+}
+
 // Files written together share their second: the line is formatted again only when it changes.
 const std::string& SitemapGenerator::FileTimeLastmodLine(std::int64_t seconds) {
     if (!hasLastFileTime || seconds != lastFileTime) {
@@ -467,7 +477,16 @@ void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view f
                 }
                 continue;
             }
-            ConsiderFile(path, search.GetFileName(), folder, search.FolderFd());
+            // As ConsiderFile, spelled out: this is the path almost every entry takes.
+            if (IsExcludedFile(path)) {
+                if (decisionObserver) {
+                    ReportExcludedFile(path);
+                }
+            } else if (selection.DecidesFiles()) {
+                SelectFileIn(path, search.GetFileName(), folder, search.FolderFd());
+            } else {
+                WriteEntryIn(path, folder);
+            }
             continue;
         }
         if (IsExcludedFolder(path)) {

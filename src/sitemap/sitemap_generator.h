@@ -180,7 +180,8 @@ private:
     void WriteEntryText(std::string_view text);
     void AppendEntryLastmod(std::string& out, std::string_view path);
     bool IsLaterOutputFile(const platform::FileFind& search) const;
-    void WriteEntryIn(std::string_view path, std::string_view folder, const Decision& decision = {});
+    void WriteEntryIn(std::string_view path, std::string_view folder);
+    void WriteEntryIn(std::string_view path, std::string_view folder, const Decision& decision);
     void ConsiderFile(std::string_view path, std::string_view name, std::string_view folder, int folderFd);
     void WriteFolderEntryIn(std::string_view path, std::string_view folder);
     // The selection and location steps, for runs with an option on that decides about files.
