@@ -62,7 +62,38 @@ constexpr std::array kAboutControls = {
 
 constexpr DialogTemplate kAboutDialog{"About Vorlane", {212, 126}, kAboutControls};
 
+// The selection options above, the output options below, the preview at the right.
+constexpr std::array kWebsiteOptionsControls = {
+    DialogControl{IDC_INDEX_AS_FOLDER, K::CheckBox, "Index pages as folder addresses", {10, 10, 140, 10}},
+    DialogControl{kNoControlId, K::Label, "Index names:", {22, 24, 50, 8}},
+    DialogControl{IDC_INDEX_NAMES, K::Edit, "", {75, 22, 115, 12}},
+    DialogControl{IDC_PAGES_ONLY, K::CheckBox, "Pages only", {10, 40, 140, 10}},
+    DialogControl{kNoControlId, K::Label, "Page types:", {22, 54, 50, 8}},
+    DialogControl{IDC_PAGE_TYPES, K::Edit, "", {75, 52, 115, 12}},
+    DialogControl{IDC_SKIP_HIDDEN, K::CheckBox, "Leave out hidden names (.name)", {10, 70, 180, 10}},
+    DialogControl{IDC_HONOUR_ROBOTS, K::CheckBox, "Honour robots.txt", {10, 84, 180, 10}},
+    DialogControl{IDC_SKIP_NOINDEX, K::CheckBox, "Honour noindex, redirects and canonicals", {10, 98, 180, 10}},
+    DialogControl{IDC_SORTED, K::CheckBox, "Sorted entries", {10, 112, 180, 10}},
+    DialogControl{IDC_RECOMMENDED, K::PushButton, "Recommended", {10, 128, 60, 14}},
+    DialogControl{IDC_GZIP, K::CheckBox, "Compress with gzip (.gz)", {10, 152, 180, 10}},
+    DialogControl{IDC_ROBOTS_SITEMAP_LINE, K::CheckBox, "Add the Sitemap line to robots.txt", {10, 166, 180, 10}},
+    DialogControl{kNoControlId, K::Label, "Sitemap address:", {10, 182, 62, 8}},
+    DialogControl{IDC_SITEMAP_ADDRESS, K::Edit, "", {75, 180, 115, 12}},
+    DialogControl{IDC_LASTMOD_FROM_FILES, K::CheckBox, "Lastmod from each file's time", {10, 198, 180, 10}},
+    DialogControl{IDC_LASTMOD_FROM_CONTENT, K::CheckBox, "Lastmod from content", {10, 212, 180, 10}},
+    DialogControl{IDC_PREVIEW, K::PushButton, "Preview", {200, 10, 60, 14}},
+    DialogControl{IDC_PREVIEW_LIST, K::ListBox, "", {200, 28, 250, 196}},
+    DialogControl{IDOK, K::DefaultPushButton, "OK", {346, 232, 50, 14}},
+    DialogControl{IDC_EXIT, K::PushButton, "Cancel", {400, 232, 50, 14}},
+};
+
+constexpr DialogTemplate kWebsiteOptionsDialog{"Website Options", {460, 254}, kWebsiteOptionsControls};
+
 }  // namespace
+
+const DialogTemplate& WebsiteOptionsDialogTemplate() {
+    return kWebsiteOptionsDialog;
+}
 
 const DialogTemplate& VorlaneDialogTemplate() {
     return kVorlaneDialog;

@@ -47,9 +47,28 @@ inline constexpr int IDC_EMAIL_LINK = 1025;
 inline constexpr int IDC_WEBSITE_LINK = 1026;
 inline constexpr int IDC_VERSION = 1029;
 
+// Website Options. OK and Cancel carry the commands IDOK and IDC_EXIT (the Cancel command).
+inline constexpr int IDC_INDEX_AS_FOLDER = 1100;
+inline constexpr int IDC_INDEX_NAMES = 1101;
+inline constexpr int IDC_PAGES_ONLY = 1102;
+inline constexpr int IDC_PAGE_TYPES = 1103;
+inline constexpr int IDC_SKIP_HIDDEN = 1104;
+inline constexpr int IDC_HONOUR_ROBOTS = 1105;
+inline constexpr int IDC_SKIP_NOINDEX = 1106;
+inline constexpr int IDC_SORTED = 1107;
+inline constexpr int IDC_RECOMMENDED = 1108;
+inline constexpr int IDC_GZIP = 1109;
+inline constexpr int IDC_ROBOTS_SITEMAP_LINE = 1110;
+inline constexpr int IDC_SITEMAP_ADDRESS = 1111;
+inline constexpr int IDC_LASTMOD_FROM_FILES = 1112;
+inline constexpr int IDC_LASTMOD_FROM_CONTENT = 1113;
+inline constexpr int IDC_PREVIEW = 1114;
+inline constexpr int IDC_PREVIEW_LIST = 1115;
+
 // Menu commands.
 inline constexpr int ID_MENU_EXIT = 32771;
 inline constexpr int ID_MENU_ABOUT = 32772;
+inline constexpr int ID_MENU_WEBSITE_OPTIONS = 32773;
 
 enum class ControlKind {
     EditableCombo,      // drop-down combo box: an edit field over a list
@@ -65,6 +84,7 @@ enum class ControlKind {
     Edit,
     MultiLineEdit,  // Enter ends the dialog rather than breaking the line
     GroupBox,
+    ListBox,  // a list of lines to read, one selected at a time
 };
 
 enum ControlStyle : unsigned {
@@ -90,9 +110,10 @@ struct DialogTemplate {
     std::span<const DialogControl> controls;
 };
 
-// The main window and the About box, each in tab order.
+// The main window, the About box and Website Options, each in tab order.
 const DialogTemplate& VorlaneDialogTemplate();
 const DialogTemplate& AboutDialogTemplate();
+const DialogTemplate& WebsiteOptionsDialogTemplate();
 
 // Object names: the row's own name when it has one; else "ctl" + control number for numbered
 // controls ("ctl1010", "ctl2"), "label" + row (1-based, in template order) for the others

@@ -23,6 +23,11 @@ GenerationRun::EntryHook& TheEntryHook() {
     return hook;
 }
 
+std::optional<sitemap::SplitLimits>& TheSplitLimits() {
+    static std::optional<sitemap::SplitLimits> limits;
+    return limits;
+}
+
 }  // namespace
 
 GenerationRun::GenerationRun(QWidget* owner) : m_owner(owner) {}
@@ -33,6 +38,9 @@ int GenerationRun::Run(const sitemap::SitemapSettings& settings) {
     sitemap::SitemapGenerator generator;
     generator.SetCancelFlag(&m_cancel);
     generator.SetEntryObserver([this](std::size_t entries, std::string_view folder) { NoteEntry(entries, folder); });
+    if (TheSplitLimits()) {
+        generator.SetSplitLimits(*TheSplitLimits());
+    }
 
     int result = 0;
     const std::unique_ptr<QThread> worker(QThread::create([&] { result = generator.Generate(settings); }));
@@ -61,6 +69,20 @@ int GenerationRun::Run(const sitemap::SitemapSettings& settings) {
         m_progress = nullptr;
     }
     worker->wait();
+    m_indexNote.clear();
+    m_notes.clear();
+    if (result == 1) {
+        m_indexNote = sitemap::IndexFileCountMessage(generator.FileCount());
+        if (generator.SitemapAddressKnown() == 0) {
+            m_notes.push_back(sitemap::kMessageSitemapAddressGuessed);
+        }
+        if (generator.RobotsLineResult() != 1) {
+            m_notes.push_back(sitemap::kMessageRobotsLineFailed);
+        }
+        if (generator.ContentDatesSaved() == 0) {
+            m_notes.push_back(sitemap::kMessageContentDatesNotSaved);
+        }
+    }
     return result;
 }
 
@@ -78,6 +100,10 @@ QString GenerationRun::ProgressText(std::size_t entries, const QString& folder) 
 
 void GenerationRun::SetEntryHook(EntryHook hook) {
     TheEntryHook() = std::move(hook);
+}
+
+void GenerationRun::SetSplitLimits(std::optional<sitemap::SplitLimits> limits) {
+    TheSplitLimits() = limits;
 }
 
 // On the worker: the count always, the folder only when it changes.

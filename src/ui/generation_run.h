@@ -8,8 +8,12 @@
 #include <cstddef>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "sitemap/sitemap_index.h"
 #include "sitemap/sitemap_settings.h"
 
 class QProgressDialog;
@@ -40,12 +44,19 @@ public:
     void Cancel();
     bool Cancelled() const;
 
+    // After a successful run, what else the user is to be told, in order: how many files the
+    // sitemap index holds (when there is one), then the warnings of its extra steps.
+    const std::vector<std::string_view>& Notes() const { return m_notes; }
+    const std::string& IndexNote() const { return m_indexNote; }
+
     // The progress dialog's text for a count and a folder.
     static QString ProgressText(std::size_t entries, const QString& folder);
 
     // For tests: called on the worker after each entry, once its progress is noted.
     using EntryHook = std::function<void(std::size_t entries)>;
     static void SetEntryHook(EntryHook hook);
+    // For tests: the limits of one sitemap file for the runs that follow; none: the protocol's.
+    static void SetSplitLimits(std::optional<sitemap::SplitLimits> limits);
 
 private:
     void NoteEntry(std::size_t entries, std::string_view folder);
@@ -59,6 +70,8 @@ private:
     std::string m_folder;      // the folder being walked, shared with the GUI thread
     std::string m_lastFolder;  // the worker's own copy, so that the lock is taken once per folder
     QProgressDialog* m_progress = nullptr;
+    std::string m_indexNote;
+    std::vector<std::string_view> m_notes;
 };
 
 }  // namespace ui

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -219,6 +220,11 @@ QWidget* TemplateDialog::CreateControl(const DialogControl& control, QWidget* pa
             return new ExclusionEdit(parent);
         case ControlKind::GroupBox:
             return new QGroupBox(caption, parent);
+        case ControlKind::ListBox: {
+            auto* list = new QListWidget(parent);
+            list->setUniformItemSizes(true);  // thousands of lines stay quick to lay out
+            return list;
+        }
     }
     return nullptr;
 }

@@ -81,6 +81,7 @@ const CVorlaneDlg::MessageMapEntry CVorlaneDlg::kMessageMap[] = {
     {IDC_DELETE_WEBSITE, IDC_DELETE_WEBSITE, Notification::Clicked, &CVorlaneDlg::OnDeleteWebsite},
     {ID_MENU_ABOUT, ID_MENU_ABOUT, Notification::Command, &CVorlaneDlg::OnMenuAbout},
     {IDC_CHOOSE_SITEMAP_PATH, IDC_CHOOSE_SITEMAP_PATH, Notification::Clicked, &CVorlaneDlg::OnChooseSitemapPath},
+    {ID_MENU_WEBSITE_OPTIONS, ID_MENU_WEBSITE_OPTIONS, Notification::Command, &CVorlaneDlg::OnMenuWebsiteOptions},
 };
 
 CVorlaneDlg::CVorlaneDlg(QWidget* parent) : TemplateDialog(parent), m_hIcon(ProgramIcon()) {
@@ -113,14 +114,16 @@ QMenuBar* CVorlaneDlg::CreateMenuBar() {
         const char* item;
         int command;
     };
-    static constexpr MenuItem kMenu[] = {{"&File", "E&xit", ID_MENU_EXIT}, {"&Help", "About", ID_MENU_ABOUT}};
+    static constexpr MenuItem kMenu[] = {{"&File", "E&xit", ID_MENU_EXIT},
+                                         {"&Options", "&Website Options\u2026", ID_MENU_WEBSITE_OPTIONS},
+                                         {"&Help", "About", ID_MENU_ABOUT}};
 
     auto* bar = new QMenuBar(this);
     bar->setObjectName(QStringLiteral("menuBar"));
     bar->setNativeMenuBar(false);  // part of the window, as the layout expects
     for (const MenuItem& item : kMenu) {
-        QMenu* menu = bar->addMenu(QString::fromLatin1(item.menu));
-        QAction* action = menu->addAction(QString::fromLatin1(item.item));
+        QMenu* menu = bar->addMenu(QString::fromUtf8(item.menu));
+        QAction* action = menu->addAction(QString::fromUtf8(item.item));
         action->setObjectName(QStringLiteral("menu%1").arg(item.command));
         action->setData(item.command);
     }
@@ -318,7 +321,7 @@ void CVorlaneDlg::OnMenuExit() {
         this, [this] { done(QDialog::Rejected); }, Qt::QueuedConnection);
 }
 
-void CVorlaneDlg::OnGenerateSitemap() {
+sitemap::GenerateInput CVorlaneDlg::ReadGenerateInput(const WebsiteOptions& options) const {
     sitemap::GenerateInput input;
     input.localFolder = GetDlgItemText(IDC_LOCAL_FOLDER);
     input.sitemapPath = GetDlgItemText(IDC_SITEMAP_PATH);
@@ -336,7 +339,13 @@ void CVorlaneDlg::OnGenerateSitemap() {
     input.timeZone = GetDlgItemText(IDC_TIME_ZONE_LIST);
     input.excludeFiles = GetDlgItemText(IDC_EXCLUDE_FILES);
     input.excludeFolders = GetDlgItemText(IDC_EXCLUDE_FOLDERS);
+    input.output = options.output;
+    input.selection = options.selection;
+    return input;
+}
 
+void CVorlaneDlg::OnGenerateSitemap() {
+    const sitemap::GenerateInput input = ReadGenerateInput(m_options);
     const sitemap::ComposedSettings composed = sitemap::ComposeSitemapSettings(input, LocalTimeNow());
     for (std::string_view warning : composed.warnings) {
         ShowMessage(warning);
@@ -352,6 +361,12 @@ void CVorlaneDlg::OnGenerateSitemap() {
         return;  // the window closed during the run, which it cancelled: nobody to tell
     }
     ShowMessage(result == 1 ? sitemap::kMessageGenerated : sitemap::kMessageGenerationFailed);
+    if (!run.IndexNote().empty()) {
+        ShowMessage(run.IndexNote());
+    }
+    for (std::string_view note : run.Notes()) {
+        ShowMessage(note);
+    }
 }
 
 void CVorlaneDlg::OnSaveWebsite() {
@@ -461,6 +476,17 @@ void CVorlaneDlg::OnChooseSitemapPath() {
     SetDlgItemText(IDC_SITEMAP_PATH, path);
 }
 
+void CVorlaneDlg::OnMenuWebsiteOptions() {
+    // The preview runs what Generate would run with the options shown and the rest of the form.
+    const auto settingsOf = [this](const WebsiteOptions& options) {
+        return sitemap::ComposeSitemapSettings(ReadGenerateInput(options), LocalTimeNow()).settings;
+    };
+    CWebsiteOptionsDlg dlg(m_options, settingsOf, this);
+    if (dlg.DoModal() == 1) {
+        m_options = dlg.Options();
+    }
+}
+
 // ---- Profile commands ----
 
 void CVorlaneDlg::SaveWebsiteProfile() {
@@ -482,6 +508,13 @@ void CVorlaneDlg::SaveWebsiteProfile() {
     values.enableLastmodifiedTime = IsDlgButtonChecked(IDC_TIME_CHECK);
     values.enablePriority = IsDlgButtonChecked(IDC_PRIORITY_CHECK);
     values.enableFolderName = IsDlgButtonChecked(IDC_INCLUDE_FOLDER_NAMES);
+    // An option that is off is written only where its key is already there.
+    values.gzip = m_options.output.gzip ? 1 : 0;
+    values.robotsSitemapLine = m_options.output.robotsSitemapLine ? 1 : 0;
+    values.lastmodFromFiles = m_options.output.lastmodFromFiles ? 1 : 0;
+    values.lastmodFromContent = m_options.output.lastmodFromContent ? 1 : 0;
+    values.sitemapAddress = m_options.output.sitemapAddress;
+    values.selection = m_options.selection;  // its keys likewise: only those set or already there
     profiles::SaveWebsiteProfileValues(settingsFolder + profiles::MakeProfileFileName(values.url), values);
 }
 
@@ -529,6 +562,11 @@ void CVorlaneDlg::LoadWebsiteProfile() {
 
     m_chkIncludeFolderNames->setChecked(profiles::IsFlagSet(values.enableFolderName));
     OnTimeCheck();
+
+    // A key the profile lacks is an option off.
+    m_options = WebsiteOptions{};
+    m_options.output = profiles::OutputOptionsFromProfile(values);
+    m_options.selection = values.selection.value_or(sitemap::SelectionOptions{});
 }
 
 // The text of the selected list entry; what the edit field shows plays no part.

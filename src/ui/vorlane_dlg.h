@@ -10,7 +10,9 @@
 #include <variant>
 #include <vector>
 
+#include "sitemap/generate_command.h"
 #include "ui/template_dialog.h"
+#include "ui/website_options_dlg.h"
 
 class QCheckBox;
 class QComboBox;
@@ -27,7 +29,9 @@ class WebsiteBox;
 // The controls are made from VorlaneDialogTemplate() when the object is made, and the window is
 // initialised right away (OnInitDialog), so a new object is ready to run or to inspect. Each
 // control's object name is ui::ControlObjectName of its row ("ctl1010", "label23"); the menu
-// bar is "menuBar", its commands "menu32771" and "menu32772".
+// bar is "menuBar", its commands "menu32771", "menu32772" and "menu32773". The options of
+// Website Options are part of the form: Save Website writes them, Load Website reads them and
+// Generate uses them.
 class CVorlaneDlg : public ui::TemplateDialog {
     Q_OBJECT
 
@@ -104,6 +108,10 @@ private:
     void OnDeleteWebsite();
     void OnMenuAbout();
     void OnChooseSitemapPath();
+    void OnMenuWebsiteOptions();
+
+    // The form's values as Generate reads them, Website Options' included.
+    sitemap::GenerateInput ReadGenerateInput(const ui::WebsiteOptions& options) const;
 
     // The profile commands' work.
     void SaveWebsiteProfile();
@@ -128,6 +136,7 @@ private:
     QCheckBox* m_chkTime = nullptr;
     QCheckBox* m_chkIncludeFolderNames = nullptr;
 
+    ui::WebsiteOptions m_options;  // the form's Website Options
     bool m_toolTipsEnabled = false;
     ui::GenerationRun* m_run = nullptr;  // the Generate run in progress, if any
     bool m_ending = false;               // the window is closing

@@ -298,19 +298,23 @@ TEST_F(DialogTest, TabLeavesAPickerInOnePressAndArrowsMoveBetweenItsFields) {
     Dialog().hide();
 }
 
-TEST_F(DialogTest, MenuBarHoldsFileExitAndHelpAbout) {
+TEST_F(DialogTest, MenuBarHoldsFileExitOptionsAndHelpAbout) {
     const QMenuBar* bar = Dialog().findChild<QMenuBar*>("menuBar");
     ASSERT_NE(bar, nullptr);
     const QList<QAction*> menus = bar->actions();
-    ASSERT_EQ(menus.size(), 2);
+    ASSERT_EQ(menus.size(), 3);
     EXPECT_EQ(menus[0]->text(), "&File");
-    EXPECT_EQ(menus[1]->text(), "&Help");
-    ASSERT_EQ(menus[0]->menu()->actions().size(), 1);
-    ASSERT_EQ(menus[1]->menu()->actions().size(), 1);
+    EXPECT_EQ(menus[1]->text(), "&Options");
+    EXPECT_EQ(menus[2]->text(), "&Help");
+    for (const QAction* menu : menus) {
+        ASSERT_EQ(menu->menu()->actions().size(), 1);
+    }
     EXPECT_EQ(menus[0]->menu()->actions()[0], Dialog().findChild<QAction*>("menu32771"));
     EXPECT_EQ(menus[0]->menu()->actions()[0]->text(), "E&xit");
-    EXPECT_EQ(menus[1]->menu()->actions()[0], Dialog().findChild<QAction*>("menu32772"));
-    EXPECT_EQ(menus[1]->menu()->actions()[0]->text(), "About");
+    EXPECT_EQ(menus[1]->menu()->actions()[0], Dialog().findChild<QAction*>("menu32773"));
+    EXPECT_EQ(menus[1]->menu()->actions()[0]->text(), QString::fromUtf8("&Website Options\u2026"));
+    EXPECT_EQ(menus[2]->menu()->actions()[0], Dialog().findChild<QAction*>("menu32772"));
+    EXPECT_EQ(menus[2]->menu()->actions()[0]->text(), "About");
 }
 
 // ---- The time rule ----

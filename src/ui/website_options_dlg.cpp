@@ -1,0 +1,215 @@
+// Website Options: its controls from the template, the rules among them, and the preview run.
+#include "ui/website_options_dlg.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QThread>
+
+#include "sitemap/generate_command.h"
+#include "sitemap/sitemap_generator.h"
+
+using namespace ui;
+
+namespace {
+
+CWebsiteOptionsDlg::ShowHook& TheShowHook() {
+    static CWebsiteOptionsDlg::ShowHook hook;
+    return hook;
+}
+
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string ToUtf8(const QString& text) {
+    return text.toStdString();
+}
+
+}  // namespace
+
+CWebsiteOptionsDlg::CWebsiteOptionsDlg(const WebsiteOptions& options, SettingsOf settingsOf, QWidget* parent)
+    : TemplateDialog(parent), m_settingsOf(std::move(settingsOf)) {
+    CreateFromTemplate(WebsiteOptionsDialogTemplate());
+    setWindowModality(Qt::ApplicationModal);
+    DoDataExchange();
+    QPushButton* button = nullptr;
+    DDX_Control(IDOK, button);
+    connect(button, &QPushButton::clicked, this, &QDialog::accept);
+    DDX_Control(IDC_EXIT, button);
+    connect(button, &QPushButton::clicked, this, &QDialog::reject);
+    DDX_Control(IDC_RECOMMENDED, button);
+    connect(button, &QPushButton::clicked, this, &CWebsiteOptionsDlg::OnRecommended);
+    connect(m_btnPreview, &QPushButton::clicked, this, &CWebsiteOptionsDlg::OnPreview);
+    connect(m_chkLastmodFromFiles, &QCheckBox::clicked, this, &CWebsiteOptionsDlg::OnLastmodFromFiles);
+    connect(m_chkLastmodFromContent, &QCheckBox::clicked, this, &CWebsiteOptionsDlg::OnLastmodFromContent);
+    SetOptions(options);
+}
+
+CWebsiteOptionsDlg::~CWebsiteOptionsDlg() {
+    StopPreview();
+}
+
+void CWebsiteOptionsDlg::DoDataExchange() {
+    DDX_Control(IDC_INDEX_AS_FOLDER, m_chkIndexAsFolder);
+    DDX_Control(IDC_INDEX_NAMES, m_edtIndexNames);
+    DDX_Control(IDC_PAGES_ONLY, m_chkPagesOnly);
+    DDX_Control(IDC_PAGE_TYPES, m_edtPageTypes);
+    DDX_Control(IDC_SKIP_HIDDEN, m_chkSkipHidden);
+    DDX_Control(IDC_HONOUR_ROBOTS, m_chkHonourRobots);
+    DDX_Control(IDC_SKIP_NOINDEX, m_chkSkipNoindex);
+    DDX_Control(IDC_SORTED, m_chkSorted);
+    DDX_Control(IDC_GZIP, m_chkGzip);
+    DDX_Control(IDC_ROBOTS_SITEMAP_LINE, m_chkRobotsSitemapLine);
+    DDX_Control(IDC_SITEMAP_ADDRESS, m_edtSitemapAddress);
+    DDX_Control(IDC_LASTMOD_FROM_FILES, m_chkLastmodFromFiles);
+    DDX_Control(IDC_LASTMOD_FROM_CONTENT, m_chkLastmodFromContent);
+    DDX_Control(IDC_PREVIEW, m_btnPreview);
+    DDX_Control(IDC_PREVIEW_LIST, m_lstPreview);
+}
+
+int CWebsiteOptionsDlg::DoModal() {
+    if (const ShowHook& hook = TheShowHook()) {
+        hook(*this);
+        StopPreview();
+        return result() == QDialog::Accepted ? 1 : 0;
+    }
+    return exec() == QDialog::Accepted ? 1 : 0;
+}
+
+void CWebsiteOptionsDlg::SetShowHook(ShowHook hook) {
+    TheShowHook() = std::move(hook);
+}
+
+WebsiteOptions CWebsiteOptionsDlg::Options() const {
+    WebsiteOptions options;
+    options.selection.indexAsFolder = m_chkIndexAsFolder->isChecked();
+    options.selection.indexNames = ToUtf8(m_edtIndexNames->text());
+    options.selection.pagesOnly = m_chkPagesOnly->isChecked();
+    options.selection.pageTypes = ToUtf8(m_edtPageTypes->text());
+    options.selection.skipHidden = m_chkSkipHidden->isChecked();
+    options.selection.honourRobots = m_chkHonourRobots->isChecked();
+    options.selection.skipNoindex = m_chkSkipNoindex->isChecked();
+    options.selection.sorted = m_chkSorted->isChecked();
+    options.output = m_output;
+    options.output.gzip = m_chkGzip->isChecked();
+    options.output.robotsSitemapLine = m_chkRobotsSitemapLine->isChecked();
+    options.output.sitemapAddress = ToUtf8(m_edtSitemapAddress->text());
+    options.output.lastmodFromFiles = m_chkLastmodFromFiles->isChecked();
+    options.output.lastmodFromContent = m_chkLastmodFromContent->isChecked();
+    return options;
+}
+
+void CWebsiteOptionsDlg::SetOptions(const WebsiteOptions& options) {
+    m_chkIndexAsFolder->setChecked(options.selection.indexAsFolder);
+    m_edtIndexNames->setText(FromUtf8(options.selection.indexNames));
+    m_chkPagesOnly->setChecked(options.selection.pagesOnly);
+    m_edtPageTypes->setText(FromUtf8(options.selection.pageTypes));
+    m_chkSkipHidden->setChecked(options.selection.skipHidden);
+    m_chkHonourRobots->setChecked(options.selection.honourRobots);
+    m_chkSkipNoindex->setChecked(options.selection.skipNoindex);
+    m_chkSorted->setChecked(options.selection.sorted);
+    m_output = options.output;
+    m_chkGzip->setChecked(options.output.gzip);
+    m_chkRobotsSitemapLine->setChecked(options.output.robotsSitemapLine);
+    m_edtSitemapAddress->setText(FromUtf8(options.output.sitemapAddress));
+    m_chkLastmodFromFiles->setChecked(options.output.lastmodFromFiles);
+    m_chkLastmodFromContent->setChecked(options.output.lastmodFromContent);
+}
+
+// The recommended selection; the output options are no part of it and stay as they are.
+void CWebsiteOptionsDlg::OnRecommended() {
+    WebsiteOptions options = Options();
+    options.selection = sitemap::SelectionOptions::Recommended();
+    SetOptions(options);
+}
+
+// An entry has one lastmod: from its file's time or from its content, not both.
+void CWebsiteOptionsDlg::OnLastmodFromFiles() {
+    if (m_chkLastmodFromFiles->isChecked()) {
+        m_chkLastmodFromContent->setChecked(false);
+    }
+}
+
+void CWebsiteOptionsDlg::OnLastmodFromContent() {
+    if (m_chkLastmodFromContent->isChecked()) {
+        m_chkLastmodFromFiles->setChecked(false);
+    }
+}
+
+bool CWebsiteOptionsDlg::PreviewRunning() const {
+    return m_previewThread != nullptr;
+}
+
+void CWebsiteOptionsDlg::done(int result) {
+    StopPreview();
+    TemplateDialog::done(result);
+}
+
+// While a preview is being made the button reads "Stop" and stops it; else it starts one.
+void CWebsiteOptionsDlg::OnPreview() {
+    if (PreviewRunning()) {
+        StopPreview();
+        return;
+    }
+    m_lstPreview->clear();
+    m_previewLines.clear();
+    m_previewCut = false;
+    m_previewCancel.store(false);
+    const sitemap::SitemapSettings settings = m_settingsOf(Options());
+    if (settings.localFolder.empty()) {
+        // An empty folder would mean the whole file system, as Generate knows too.
+        m_lstPreview->addItem(FromUtf8(sitemap::kMessageSelectLocalFolder));
+        return;
+    }
+    // The worker only decides: the generator writes no file in this mode, whatever the settings name.
+    m_previewThread.reset(QThread::create([this, settings] {
+        sitemap::SitemapGenerator generator;
+        generator.SetCancelFlag(&m_previewCancel);
+        generator.SetDecideOnly(true);
+        generator.SetDecisionObserver([this](const sitemap::Decision& decision, std::string_view location) {
+            if (m_previewLines.size() == static_cast<std::size_t>(kPreviewLines)) {
+                m_previewCut = true;
+                m_previewCancel.store(true);  // the list is full: the rest of the walk is not needed
+                return;
+            }
+            m_previewLines.push_back(FromUtf8(sitemap::ExplainLine(decision, location)));
+        });
+        generator.Generate(settings);
+    }));
+    connect(m_previewThread.get(), &QThread::finished, this, &CWebsiteOptionsDlg::ShowPreview);
+    m_previewThread->start();
+    m_btnPreview->setText(QStringLiteral("Stop"));
+}
+
+// Stops a preview in progress and waits for its worker; its lines are dropped.
+void CWebsiteOptionsDlg::StopPreview() {
+    if (m_previewThread == nullptr) {
+        return;
+    }
+    m_previewCancel.store(true);
+    m_previewThread->disconnect(this);
+    m_previewThread->wait();
+    m_previewThread.reset();
+    m_btnPreview->setText(QStringLiteral("Preview"));
+}
+
+void CWebsiteOptionsDlg::ShowPreview() {
+    if (m_previewThread == nullptr) {
+        return;  // stopped after its end was announced: its lines were dropped
+    }
+    m_previewThread->wait();
+    m_previewThread.reset();
+    m_btnPreview->setText(QStringLiteral("Preview"));
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(m_previewLines.size()) + 1);
+    for (QString& line : m_previewLines) {
+        lines.append(line.replace(QLatin1Char('\t'), QStringLiteral("    ")));
+    }
+    if (m_previewCut) {
+        lines.append(QStringLiteral("(only the first %1 lines are shown)").arg(kPreviewLines));
+    }
+    m_previewLines.clear();
+    m_lstPreview->addItems(lines);
+}
