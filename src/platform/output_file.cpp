@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -54,27 +55,12 @@ int OutputFile::Open(const std::string& path) {
         return 0;
     }
 
-    // Only a regular file is replaced: a link would be written through (to whatever it names),
-    // and a FIFO or device is not a sitemap.
     struct stat old {};
-    if (::lstat(path.c_str(), &old) == 0) {
-        if (!S_ISREG(old.st_mode)) {
-            m_openError = OpenError::kNotRegularFile;
-            return 0;
-        }
-        if (::access(path.c_str(), W_OK) != 0) {
-            m_errorNumber = errno;
-            m_openError = OpenError::kNotWritable;
-            return 0;
-        }
-        m_replacesExisting = true;
-    } else if (errno != ENOENT) {
-        m_errorNumber = errno;
-        m_openError = OpenError::kCannotCreate;
+    if (CheckReplaceable(path, old, m_replacesExisting) == 0) {
         return 0;
     }
 
-    static unsigned attempts = 0;
+    static std::atomic<unsigned> attempts = 0;  // runs may write from several threads
     const std::string folder = FolderOf(path);
     int fd = -1;
     for (int tries = 0; fd < 0 && tries < 100; ++tries) {
@@ -182,22 +168,35 @@ int OutputFile::SyncFinished() {
 
 int OutputFile::Retarget(const std::string& path) {
     struct stat old {};
-    if (::lstat(path.c_str(), &old) == 0) {
-        if (!S_ISREG(old.st_mode)) {
-            m_openError = OpenError::kNotRegularFile;
-            return 0;
+    bool exists = false;
+    if (CheckReplaceable(path, old, exists) == 0) {
+        return 0;
+    }
+    m_path = path;
+    return 1;
+}
+
+// Only a regular file is replaced: a link would be written through (to whatever it names),
+// and a FIFO or device is not a sitemap.
+int OutputFile::CheckReplaceable(const std::string& path, struct stat& old, bool& exists) {
+    exists = ::lstat(path.c_str(), &old) == 0;
+    if (!exists) {
+        if (errno == ENOENT) {
+            return 1;
         }
-        if (::access(path.c_str(), W_OK) != 0) {
-            m_errorNumber = errno;
-            m_openError = OpenError::kNotWritable;
-            return 0;
-        }
-    } else if (errno != ENOENT) {
         m_errorNumber = errno;
         m_openError = OpenError::kCannotCreate;
         return 0;
     }
-    m_path = path;
+    if (!S_ISREG(old.st_mode)) {
+        m_openError = OpenError::kNotRegularFile;
+        return 0;
+    }
+    if (::access(path.c_str(), W_OK) != 0) {
+        m_errorNumber = errno;
+        m_openError = OpenError::kNotWritable;
+        return 0;
+    }
     return 1;
 }
 

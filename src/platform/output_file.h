@@ -1,6 +1,7 @@
 // Where a run's output goes: a file replaced in one step, or standard output.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -75,6 +76,9 @@ public:
     bool ReplacesExistingFile() const { return m_replacesExisting; }
 
 private:
+    // 1 when the file at `path` may be replaced or created, with `old` and `exists` telling what
+    // stands there; 0 otherwise, with the reason kept for LastOpenError.
+    int CheckReplaceable(const std::string& path, struct stat& old, bool& exists);
     void RemoveTemporary();
 
     File m_file;

@@ -64,20 +64,6 @@ std::string_view TrimBlanks(std::string_view text) {
     return text.substr(first, SkipBlanksBackwards(text, first, text.size()) - first);
 }
 
-// Names are compared like the Windows profile functions do for plain ASCII names.
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::size_t ByteOrderMarkLength(std::string_view text) {
     return text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
 }
@@ -161,7 +147,7 @@ KeyLocation FindKey(std::string_view text, std::string_view section, std::string
                 if (inSection) {
                     break;
                 }
-                if (EqualsIgnoringCase(TrimBlanks(trimmed.substr(1, close - 1)), section)) {
+                if (EqualsIgnoringAsciiCase(TrimBlanks(trimmed.substr(1, close - 1)), section)) {
                     inSection = true;
                     found.sectionFound = true;
                     found.insertAt = line.end;
@@ -176,7 +162,8 @@ KeyLocation FindKey(std::string_view text, std::string_view section, std::string
             found.insertAfterUnterminatedLine = !line.terminated;
             // The key's name, blanks, then "=": what a name compared up to the line's first "="
             // gives, without searching every line of a large file for its "=".
-            if (keyCanMatch && trimmed.size() > key.size() && EqualsIgnoringCase(trimmed.substr(0, key.size()), key)) {
+            if (keyCanMatch && trimmed.size() > key.size() &&
+                EqualsIgnoringAsciiCase(trimmed.substr(0, key.size()), key)) {
                 const std::size_t equals = SkipBlanks(text, first + key.size(), last);
                 if (equals < last && text[equals] == '=') {
                     found.keyFound = true;
@@ -244,25 +231,6 @@ bool IsUsablePath(const std::string& path) {
 
 // Notepad's "Unicode" files are UTF-16 with a byte-order mark; they are held as UTF-8 like any
 // other profile. A lone surrogate keeps its three-byte form, so it is written back unchanged.
-void AppendCodePoint(std::string& out, std::uint32_t code) {
-    const auto put = [&](std::uint32_t byte) { out.push_back(static_cast<char>(byte)); };
-    if (code < 0x80) {
-        put(code);
-    } else if (code < 0x800) {
-        put(0xC0 | code >> 6);
-        put(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        put(0xE0 | code >> 12);
-        put(0x80 | (code >> 6 & 0x3F));
-        put(0x80 | (code & 0x3F));
-    } else {
-        put(0xF0 | code >> 18);
-        put(0x80 | (code >> 12 & 0x3F));
-        put(0x80 | (code >> 6 & 0x3F));
-        put(0x80 | (code & 0x3F));
-    }
-}
-
 std::string DecodeUtf16(std::string_view bytes, bool bigEndian) {
     const auto unitAt = [&](std::size_t i) {
         const auto first = static_cast<unsigned char>(bytes[i]);
@@ -280,7 +248,7 @@ std::string DecodeUtf16(std::string_view bytes, bool bigEndian) {
                 i += 2;
             }
         }
-        AppendCodePoint(text, code);
+        AppendUtf8(text, static_cast<char32_t>(code));
     }
     return text;
 }

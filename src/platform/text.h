@@ -12,6 +12,18 @@ namespace platform {
 // code points above U+10FFFF, a sequence cut short).
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t position);
 
+// Appends the UTF-8 form of a code point; a lone surrogate gets the three bytes of its value.
+void AppendUtf8(std::string& out, char32_t code);
+
+// A to Z lowered, every other byte kept: the rule for the names that file formats and protocols
+// compare without regard to case (INI keys, robots.txt fields, HTML attribute values).
+constexpr char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// True when the two texts are equal but for the case of A to Z.
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 // Replaces every non-overlapping occurrence of `from` in `text` by `to`, scanning left to right;
 // an empty `from` replaces nothing.
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to);

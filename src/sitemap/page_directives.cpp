@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/text.h"
 #include "sitemap/url_text.h"
 
 namespace sitemap {
@@ -21,22 +22,6 @@ namespace {
 
 bool IsHtmlSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 std::string_view TrimHtmlSpace(std::string_view text) {
@@ -64,7 +49,7 @@ bool HasToken(std::string_view list, std::initializer_list<std::string_view> wan
         }
         const std::string_view token = list.substr(position, end - position);
         for (const std::string_view word : wanted) {
-            if (!token.empty() && EqualsIgnoringCase(token, word)) {
+            if (!token.empty() && platform::EqualsIgnoringAsciiCase(token, word)) {
                 return true;
             }
         }
@@ -82,7 +67,7 @@ bool RefreshAddress(std::string_view content, std::string& address) {
             ++i;
         }
     };
-    const auto at = [&](char lower) { return i < content.size() && AsciiLower(content[i]) == lower; };
+    const auto at = [&](char lower) { return i < content.size() && platform::AsciiLower(content[i]) == lower; };
     skipSpace();
     const std::size_t timeStart = i;
     while (i < content.size() && content[i] >= '0' && content[i] <= '9') {
@@ -167,13 +152,13 @@ void Visit(const GumboNode* node, HeadFindings& findings) {
         const char* httpEquiv = Attribute(element, "http-equiv");
         const char* content = Attribute(element, "content");
         if (name != nullptr && content != nullptr &&
-            (EqualsIgnoringCase(TrimHtmlSpace(name), "robots") ||
-             EqualsIgnoringCase(TrimHtmlSpace(name), "googlebot")) &&
+            (platform::EqualsIgnoringAsciiCase(TrimHtmlSpace(name), "robots") ||
+             platform::EqualsIgnoringAsciiCase(TrimHtmlSpace(name), "googlebot")) &&
             HasToken(content, {"noindex", "none"}, true)) {
             findings.noindex = true;
         }
         if (httpEquiv != nullptr && content != nullptr && !findings.haveRefresh &&
-            EqualsIgnoringCase(TrimHtmlSpace(httpEquiv), "refresh")) {
+            platform::EqualsIgnoringAsciiCase(TrimHtmlSpace(httpEquiv), "refresh")) {
             findings.haveRefresh = RefreshAddress(content, findings.refresh);
         }
     } else if (element.tag == GUMBO_TAG_LINK && !findings.haveCanonical) {
@@ -216,7 +201,8 @@ constexpr std::size_t kBeyondHeadEnd = 1024;
 
 std::size_t FirstCut(std::string_view html) {
     for (std::size_t i = html.find('<'); i != std::string_view::npos; i = html.find('<', i + 1)) {
-        if (EqualsIgnoringCase(html.substr(i + 1, 4), "body") || EqualsIgnoringCase(html.substr(i + 1, 5), "/head")) {
+        if (platform::EqualsIgnoringAsciiCase(html.substr(i + 1, 4), "body") ||
+            platform::EqualsIgnoringAsciiCase(html.substr(i + 1, 5), "/head")) {
             return std::min(html.size(), i + kBeyondHeadEnd);
         }
     }

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "platform/text.h"
 #include "sitemap/url_text.h"
 
 namespace sitemap {
@@ -25,20 +26,6 @@ std::string_view Trim(std::string_view text) {
         text.remove_suffix(1);
     }
     return text;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-        const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // The part of an over-long file that is parsed: up to the limit, less the line it cuts through.
@@ -116,7 +103,7 @@ void RobotsRules::Parse(std::string_view text) {
         }
         const std::string_view key = Trim(line.substr(0, colon));
         const std::string_view value = Trim(line.substr(colon + 1));
-        if (EqualsIgnoringCase(key, "user-agent")) {
+        if (platform::EqualsIgnoringAsciiCase(key, "user-agent")) {
             if (!readingAgents) {
                 forEveryone = false;  // a user-agent line after rules starts a new group
             }
@@ -124,8 +111,8 @@ void RobotsRules::Parse(std::string_view text) {
             forEveryone = forEveryone || value == "*";
             continue;
         }
-        const bool allow = EqualsIgnoringCase(key, "allow");
-        if (!allow && !EqualsIgnoringCase(key, "disallow")) {
+        const bool allow = platform::EqualsIgnoringAsciiCase(key, "allow");
+        if (!allow && !platform::EqualsIgnoringAsciiCase(key, "disallow")) {
             continue;  // sitemap, crawl-delay and unknown keys neither end nor join a group
         }
         readingAgents = false;

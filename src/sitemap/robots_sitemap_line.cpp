@@ -10,6 +10,8 @@
 
 #include <atomic>
 
+#include "platform/text.h"
+
 namespace sitemap {
 
 namespace {
@@ -19,10 +21,6 @@ constexpr std::string_view kField = "sitemap";
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
-}
-
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // True when the line (without its line end) is a Sitemap line.
@@ -35,7 +33,7 @@ bool IsSitemapLine(std::string_view line) {
         return false;
     }
     for (const char c : kField) {
-        if (AsciiLower(line[at++]) != c) {
+        if (platform::AsciiLower(line[at++]) != c) {
             return false;
         }
     }

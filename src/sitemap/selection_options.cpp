@@ -3,28 +3,14 @@
 
 #include <array>
 
+#include "platform/text.h"
+
 namespace sitemap {
 
 namespace {
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
-}
-
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // The type as a suffix of the name, after a stem; checked without copying either.
@@ -34,7 +20,7 @@ bool HasType(std::string_view name, std::string_view type) {
     if (type.empty() || type == "." || name.size() <= suffix) {
         return false;
     }
-    if (!EqualsIgnoringAsciiCase(name.substr(name.size() - type.size()), type)) {
+    if (!platform::EqualsIgnoringAsciiCase(name.substr(name.size() - type.size()), type)) {
         return false;
     }
     return dotted || name[name.size() - suffix] == '.';

@@ -610,8 +610,9 @@ bool SitemapGenerator::IsOutputBeingWritten(const platform::FileFind& search) co
            id.inode == outputFile.TemporaryInode();
 }
 
-int SitemapGenerator::IsExcludedFolder(std::string_view path) const {
-    // Bounded by separators on both sides, so that patterns match whole folder names only.
+// The folder's path below the local folder, bounded by separators on both sides, so that folder
+// patterns match whole folder names only. Held in a scratch string reused by every test.
+const std::string& SitemapGenerator::BoundedRelativeFolder(std::string_view path) const {
     std::string& bounded = pathScratch;
     const std::string_view relative = RelativePath(path);
     bounded.clear();
@@ -622,23 +623,16 @@ int SitemapGenerator::IsExcludedFolder(std::string_view path) const {
     if (!EndsWith(bounded, kSeparator)) {
         bounded.push_back(kSeparator);
     }
-    return folderExclusionSet.OccursIn(bounded) ? 1 : 0;
+    return bounded;
+}
+
+int SitemapGenerator::IsExcludedFolder(std::string_view path) const {
+    return folderExclusionSet.OccursIn(BoundedRelativeFolder(path)) ? 1 : 0;
 }
 
 // The index of the first folder pattern that matches, or the number of patterns.
 std::size_t SitemapGenerator::MatchingFolderPattern(std::string_view path) const {
-    // Bounded by separators on both sides, so that patterns match whole folder names only.
-    std::string& bounded = pathScratch;
-    const std::string_view relative = RelativePath(path);
-    bounded.clear();
-    if (!relative.starts_with(kSeparator)) {
-        bounded.push_back(kSeparator);
-    }
-    bounded.append(relative);
-    if (!EndsWith(bounded, kSeparator)) {
-        bounded.push_back(kSeparator);
-    }
-
+    const std::string& bounded = BoundedRelativeFolder(path);
     const auto occurs = [&](const std::string& pattern) { return bounded.find(pattern) != std::string::npos; };
     return static_cast<std::size_t>(std::find_if(folderExclusions.begin(), folderExclusions.end(), occurs) -
                                     folderExclusions.begin());

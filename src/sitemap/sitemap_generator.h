@@ -191,6 +191,7 @@ private:
     void Report(const Decision& decision, std::string_view path);
     void ReportExcludedFile(std::string_view path);
     void ReportExcludedFolder(std::string_view path);
+    const std::string& BoundedRelativeFolder(std::string_view path) const;
     std::size_t MatchingFolderPattern(std::string_view path) const;
     std::size_t MatchingFilePattern(std::string_view path) const;
     int DecideOnlyRun(platform::FileFind& rootSearch);

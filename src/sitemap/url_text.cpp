@@ -1,6 +1,8 @@
 // Address texts compared as the web compares them.
 #include "sitemap/url_text.h"
 
+#include "platform/text.h"
+
 namespace sitemap {
 
 namespace {
@@ -28,9 +30,6 @@ bool IsDigit(char c) {
 }
 bool IsUnreserved(char c) {
     return IsAlpha(c) || IsDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
-}
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // Bytes no address holds as they are.
@@ -184,7 +183,7 @@ std::string RemoveDotSegments(std::string_view input) {
 bool IsWebScheme(std::string_view scheme) {
     std::string lower;
     for (const char c : scheme) {
-        lower += AsciiLower(c);
+        lower += platform::AsciiLower(c);
     }
     return lower == "http" || lower == "https";
 }
@@ -284,7 +283,7 @@ std::string ComparableUrl(std::string_view url) {
     }
     std::string result;
     for (const char c : parts.scheme) {
-        result += AsciiLower(c);
+        result += platform::AsciiLower(c);
     }
     result += "://";
     std::string_view authority = parts.authority;
@@ -303,7 +302,7 @@ std::string ComparableUrl(std::string_view url) {
         port = authority.substr(colon + 1);
     }
     for (const char c : host) {
-        result += AsciiLower(c);
+        result += platform::AsciiLower(c);
     }
     const std::string_view scheme = std::string_view(result).substr(0, parts.scheme.size());
     const bool defaultPort = port.empty() || (scheme == "http" && port == "80") || (scheme == "https" && port == "443");
