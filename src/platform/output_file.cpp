@@ -1,6 +1,7 @@
 // POSIX implementation of the output that replaces a file in one rename.
 #include "platform/output_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+
+#include "platform/private_profile.h"
 
 namespace platform {
 
@@ -26,6 +29,21 @@ void IgnoreFileSizeSignal() {
 std::string FolderOf(const std::string& path) {
     const std::size_t separator = path.rfind('/');
     return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+}
+
+// A run or profile save killed half-way leaves its temporary file behind; the next output to the
+// same folder clears those whose process is gone (see RemoveStaleProfileTemporaryFile).
+void RemoveStaleTemporaryFiles(const std::string& folder) {
+    DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (listing == nullptr) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        if (IsProfileTemporaryFileName(entry->d_name)) {
+            RemoveStaleProfileTemporaryFile(folder + entry->d_name);
+        }
+    }
+    ::closedir(listing);
 }
 
 void SyncFolder(const std::string& folder) {
@@ -60,6 +78,7 @@ int OutputFile::Open(const std::string& path) {
         return 0;
     }
 
+    RemoveStaleTemporaryFiles(FolderOf(path));
     static std::atomic<unsigned> attempts = 0;  // runs may write from several threads
     const std::string folder = FolderOf(path);
     int fd = -1;

@@ -96,11 +96,12 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key, s
 // 1 written; 0 the file could not be created; -1 an empty path or a failed write.
 int WriteProfileText(const std::string& path, std::string_view text);
 
-// True for the name (without folder) of a temporary file that a profile write makes beside the
-// profile, ".vorlane-<process id>-<number>.tmp". Such a file is never a profile of its own.
+// True for the name (without folder) of a temporary file that a profile write or a sitemap run
+// makes beside its file, ".vorlane-<process id>-<number>.tmp". Such a file is never a profile of
+// its own, nor a page of a site.
 bool IsProfileTemporaryFileName(std::string_view name);
 
-// Removes the file at `path` when its name is that of a profile write's temporary file, its
+// Removes the file at `path` when its name is that of such a temporary file, its
 // process no longer runs and it was last changed more than a minute ago: a write cut short by a
 // crash or a kill. True when it was removed.
 bool RemoveStaleProfileTemporaryFile(const std::string& path);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/file_system.h"
+#include "platform/private_profile.h"
 #include "platform/text.h"
 #include "profiles/program_folders.h"
 #include "sitemap/split_list.h"
@@ -22,7 +23,9 @@ namespace {
 constexpr char kSeparator = platform::kSeparator;
 constexpr std::string_view kSeparatorText(&platform::kSeparator, 1);
 
-bool EndsWith(std::string_view text, char last) { return !text.empty() && text.back() == last; }
+bool EndsWith(std::string_view text, char last) {
+    return !text.empty() && text.back() == last;
+}
 
 // Makes a search the one whose entries are written, for the time of its folder's walk, so that
 // an entry's file is looked at relative to the open folder.
@@ -476,6 +479,9 @@ void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view f
                     }
                 }
                 continue;
+            }
+            if (platform::IsProfileTemporaryFileName(search.GetFileName())) {
+                continue;  // being written by another run or save, or left by a killed one
             }
             // As ConsiderFile, spelled out: this is the path almost every entry takes.
             if (IsExcludedFile(path)) {

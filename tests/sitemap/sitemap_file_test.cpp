@@ -136,10 +136,10 @@ TEST_F(SitemapFileTest, ExclusionsKeepOutWholeFoldersAndMatchingFiles) {
     settings.excludeFolders = "admin,images";
     settings.excludeFiles = "*.php,index.html,.keep";
     const std::string w = kAddress;
-    EXPECT_EQ(Locations(Generate(settings)),
-              (std::vector<std::string>{w, w + "Admin", w + "Admin/y.html", w + "administration",
-                                        w + "administration/z.html", w + "b.html", w + "empty", w + "news",
-                                        w + "news/c.html"}));
+    EXPECT_EQ(
+        Locations(Generate(settings)),
+        (std::vector<std::string>{w, w + "Admin", w + "Admin/y.html", w + "administration", w + "administration/z.html",
+                                  w + "b.html", w + "empty", w + "news", w + "news/c.html"}));
 }
 
 TEST_F(SitemapFileTest, SitemapInsideTheLocalFolderListsItselfUnlessExcluded) {
@@ -488,6 +488,24 @@ TEST_F(SitemapFileTest, RaisedCancelFlagStopsTheWalkFailsTheRunAndKeepsTheOldSit
     EXPECT_EQ(generator.EntryCount(), 3U);
     EXPECT_EQ(ReadWholeFile(output), "old");
     EXPECT_EQ(NamesIn(temp.Path()), std::vector<std::string>{"sitemap.xml"});
+}
+
+// A run killed half-way leaves its temporary file in the site; the next run neither lists it nor
+// keeps it, while the file of a run still going on (this process) is left alone.
+TEST_F(SitemapFileTest, TemporaryFilesOfOtherRunsAreNeverListedAndStaleOnesAreRemoved) {
+    site.AddFile("a.html");
+    const std::string stale = site.AddFile(".vorlane-999999999-1.tmp", "cut short");
+    const timespec longAgo[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, stale.c_str(), longAgo, 0), 0);
+    const std::string running = site.AddFile(".vorlane-" + std::to_string(::getpid()) + "-77.tmp", "in progress");
+    auto settings = SettingsFor(site.Path());
+    settings.sitemapPath = site / "sitemap.xml";
+
+    const std::string written = Generate(settings);
+    EXPECT_EQ(Locations(written), (std::vector<std::string>{std::string(kAddress), std::string(kAddress) + "a.html",
+                                                            std::string(kAddress) + "sitemap.xml"}));
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(running));
 }
 
 }  // namespace
