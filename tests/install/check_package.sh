@@ -19,7 +19,10 @@ depends_names() {
 # The package that holds the library `soname` as `binary` loads it; nothing when none does.
 library_package() {
     local soname=$1 binary=$2 path candidate variant
-    path=$(ldd "$binary" | awk -v lib="$soname" '$1 == lib && $3 ~ /^\// { print $3 }')
+    # ldd names most libraries "soname => path", but the dynamic loader by its path alone.
+    path=$(ldd "$binary" | awk -v lib="$soname" '
+        $1 == lib && $3 ~ /^\// { print $3 }
+        $1 ~ /^\// && substr($1, length($1) - length(lib)) == "/" lib { print $1 }')
     [[ -n $path ]] || return 0
     for candidate in "$path" "$(realpath "$path")"; do
         # With merged /usr, dpkg knows a library under one of its two spellings only.
