@@ -454,7 +454,7 @@ bool StepAllowed(ProfileReplaceStep step) {
 
 // Writes the bytes to a new file beside `path`, flushes it to disk and renames it over `path`:
 // at every moment the profile is either the old file or the new one. `oldStatus` gives the old
-// file's permissions to keep; a new file gets the usual ones (0666 less the umask).
+// file's owner and permissions to keep; a new file gets the usual ones (0666 less the umask).
 // 1 replaced; 0 no temporary file could be made; -1 a failed write (the temporary file removed).
 int ReplaceFile(const std::string& path, std::string_view bytes, const struct stat* oldStatus) {
     static std::atomic<unsigned> attempts = 0;
@@ -476,6 +476,11 @@ int ReplaceFile(const std::string& path, std::string_view bytes, const struct st
     }
 
     bool ok = StepAllowed(ProfileReplaceStep::kWrite) && WriteAll(fd, bytes);
+    if (oldStatus != nullptr && (oldStatus->st_uid != ::geteuid() || oldStatus->st_gid != ::getegid())) {
+        // Keeps who may read the file (a web server reading robots.txt, a user whose file root
+        // saved); only root may give a file away, so a refusal is no failure.
+        (void)::fchown(fd, oldStatus->st_uid, oldStatus->st_gid);
+    }
     ok = ok && StepAllowed(ProfileReplaceStep::kKeepMode) &&
          (oldStatus == nullptr || ::fchmod(fd, oldStatus->st_mode & 07777) == 0);
     ok = ok && StepAllowed(ProfileReplaceStep::kFlush) && ::fsync(fd) == 0;

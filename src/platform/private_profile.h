@@ -92,7 +92,9 @@ int GetPrivateProfileInt(std::string_view section, std::string_view key, int def
 bool WritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
                                const std::string& path);
 
-// Replaces the whole file with `text`, byte for byte, in the same atomic and locked way.
+// Replaces the whole file with `text`, byte for byte, in the same atomic and locked way (a link
+// is followed, the old file's owner and permissions kept); also for other small text files the
+// program rewrites, such as a site's robots.txt.
 // 1 written; 0 the file could not be created; -1 an empty path or a failed write.
 int WriteProfileText(const std::string& path, std::string_view text);
 

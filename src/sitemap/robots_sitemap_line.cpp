@@ -2,14 +2,11 @@
 #include "sitemap/robots_sitemap_line.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 
-#include <atomic>
-
+#include "platform/private_profile.h"
 #include "platform/text.h"
 
 namespace sitemap {
@@ -81,66 +78,6 @@ bool ReadWholeFile(const std::string& path, std::string& text, bool& missing) {
     }
 }
 
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-// A name beside `path` that no other writer in this process or another one picks.
-std::string TemporaryPathBeside(const std::string& path) {
-    static std::atomic<unsigned> counter{0};
-    return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-}
-
-// Replaces the file at `path` by one holding `text`, through a temporary file and a rename.
-int ReplaceFile(const std::string& path, std::string_view text, const struct stat* old) {
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = TemporaryPathBeside(path);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            return 0;
-        }
-    }
-    if (fd < 0) {
-        return 0;
-    }
-    if (old != nullptr) {
-        // Web servers read robots.txt as another user: keep who may read it. The owner can
-        // only be kept by root, so a refusal there is no failure.
-        (void)::fchown(fd, old->st_uid, old->st_gid);
-        (void)::fchmod(fd, old->st_mode & 07777);
-    }
-    const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return -1;
-    }
-    // The rename itself lasts only once the folder is on the disk too.
-    const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    return 1;
-}
-
 }  // namespace
 
 std::string MakeRobotsText(std::string_view oldText, std::string_view address) {
@@ -184,25 +121,18 @@ int UpdateRobotsSitemapLine(const std::string& robotsPath, std::string_view addr
     if (robotsPath.empty() || address.empty() || address.find_first_of("\r\n") != std::string_view::npos) {
         return -1;
     }
-    std::string path = robotsPath;
-    char target[PATH_MAX];
-    struct stat linkStatus {};
-    if (::lstat(robotsPath.c_str(), &linkStatus) == 0 && S_ISLNK(linkStatus.st_mode) &&
-        ::realpath(robotsPath.c_str(), target) != nullptr) {
-        path = target;
-    }
     std::string oldText;
     bool missing = false;
-    if (!ReadWholeFile(path, oldText, missing)) {
+    if (!ReadWholeFile(robotsPath, oldText, missing)) {
         return 0;
     }
-    struct stat oldStatus {};
-    const bool hadFile = !missing && ::stat(path.c_str(), &oldStatus) == 0;
     const std::string newText = MakeRobotsText(oldText, address);
     if (!missing && newText == oldText) {
         return 1;
     }
-    return ReplaceFile(path, newText, hadFile ? &oldStatus : nullptr);
+    // Written like a profile: through a temporary file and a rename, a link followed, the owner
+    // and permissions kept, so the web server reads it as before.
+    return platform::WriteProfileText(robotsPath, newText);
 }
 
 }  // namespace sitemap

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -16,44 +15,20 @@
 #include "platform/file_system.h"
 #include "sitemap/sitemap_generator.h"
 #include "sitemap/sitemap_index.h"
+#include "support/sitemap_checks.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 using sitemap::SitemapGenerator;
 using sitemap::SplitLimits;
+using testing_support::Gunzip;
 using testing_support::ReadWholeFile;
 using testing_support::TempFolder;
+using testing_support::ValidAgainstSchema;
 using testing_support::WriteWholeFile;
 
 constexpr const char* kAddress = "http://www.example.org/";
-
-::testing::AssertionResult ValidAgainst(const std::string& schema, const std::vector<std::string>& files,
-                                        const TempFolder& temp) {
-    std::string command = "xmllint --noout --schema '" + std::string(VORLANE_FIXTURE_DIR) + "/" + schema + "'";
-    for (const std::string& file : files) {
-        command += " '" + file + "'";
-    }
-    command += " 2>'" + (temp / "xmllint.log") + "'";
-    if (std::system(command.c_str()) == 0) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << ReadWholeFile(temp / "xmllint.log");
-}
-
-std::string Gunzip(const std::string& path) {
-    gzFile file = ::gzopen(path.c_str(), "rb");
-    std::string text;
-    if (file == nullptr) {
-        return text;
-    }
-    char buffer[4096];
-    for (int read = 0; (read = ::gzread(file, buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(read));
-    }
-    ::gzclose(file);
-    return text;
-}
 
 // The entries of a sitemap file: its text between header and footer.
 std::string Body(const std::string& text) {
@@ -172,8 +147,8 @@ TEST_F(OutputSetTest, SplitsAtEitherLimitIntoValidFilesThatTogetherHoldTheWholeS
         EXPECT_TRUE(index.starts_with(sitemap::kIndexHeader));
         EXPECT_EQ(Locations(index), expectedLocations);
         EXPECT_EQ(addressKnown, 1);
-        EXPECT_TRUE(ValidAgainst("sitemap-0.9.xsd", files, out));
-        EXPECT_TRUE(ValidAgainst("siteindex-0.9.xsd", {output}, out));
+        EXPECT_TRUE(ValidAgainstSchema("sitemap-0.9.xsd", files, out));
+        EXPECT_TRUE(ValidAgainstSchema("siteindex-0.9.xsd", {output}, out));
     }
     EXPECT_TRUE(Strays(site.Path()).empty());
 }

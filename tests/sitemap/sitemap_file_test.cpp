@@ -11,6 +11,7 @@
 
 #include "profiles/program_folders.h"
 #include "sitemap/sitemap_generator.h"
+#include "support/sitemap_checks.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -319,9 +320,7 @@ TEST_F(SitemapFileTest, OddNamesGiveLocationsOfTheirOwnFileThatPassTheSchema) {
     auto settings = SettingsFor(site.Path());
     settings.includeFolderNames = 1;
     EXPECT_EQ(Locations(Generate(settings)), expected);
-    const std::string command = "xmllint --noout --schema '" + std::string(VORLANE_FIXTURE_DIR) +
-                                "/sitemap-0.9.xsd' '" + output + "' 2>" + (temp / "xmllint.log");
-    EXPECT_EQ(std::system(command.c_str()), 0) << ReadWholeFile(temp / "xmllint.log");
+    EXPECT_TRUE(testing_support::ValidAgainstSchema("sitemap-0.9.xsd", {output}, temp));
 }
 
 TEST_F(SitemapFileTest, OutputFolderThatDoesNotExistFailsAndCreatesNothing) {

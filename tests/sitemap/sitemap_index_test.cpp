@@ -7,6 +7,7 @@
 
 #include "sitemap/sitemap_generator.h"
 #include "sitemap/sitemap_index.h"
+#include "support/sitemap_checks.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -15,21 +16,8 @@ using sitemap::SplitLimits;
 using sitemap::SplitPolicy;
 using testing_support::ReadWholeFile;
 using testing_support::TempFolder;
+using testing_support::ValidAgainstSchema;
 using testing_support::WriteWholeFile;
-
-// Runs xmllint on the files against a schema of the fixtures; its messages when it fails.
-::testing::AssertionResult ValidAgainst(const std::string& schema, const std::vector<std::string>& files,
-                                        const TempFolder& temp) {
-    std::string command = "xmllint --noout --schema '" + std::string(VORLANE_FIXTURE_DIR) + "/" + schema + "'";
-    for (const std::string& file : files) {
-        command += " '" + file + "'";
-    }
-    command += " 2>'" + (temp / "xmllint.log") + "'";
-    if (std::system(command.c_str()) == 0) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << ReadWholeFile(temp / "xmllint.log");
-}
 
 TEST(SitemapIndexTextTest, MatchesTheFixtureAndTheIndexSchema) {
     TempFolder temp;
@@ -42,9 +30,9 @@ TEST(SitemapIndexTextTest, MatchesTheFixtureAndTheIndexSchema) {
     EXPECT_EQ(withoutLastmod.find("lastmod"), std::string::npos);
     WriteWholeFile(temp / "with.xml", text);
     WriteWholeFile(temp / "without.xml", withoutLastmod);
-    EXPECT_TRUE(ValidAgainst("siteindex-0.9.xsd", {temp / "with.xml", temp / "without.xml"}, temp));
+    EXPECT_TRUE(ValidAgainstSchema("siteindex-0.9.xsd", {temp / "with.xml", temp / "without.xml"}, temp));
     // The index is not a sitemap: a reader checking the wrong schema must not be fooled.
-    EXPECT_FALSE(ValidAgainst("sitemap-0.9.xsd", {temp / "with.xml"}, temp));
+    EXPECT_FALSE(ValidAgainstSchema("sitemap-0.9.xsd", {temp / "with.xml"}, temp));
 }
 
 struct PathCase {
@@ -249,8 +237,8 @@ TEST_P(SplitSetTest, EveryFileWithinTheLimitsAndValid) {
     EXPECT_EQ(joinedEntries, allEntries);
     EXPECT_EQ(addresses[1], "http://www.example.org/sitemap-2.xml");
     WriteWholeFile(output, sitemap::MakeIndexText(addresses, "2012-05-17"));
-    EXPECT_TRUE(ValidAgainst("sitemap-0.9.xsd", paths, temp));
-    EXPECT_TRUE(ValidAgainst("siteindex-0.9.xsd", {output}, temp));
+    EXPECT_TRUE(ValidAgainstSchema("sitemap-0.9.xsd", paths, temp));
+    EXPECT_TRUE(ValidAgainstSchema("siteindex-0.9.xsd", {output}, temp));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLimits, SplitSetTest,

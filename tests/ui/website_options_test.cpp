@@ -1,6 +1,5 @@
 // Website Options driven as a user would: from the Options menu, through Save and Load Website,
 // into Generate, and its preview.
-#include <zlib.h>
 
 #include <QAction>
 #include <QCheckBox>
@@ -11,28 +10,16 @@
 #include <functional>
 
 #include "dialog_test_support.h"
+#include "support/sitemap_checks.h"
 #include "ui/generation_run.h"
 #include "ui/website_options_dlg.h"
 
 namespace {
 
 using namespace ui;
+using testing_support::Gunzip;
 using testing_support::ReadWholeFile;
 using ui_testing::DialogTest;
-
-std::string Gunzip(const std::string& path) {
-    gzFile file = ::gzopen(path.c_str(), "rb");
-    std::string text;
-    if (file == nullptr) {
-        return text;
-    }
-    char buffer[4096];
-    for (int read = 0; (read = ::gzread(file, buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(read));
-    }
-    ::gzclose(file);
-    return text;
-}
 
 class OptionsTest : public DialogTest {
 protected:
