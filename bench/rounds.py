@@ -65,9 +65,9 @@ def make_tools(arguments):
     jobs = accepts_jobs(arguments.cli)
     tools = [vorlane("vorlane-cli", "vorlane.xml", jobs=1 if jobs else None)]
     if jobs:
-        tools.append(vorlane("vorlane-cli --jobs 2", "vorlane-2.xml", jobs=2))
+        tools.append(vorlane("vorlane-cli --jobs 2", "vorlane-jobs.xml", jobs=2))
     tools += [
-        vorlane("vorlane-cli, 100 patterns", "vorlane-100.xml", folders=MANY_FOLDERS, files=MANY_FILES,
+        vorlane("vorlane-cli, 100 patterns", "vorlane-patterns.xml", folders=MANY_FOLDERS, files=MANY_FILES,
                 jobs=1 if jobs else None),
         vorlane("vorlane-cli --lastmod mtime", "vorlane-mtime.xml", lastmod="mtime", jobs=1 if jobs else None),
         Tool("floor (C)", [arguments.floor, folder, os.path.join(out, "floor.xml")],

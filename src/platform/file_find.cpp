@@ -312,7 +312,7 @@ bool FileFind::FindNextFile() {
     m_currentUnreachable = false;
     const int folderFd = m_fd;
     const char* name = m_currentPath.c_str() + m_currentNameOffset;
-    struct stat status {};
+    struct stat status;  // filled by the calls below before any use, and only on these rare paths
     if (m_nextType == DT_UNKNOWN && ::fstatat(folderFd, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
         m_currentIsLink = S_ISLNK(status.st_mode);
         m_currentIsDirectory = S_ISDIR(status.st_mode);
@@ -334,10 +334,6 @@ bool FileFind::FindNextFile() {
 bool FileFind::IsDots() const {
     const std::string_view name = GetFileName();
     return name == "." || name == "..";
-}
-
-std::string_view FileFind::GetFileName() const {
-    return std::string_view(m_currentPath).substr(m_currentNameOffset);
 }
 
 bool FileFind::GetTargetFolderId(FolderId& id) const {

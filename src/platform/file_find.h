@@ -119,7 +119,10 @@ public:
     const std::string& GetFilePath() const { return m_currentPath; }
 
     // The name of the current entry.
-    std::string_view GetFileName() const;
+    std::string_view GetFileName() const { return std::string_view(m_currentPath).substr(m_currentNameOffset); }
+
+    // The folder being searched, absolute, with a trailing separator.
+    const std::string& GetFolderPath() const { return m_folderPrefix; }
 
     // The folder being searched (looked up on the first call).
     const FolderId& GetFolderId() const;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -22,6 +23,13 @@ namespace {
 
 constexpr char kSeparator = platform::kSeparator;
 constexpr std::string_view kSeparatorText(&platform::kSeparator, 1);
+
+constexpr std::string_view kLocationEnd = "</loc>\r\n";
+
+char* Put(char* to, std::string_view text) {
+    std::memcpy(to, text.data(), text.size());
+    return to + text.size();
+}
 
 bool EndsWith(std::string_view text, char last) {
     return !text.empty() && text.back() == last;
@@ -181,13 +189,18 @@ void SitemapGenerator::PrepareRun() {
     if (!settings.lastmod.empty()) {
         AppendElementLine(fixedLastmodLine, "  ", "lastmod", settings.lastmod);
     }
-    fixedTailLines.clear();
+    fixedEntryTail.clear();
     if (!settings.changefreq.empty()) {
-        AppendElementLine(fixedTailLines, "  ", "changefreq", settings.changefreq);
+        AppendElementLine(fixedEntryTail, "  ", "changefreq", settings.changefreq);
     }
     if (!settings.priority.empty()) {
-        AppendElementLine(fixedTailLines, "   ", "priority", settings.priority);
+        AppendElementLine(fixedEntryTail, "   ", "priority", settings.priority);
     }
+    fixedEntryTail.append(" </url>\r\n");
+    fixedEntryStart.assign(" <url>\r\n").append(fixedLocationStart);
+    escapedFolderPath.clear();  // the local folder's own entries: no folder part
+    escapedEntryStart = fixedEntryStart;
+    fixedEntryEnd.assign(kLocationEnd).append(fixedLastmodLine).append(fixedEntryTail);
 }
 
 int SitemapGenerator::OpenOutput() {
@@ -237,25 +250,51 @@ void SitemapGenerator::WriteUrlEntryAt(std::string_view path, std::string_view l
         ++entryCount;  // no text to make: nothing is written, and no date is looked up
         return;
     }
-    // The address is the same for every entry: escaped once per run, in fixedLocationStart.
-    entryText.assign(" <url>\r\n");
-    entryText.append(fixedLocationStart);
+    std::string slashed;  // only where the system's separator is not "/"
     if constexpr (kSeparator != '/') {
-        std::string relative(locationPath);
-        std::replace(relative.begin(), relative.end(), kSeparator, '/');
-        AppendIriPathAsXml(entryText, relative);
-    } else {
-        AppendRelativeLocation(locationPath);
+        slashed.assign(locationPath);
+        std::replace(slashed.begin(), slashed.end(), kSeparator, '/');
+        locationPath = slashed;
     }
-    entryText.append("</loc>\r\n");
-    if (lastmodFromFileTimes || entryDatesOn) {
-        AppendEntryLastmod(entryText, path);
-    } else {
-        entryText.append(fixedLastmodLine);
+    // Entries of one folder follow each other: its part of the path is escaped when it changes.
+    // Cut after a separator, no character is split.
+    const std::size_t nameStart = locationPath.rfind('/') + 1;  // 0 when there is no separator
+    const std::string_view folderPart = locationPath.substr(0, nameStart);
+    if (folderPart != escapedFolderPath) {
+        escapedFolderPath.assign(folderPart);
+        escapedEntryStart.assign(fixedEntryStart);
+        AppendIriPathAsXml(escapedEntryStart, folderPart);
     }
-    entryText.append(fixedTailLines);
-    entryText.append(" </url>\r\n");
-    WriteEntryText(entryText);
+    WriteEntry(path, escapedEntryStart, locationPath.substr(nameStart));
+}
+
+// `entryStart`: the entry's text up to the name, its folder part escaped; `path`: the file whose
+// time is the entry's lastmod.
+void SitemapGenerator::WriteEntry(std::string_view path, std::string_view entryStart, std::string_view name) {
+    if (decideOnly) {
+        ++entryCount;
+        return;
+    }
+    // Looked up before the text is made: its line is part of the text's size.
+    const bool dated = lastmodFromFileTimes || entryDatesOn;
+    const std::string_view lastmodLine = dated ? EntryLastmodLine(path) : std::string_view();
+
+    // Everything but the name is text prepared once per run or folder: copied, not built.
+    const std::size_t room =
+        entryStart.size() + kIriPathRoomPerByte * name.size() + kLocationEnd.size() + lastmodLine.size() + fixedEntryEnd.size();
+    if (entryText.size() < room) {
+        entryText.resize(room * 2);
+    }
+    char* to = Put(entryText.data(), entryStart);
+    to = WriteIriPathAsXml(to, name);
+    if (dated) {
+        to = Put(to, kLocationEnd);
+        to = Put(to, lastmodLine);
+        to = Put(to, fixedEntryTail);
+    } else {
+        to = Put(to, fixedEntryEnd);
+    }
+    WriteEntryText(std::string_view(entryText.data(), static_cast<std::size_t>(to - entryText.data())));
     ++entryCount;
 }
 
@@ -281,20 +320,6 @@ const std::string& SitemapGenerator::FileTimeLastmodLine(std::int64_t seconds) {
         hasLastFileTime = true;
     }
     return lastFileTimeLine;
-}
-
-// The entries of one folder share its part of the path: it is escaped once, when it changes, and
-// each entry escapes only its name. Cut after a separator, no character is split.
-void SitemapGenerator::AppendRelativeLocation(std::string_view relative) {
-    const std::size_t nameStart = relative.rfind('/') + 1;  // 0 when there is no separator
-    const std::string_view folderPart = relative.substr(0, nameStart);
-    if (folderPart != escapedFolderPath) {
-        escapedFolderPath.assign(folderPart);
-        escapedFolderText.clear();
-        AppendIriPathAsXml(escapedFolderText, folderPart);
-    }
-    entryText.append(escapedFolderText);
-    AppendIriPathAsXml(entryText, relative.substr(nameStart));
 }
 
 void SitemapGenerator::WriteEntryIn(std::string_view path, std::string_view folder, const Decision& decision) {
@@ -444,6 +469,7 @@ void SitemapGenerator::WalkFolder(const std::string& folder) {
 void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view folder, bool belowLink) {
     const FolderReadAhead::Scope readAheadScope(readAhead.get(), search);
     const WalkedSearch walked(walkedEntry, search);
+    const WalkedFolder walkedFolder = EnterFolder(search.GetFolderPath());
     searchesOnWalk.push_back(&search);
     bool more = true;
     while (more && !CancelRequested()) {
@@ -463,6 +489,11 @@ void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view f
             continue;
         }
         if (!search.IsDirectory()) {
+            // The program's own temporary files are hidden ones: other names skip their tests.
+            if (search.GetFileName().front() != '.') {
+                WriteFileEntryIn(search, folder, walkedFolder);
+                continue;
+            }
             if (IsLaterOutputFile(search)) {
                 continue;  // a numbered file of this run's set, still under its temporary name
             }
@@ -483,16 +514,7 @@ void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view f
             if (platform::IsProfileTemporaryFileName(search.GetFileName())) {
                 continue;  // being written by another run or save, or left by a killed one
             }
-            // As ConsiderFile, spelled out: this is the path almost every entry takes.
-            if (IsExcludedFile(path)) {
-                if (decisionObserver) {
-                    ReportExcludedFile(path);
-                }
-            } else if (selection.DecidesFiles()) {
-                SelectFileIn(path, search.GetFileName(), folder, search.FolderFd());
-            } else {
-                WriteEntryIn(path, folder);
-            }
+            WriteFileEntryIn(search, folder, walkedFolder);
             continue;
         }
         if (IsExcludedFolder(path)) {
@@ -546,6 +568,53 @@ void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view f
         WritePendingSitemap(search, folder);
     }
     searchesOnWalk.pop_back();
+}
+
+// A file met by the walk, as ConsiderFile, with what its folder's files share worked out once:
+// this is the path almost every entry takes.
+void SitemapGenerator::WriteFileEntryIn(const platform::FileFind& search, std::string_view folder,
+                                        const WalkedFolder& walkedFolder) {
+    const std::string& path = search.GetFilePath();
+    const std::string_view relative = std::string_view(path).substr(walkedFolder.relativeStart);
+    if (walkedFolder.allFilesExcluded || fileExclusionSet.OccursIn(relative.substr(walkedFolder.nameTestStart))) {
+        if (decisionObserver) {
+            ReportExcludedFile(path);
+        }
+        return;
+    }
+    if (selection.DecidesFiles()) {
+        SelectFileIn(path, search.GetFileName(), folder, search.FolderFd());
+        return;
+    }
+    WriteEntry(path, walkedFolder.entryStart, search.GetFileName());
+    if (decisionObserver) {
+        Report(Decision::Listed(), path);
+    }
+    if (entryObserver) {
+        entryObserver(entryCount, folder);
+    }
+}
+
+// A file pattern that occurs in the folder's own part of the path excludes every file in it;
+// else a pattern can only begin in the last bytes of that part, so no file's test starts before.
+SitemapGenerator::WalkedFolder SitemapGenerator::EnterFolder(std::string_view folderPath) const {
+    const std::string_view relative = RelativePath(folderPath);
+    const std::size_t reach = fileExclusionSet.LongestText();
+    WalkedFolder walked;
+    walked.allFilesExcluded = fileExclusionSet.OccursIn(relative);
+    walked.nameTestStart = relative.size() - std::min(relative.size(), reach > 0 ? reach - 1 : 0);
+    walked.relativeStart = folderPath.size() - relative.size();
+    if (!decideOnly) {
+        walked.entryStart = fixedEntryStart;
+        if constexpr (kSeparator != '/') {
+            std::string slashed(relative);
+            std::replace(slashed.begin(), slashed.end(), kSeparator, '/');
+            AppendIriPathAsXml(walked.entryStart, slashed);
+        } else {
+            AppendIriPathAsXml(walked.entryStart, relative);
+        }
+    }
+    return walked;
 }
 
 // In a sorted run the new sitemap takes the place of its own name, not of its temporary file's,

@@ -166,7 +166,18 @@ private:
         }
     };
 
+    // What every file of one folder shares, worked out when the walk enters it.
+    struct WalkedFolder {
+        bool allFilesExcluded = false;  // a file pattern occurs in the folder's own part of the path
+        std::size_t nameTestStart = 0;  // where in a file's relative path a pattern can still begin
+        std::size_t relativeStart = 0;  // where the part of a file's path below the local folder begins
+        std::string entryStart;         // an entry's text up to the file's name (address and folder escaped)
+    };
+
     void PrepareRun();
+    WalkedFolder EnterFolder(std::string_view folderPath) const;
+    void WriteFileEntryIn(const platform::FileFind& search, std::string_view folder, const WalkedFolder& walkedFolder);
+    void WriteEntry(std::string_view path, std::string_view entryStart, std::string_view name);
     void PreparePatternSets();
     int Fail(RunFailure why, int errorNumber);
     void WalkSearch(platform::FileFind& search, std::string_view folder, bool belowLink);
@@ -178,7 +189,7 @@ private:
     int BeginOutputs();
     void FinishOutputs();
     void WriteEntryText(std::string_view text);
-    void AppendEntryLastmod(std::string& out, std::string_view path);
+    std::string_view EntryLastmodLine(std::string_view path);
     bool IsLaterOutputFile(const platform::FileFind& search) const;
     void WriteEntryIn(std::string_view path, std::string_view folder);
     void WriteEntryIn(std::string_view path, std::string_view folder, const Decision& decision);
@@ -197,7 +208,6 @@ private:
     int DecideOnlyRun(platform::FileFind& rootSearch);
     void WriteRootEntry();
     void WritePendingSitemap(const platform::FileFind& search, std::string_view folder);
-    void AppendRelativeLocation(std::string_view relative);
     void StartReadAhead();
     bool OpenSubfolder(platform::FileFind& subfolderSearch, const platform::FileFind& search);
     const std::string& FileTimeLastmodLine(std::int64_t seconds);
@@ -233,7 +243,7 @@ private:
     int failureErrorNumber = 0;
     std::size_t unreadableFolders = 0;
     std::size_t unreachablePaths = 0;
-    std::string entryText;                                  // reused for every entry
+    std::string entryText;  // reused for every entry: its bytes, and room to spare beyond them
     mutable std::string pathScratch;                        // reused by the exclusion tests
     std::vector<const platform::FileFind*> searchesOnWalk;  // to leave links back to them alone
     // Folders entered through a link, or below one: the only ones the walk can meet twice.
@@ -246,7 +256,9 @@ private:
     std::size_t entryCount = 0;
     std::string fileTimePath;        // reused: the entry's path as the file system wants it
     std::string fixedLastmodLine;    // the escaped lastmod line of every entry, unless file times are used
-    std::string fixedTailLines;      // the escaped changefreq and priority lines of every entry
+    std::string fixedEntryTail;      // the escaped changefreq and priority lines and the entry's end
+    std::string fixedEntryStart;     // an entry up to its location's path
+    std::string fixedEntryEnd;       // an entry from its location's end on, unless file times are used
     std::string fixedLocationStart;  // the loc line up to the path: indent, tag and escaped address
 
     const platform::FileFind* walkedEntry = nullptr;  // the search the entry being written comes from
@@ -254,7 +266,7 @@ private:
     bool hasLastFileTime = false;
     std::string lastFileTimeLine;
     std::string escapedFolderPath;               // the folder part of the last location, as it is
-    std::string escapedFolderText;               // the same, escaped
+    std::string escapedEntryStart;               // an entry's text up to the name, for that folder part
     std::unique_ptr<FolderReadAhead> readAhead;  // during a run with more than one thread
 };
 

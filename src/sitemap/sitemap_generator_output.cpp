@@ -81,7 +81,8 @@ void SitemapGenerator::WriteEntryText(std::string_view text) {
     }
 }
 
-void SitemapGenerator::AppendEntryLastmod(std::string& out, std::string_view path) {
+// The lastmod line of the entry of `path`, from its file; empty when the file cannot be looked at.
+std::string_view SitemapGenerator::EntryLastmodLine(std::string_view path) {
     fileTimePath.assign(path);
     struct stat status {};
     // A walked entry is looked at relative to its open folder, so the system need not walk the
@@ -90,7 +91,7 @@ void SitemapGenerator::AppendEntryLastmod(std::string& out, std::string_view pat
     const bool known = walked ? ::fstatat(walkedEntry->Descriptor(), walkedEntry->GetFileName().data(), &status, 0) == 0
                               : !fileTimePath.empty() && ::stat(fileTimePath.c_str(), &status) == 0;
     if (!known) {
-        return;  // no time to tell: no lastmod
+        return {};  // no time to tell: no lastmod
     }
     std::int64_t seconds = static_cast<std::int64_t>(status.st_mtime);
     // Folders keep their own time: only a file has content to compare. A folder listed for its
@@ -107,7 +108,7 @@ void SitemapGenerator::AppendEntryLastmod(std::string& out, std::string_view pat
             writeFailed = true;  // ends the run: a sitemap with dates that cannot be kept is not written
         }
     }
-    out.append(FileTimeLastmodLine(seconds));
+    return FileTimeLastmodLine(seconds);
 }
 
 bool SitemapGenerator::IsLaterOutputFile(const platform::FileFind& search) const {

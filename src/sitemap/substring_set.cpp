@@ -1,6 +1,7 @@
 // The prepared exclusion patterns: one scan of a path finds whether any of them occurs in it.
 #include "sitemap/substring_set.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace sitemap {
@@ -16,6 +17,7 @@ std::size_t PairIndex(unsigned char first, unsigned char second) {
 void SubstringSet::Assign(const std::vector<std::string>& texts) {
     m_matchesAll = false;
     m_empty = texts.empty();
+    m_longest = 0;
     m_commonFirst = -1;
     m_isFirst.fill(false);
     m_isWhole.fill(false);
@@ -25,6 +27,7 @@ void SubstringSet::Assign(const std::vector<std::string>& texts) {
     }
     bool firstSeen = false;
     for (const std::string& text : texts) {
+        m_longest = std::max(m_longest, text.size());
         if (text.empty()) {
             m_matchesAll = true;
             continue;

@@ -20,11 +20,15 @@ public:
     // True when some text occurs in `path` (the same as any path.find(text) != npos).
     bool OccursIn(std::string_view path) const;
 
+    // The length of the longest text (0 when there is none).
+    std::size_t LongestText() const { return m_longest; }
+
 private:
     bool MatchesAt(std::string_view path, std::size_t at) const;
 
     bool m_matchesAll = false;
     bool m_empty = true;
+    std::size_t m_longest = 0;
     int m_commonFirst = -1;                               // the first byte of every text, or -1
     std::array<bool, 256> m_isFirst{};                    // some text starts with the byte
     std::array<bool, 256> m_isWhole{};                    // some text is the byte alone

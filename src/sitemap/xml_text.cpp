@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "platform/text.h"
 
@@ -108,47 +109,95 @@ void AppendXmlText(std::string& out, std::string_view text) {
 
 namespace {
 
-// kAsXml: also escapes "&" and "'", the only characters kept in an IRI path that XML reserves.
+// What one byte below 0x80 becomes in an IRI path: itself, or its replacement ("%20", "&amp;").
+// A row of 8 bytes, so that any of them is copied with one fixed-size move.
+struct AsciiReplacement {
+    char text[7];
+    unsigned char length;
+};
+static_assert(sizeof(AsciiReplacement) == kIriPathRoomPerByte);
+
 template <bool kAsXml>
-void AppendIriPathTo(std::string& out, std::string_view path) {
+constexpr std::array<AsciiReplacement, 128> MakeIriPathReplacements() {
+    constexpr char kHexDigits[] = "0123456789ABCDEF";
+    std::array<AsciiReplacement, 128> table{};
+    for (unsigned char byte = 0; byte < 0x80; ++byte) {
+        AsciiReplacement& replacement = table[byte];
+        if (kAsXml && (byte == '&' || byte == '\'')) {
+            const std::string_view entity = byte == '&' ? "&amp;" : "&apos;";
+            for (std::size_t i = 0; i < entity.size(); ++i) {
+                replacement.text[i] = entity[i];
+            }
+            replacement.length = static_cast<unsigned char>(entity.size());
+        } else if (kIsIriPathAscii[byte]) {
+            replacement.text[0] = static_cast<char>(byte);
+            replacement.length = 1;
+        } else {
+            replacement.text[0] = '%';
+            replacement.text[1] = kHexDigits[byte >> 4];
+            replacement.text[2] = kHexDigits[byte & 0x0F];
+            replacement.length = 3;
+        }
+    }
+    return table;
+}
+
+template <bool kAsXml>
+constexpr auto kIriPathReplacements = MakeIriPathReplacements<kAsXml>();
+
+// Two-byte UTF-8 (U+0080 to U+07FF, most accented letters) is checked here without decoding: an
+// IRI path holds it from U+00A0 on.
+bool IsTwoByteIriCharacter(unsigned char lead, unsigned char second) {
+    return lead >= 0xC2 && lead <= 0xDF && (second & 0xC0) == 0x80 && (lead > 0xC2 || second >= 0xA0);
+}
+
+// kAsXml: also escapes "&" and "'", the only characters kept in an IRI path that XML reserves.
+// `to` has room for kIriPathRoomPerByte bytes per byte of the path: each ASCII byte's
+// replacement is copied as its whole table row of 8 bytes, and only its length counts.
+template <bool kAsXml>
+char* WriteIriPathTo(char* to, std::string_view path) {
+    static constexpr char kHexDigits[] = "0123456789ABCDEF";
+    const auto& replacements = kIriPathReplacements<kAsXml>;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(path.data());
     std::size_t position = 0;
     while (position < path.size()) {
-        // Copy the longest stretch that needs no change in one go.
-        std::size_t plainEnd = position;
-        while (plainEnd < path.size()) {
-            const auto byte = static_cast<unsigned char>(path[plainEnd]);
-            if (byte < 0x80) {
-                if (!kIsIriPathAscii[byte] || (kAsXml && (byte == '&' || byte == '\''))) {
-                    break;
-                }
-                ++plainEnd;
-                continue;
-            }
-            const std::size_t length = platform::Utf8SequenceLength(path, plainEnd);
-            if (length == 0 || !IsIriCharacter(DecodeUtf8(path.substr(plainEnd, length)))) {
-                break;
-            }
-            plainEnd += length;
-        }
-        out.append(path.substr(position, plainEnd - position));
-        position = plainEnd;
-        if (position == path.size()) {
-            break;
-        }
-
-        const auto byte = static_cast<unsigned char>(path[position]);
-        if (kAsXml && (byte == '&' || byte == '\'')) {
-            out.append(byte == '&' ? "&amp;" : "&apos;");
+        const unsigned char byte = bytes[position];
+        if (byte < 0x80) {
+            const AsciiReplacement& replacement = replacements[byte];
+            std::memcpy(to, &replacement, sizeof replacement);
+            to += replacement.length;
             ++position;
             continue;
         }
-        // A character that may not stand in the path goes out as %XX of each of its bytes.
-        const std::size_t length = byte < 0x80 ? 1 : platform::Utf8SequenceLength(path, position);
-        for (std::size_t i = 0; i < std::max<std::size_t>(length, 1); ++i) {
-            AppendPercentEncoded(out, static_cast<unsigned char>(path[position + i]));
+        if (position + 1 < path.size() && IsTwoByteIriCharacter(byte, bytes[position + 1])) {
+            std::memcpy(to, bytes + position, 2);
+            to += 2;
+            position += 2;
+            continue;
         }
-        position += std::max<std::size_t>(length, 1);
+        const std::size_t length = platform::Utf8SequenceLength(path, position);
+        if (length != 0 && IsIriCharacter(DecodeUtf8(path.substr(position, length)))) {
+            std::memcpy(to, bytes + position, length);
+            to += length;
+            position += length;
+            continue;
+        }
+        // A character that may not stand in the path goes out as %XX of each of its bytes.
+        for (const std::size_t end = position + std::max<std::size_t>(length, 1); position < end; ++position) {
+            *to++ = '%';
+            *to++ = kHexDigits[bytes[position] >> 4];
+            *to++ = kHexDigits[bytes[position] & 0x0F];
+        }
     }
+    return to;
+}
+
+template <bool kAsXml>
+void AppendIriPathTo(std::string& out, std::string_view path) {
+    const std::size_t start = out.size();
+    out.resize(start + kIriPathRoomPerByte * path.size());
+    char* const end = WriteIriPathTo<kAsXml>(out.data() + start, path);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 }  // namespace
@@ -159,6 +208,10 @@ void AppendIriPath(std::string& out, std::string_view path) {
 
 void AppendIriPathAsXml(std::string& out, std::string_view path) {
     AppendIriPathTo<true>(out, path);
+}
+
+char* WriteIriPathAsXml(char* to, std::string_view path) {
+    return WriteIriPathTo<true>(to, path);
 }
 
 }  // namespace sitemap

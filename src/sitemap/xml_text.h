@@ -1,6 +1,7 @@
 // Turning texts from the file system and the user into safe XML character data.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,13 @@ void AppendIriPath(std::string& out, std::string_view path);
 // The same as AppendIriPath followed by AppendXmlText on what it appended, in one pass: what
 // the entry writer uses for every location.
 void AppendIriPathAsXml(std::string& out, std::string_view path);
+
+// The room WriteIriPathAsXml needs for each byte of a path: a byte becomes at most 6 ("'" as
+// "&apos;"), and it writes whole rows of 8.
+inline constexpr std::size_t kIriPathRoomPerByte = 8;
+
+// AppendIriPathAsXml into a buffer with room for kIriPathRoomPerByte bytes per byte of `path`;
+// returns the end of what it wrote. The entry writer's form: no string grows on the way.
+char* WriteIriPathAsXml(char* to, std::string_view path);
 
 }  // namespace sitemap
