@@ -32,7 +32,7 @@ int File::Attach(int fd) {
     return 1;
 }
 
-int File::Write(std::string_view text) {
+int File::WriteBeyondBuffer(std::string_view text) {
     if (m_fd < 0 || m_failed) {
         return -1;
     }

@@ -31,7 +31,15 @@ public:
 
     // Writes all bytes of the text (short writes and interruptions are retried).
     // 1 on success, -1 on a write error or when the file is not open.
-    int Write(std::string_view text);
+    int Write(std::string_view text) {
+        // Most texts are small and fit in the buffer: taken here, without a call.
+        if (m_fd >= 0 && !m_failed && m_buffer.size() + text.size() <= kBufferSize && m_buffer.capacity() >= kBufferSize) {
+            m_buffer.append(text);
+            m_bytesWritten += text.size();
+            return 1;
+        }
+        return WriteBeyondBuffer(text);
+    }
 
     // Writes what the buffer holds and closes the file. 1 on success (or when it was not
     // open), -1 when the last bytes could not be written or closing reported an error.
@@ -53,6 +61,7 @@ public:
     std::uint64_t BytesWritten() const { return m_bytesWritten; }
 
 private:
+    int WriteBeyondBuffer(std::string_view text);
     int WriteThrough(std::string_view text);
     int Flush();
 

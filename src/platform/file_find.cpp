@@ -331,11 +331,6 @@ bool FileFind::FindNextFile() {
     return ReadAhead();
 }
 
-bool FileFind::IsDots() const {
-    const std::string_view name = GetFileName();
-    return name == "." || name == "..";
-}
-
 bool FileFind::GetTargetFolderId(FolderId& id) const {
     if (m_hasTargetId) {
         id = m_targetId;

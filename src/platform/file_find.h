@@ -99,7 +99,10 @@ public:
     bool FindNextFile();
 
     // True for the entries "." and "..".
-    bool IsDots() const;
+    bool IsDots() const {
+        const std::string_view name = GetFileName();
+        return !name.empty() && name[0] == '.' && (name.size() == 1 || (name.size() == 2 && name[1] == '.'));
+    }
 
     // True for folders, links to folders included.
     bool IsDirectory() const { return m_currentIsDirectory; }

@@ -132,10 +132,7 @@ int OutputFile::OpenStandardOutput() {
     return 1;
 }
 
-int OutputFile::Write(std::string_view text) {
-    if (m_file.Write(text) == 1) {
-        return 1;
-    }
+int OutputFile::WriteFailed() {
     if (m_errorNumber == 0) {
         m_errorNumber = errno;
     }

@@ -39,7 +39,7 @@ public:
     int OpenStandardOutput();
 
     // 1 when the whole text was taken, -1 on a write error (every later write fails too).
-    int Write(std::string_view text);
+    int Write(std::string_view text) { return m_file.Write(text) == 1 ? 1 : WriteFailed(); }
 
     // Writes out the rest, syncs the temporary file and renames it over the path, keeping the
     // old file's permission bits. 1 when the new file is in place, -1 when it is not (the old
@@ -76,6 +76,7 @@ public:
     bool ReplacesExistingFile() const { return m_replacesExisting; }
 
 private:
+    int WriteFailed();
     // 1 when the file at `path` may be replaced or created, with `old` and `exists` telling what
     // stands there; 0 otherwise, with the reason kept for LastOpenError.
     int CheckReplaceable(const std::string& path, struct stat& old, bool& exists);

@@ -265,19 +265,21 @@ void SitemapGenerator::WriteUrlEntryAt(std::string_view path, std::string_view l
         escapedEntryStart.assign(fixedEntryStart);
         AppendIriPathAsXml(escapedEntryStart, folderPart);
     }
-    WriteEntry(path, escapedEntryStart, locationPath.substr(nameStart));
+    const bool isWalkedEntry = walkedEntry != nullptr && path == walkedEntry->GetFilePath();
+    WriteEntry(path, escapedEntryStart, locationPath.substr(nameStart), isWalkedEntry);
 }
 
 // `entryStart`: the entry's text up to the name, its folder part escaped; `path`: the file whose
-// time is the entry's lastmod.
-void SitemapGenerator::WriteEntry(std::string_view path, std::string_view entryStart, std::string_view name) {
+// time is the entry's lastmod (see EntryLastmodLine).
+void SitemapGenerator::WriteEntry(std::string_view path, std::string_view entryStart, std::string_view name,
+                                  bool isWalkedEntry) {
     if (decideOnly) {
         ++entryCount;
         return;
     }
     // Looked up before the text is made: its line is part of the text's size.
     const bool dated = lastmodFromFileTimes || entryDatesOn;
-    const std::string_view lastmodLine = dated ? EntryLastmodLine(path) : std::string_view();
+    const std::string_view lastmodLine = dated ? EntryLastmodLine(path, isWalkedEntry) : std::string_view();
 
     // Everything but the name is text prepared once per run or folder: copied, not built.
     const std::size_t room =
@@ -586,7 +588,7 @@ void SitemapGenerator::WriteFileEntryIn(const platform::FileFind& search, std::s
         SelectFileIn(path, search.GetFileName(), folder, search.FolderFd());
         return;
     }
-    WriteEntry(path, walkedFolder.entryStart, search.GetFileName());
+    WriteEntry(path, walkedFolder.entryStart, search.GetFileName(), true);
     if (decisionObserver) {
         Report(Decision::Listed(), path);
     }

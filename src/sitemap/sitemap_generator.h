@@ -177,7 +177,7 @@ private:
     void PrepareRun();
     WalkedFolder EnterFolder(std::string_view folderPath) const;
     void WriteFileEntryIn(const platform::FileFind& search, std::string_view folder, const WalkedFolder& walkedFolder);
-    void WriteEntry(std::string_view path, std::string_view entryStart, std::string_view name);
+    void WriteEntry(std::string_view path, std::string_view entryStart, std::string_view name, bool isWalkedEntry);
     void PreparePatternSets();
     int Fail(RunFailure why, int errorNumber);
     void WalkSearch(platform::FileFind& search, std::string_view folder, bool belowLink);
@@ -189,7 +189,7 @@ private:
     int BeginOutputs();
     void FinishOutputs();
     void WriteEntryText(std::string_view text);
-    std::string_view EntryLastmodLine(std::string_view path);
+    std::string_view EntryLastmodLine(std::string_view path, bool isWalkedEntry);
     bool IsLaterOutputFile(const platform::FileFind& search) const;
     void WriteEntryIn(std::string_view path, std::string_view folder);
     void WriteEntryIn(std::string_view path, std::string_view folder, const Decision& decision);

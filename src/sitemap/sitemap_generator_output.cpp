@@ -82,14 +82,18 @@ void SitemapGenerator::WriteEntryText(std::string_view text) {
 }
 
 // The lastmod line of the entry of `path`, from its file; empty when the file cannot be looked at.
-std::string_view SitemapGenerator::EntryLastmodLine(std::string_view path) {
-    fileTimePath.assign(path);
+// `isWalkedEntry`: `path` is the current entry of the folder being walked, which is looked at
+// relative to its open folder, so the system need not walk the whole path again; any other path
+// (the root, the sitemap itself) is looked up as it is.
+std::string_view SitemapGenerator::EntryLastmodLine(std::string_view path, bool isWalkedEntry) {
     struct stat status {};
-    // A walked entry is looked at relative to its open folder, so the system need not walk the
-    // whole path again; any other path (the root, the sitemap itself) is looked up as it is.
-    const bool walked = walkedEntry != nullptr && path == walkedEntry->GetFilePath();
-    const bool known = walked ? ::fstatat(walkedEntry->Descriptor(), walkedEntry->GetFileName().data(), &status, 0) == 0
-                              : !fileTimePath.empty() && ::stat(fileTimePath.c_str(), &status) == 0;
+    bool known = false;
+    if (isWalkedEntry) {
+        known = ::fstatat(walkedEntry->FolderFd(), walkedEntry->GetFileName().data(), &status, 0) == 0;
+    } else {
+        fileTimePath.assign(path);
+        known = !fileTimePath.empty() && ::stat(fileTimePath.c_str(), &status) == 0;
+    }
     if (!known) {
         return {};  // no time to tell: no lastmod
     }
@@ -101,6 +105,7 @@ std::string_view SitemapGenerator::EntryLastmodLine(std::string_view path) {
         if constexpr (platform::kSeparator != '/') {
             std::replace(relative.begin(), relative.end(), platform::kSeparator, '/');
         }
+        fileTimePath.assign(path);
         const std::string& file = fileTimePath;
         const auto open = [&file] { return ::open(file.c_str(), O_RDONLY | O_CLOEXEC); };
         if (contentDates.DateFor(relative, static_cast<std::int64_t>(status.st_size), seconds, open, seconds) == -1) {

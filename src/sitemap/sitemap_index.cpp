@@ -148,15 +148,11 @@ int MakeFileAddress(std::string_view websiteUrl, std::string_view localFolder, s
 SplitPolicy::SplitPolicy(std::size_t headerBytes, std::size_t footerBytes, SplitLimits limits)
     : headerBytes(headerBytes), footerBytes(footerBytes), limits(limits), bytesInFile(headerBytes) {}
 
-int SplitPolicy::Place(std::size_t entryBytes) {
+// The entry does not fit in the current file (Place's test): a new file, when it fits in any.
+int SplitPolicy::PlaceInNextFile(std::size_t entryBytes) {
     const std::uint64_t alone = std::uint64_t{headerBytes} + entryBytes + footerBytes;
     if (limits.maxUrls == 0 || alone > limits.maxBytes) {
         return -1;
-    }
-    if (urlsInFile < limits.maxUrls && bytesInFile + entryBytes + footerBytes <= limits.maxBytes) {
-        ++urlsInFile;
-        bytesInFile += entryBytes;
-        return 1;
     }
     ++fileCount;
     urlsInFile = 1;

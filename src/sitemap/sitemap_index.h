@@ -72,7 +72,14 @@ public:
     //     the entry goes there; it is already counted in the new file;
     // -1  it could not fit even in a file of its own (header + entry + footer > maxBytes, or
     //     maxUrls is 0); nothing is counted.
-    int Place(std::size_t entryBytes);
+    int Place(std::size_t entryBytes) {
+        if (urlsInFile < limits.maxUrls && bytesInFile + entryBytes + footerBytes <= limits.maxBytes) {
+            ++urlsInFile;
+            bytesInFile += entryBytes;
+            return 1;
+        }
+        return PlaceInNextFile(entryBytes);
+    }
 
     // The files begun so far: 1 until the first split. More than 1 means an index is needed.
     std::size_t FileCount() const { return fileCount; }
@@ -82,6 +89,8 @@ public:
     std::uint64_t BytesInFile() const { return bytesInFile; }
 
 private:
+    int PlaceInNextFile(std::size_t entryBytes);
+
     std::size_t headerBytes;
     std::size_t footerBytes;
     SplitLimits limits;

@@ -58,8 +58,7 @@ bool SubstringSet::MatchesAt(std::string_view path, std::size_t at) const {
     if (at + 1 >= path.size()) {
         return false;
     }
-    const std::size_t pair = PairIndex(first, static_cast<unsigned char>(path[at + 1]));
-    if ((m_pairStarts[pair / 64] >> (pair % 64) & 1) == 0) {
+    if (!IsPairStart(first, static_cast<unsigned char>(path[at + 1]))) {
         return false;
     }
     const std::size_t room = path.size() - at;
@@ -86,7 +85,13 @@ bool SubstringSet::OccursIn(std::string_view path) const {
             if (at == nullptr) {
                 return false;
             }
-            if (MatchesAt(path, static_cast<std::size_t>(at - start))) {
+            // Most hits of the first byte end at the next one: only a known pair is looked at further.
+            const auto first = static_cast<unsigned char>(*at);
+            if (m_isWhole[first]) {
+                return true;
+            }
+            if (at + 1 < end && IsPairStart(first, static_cast<unsigned char>(at[1])) &&
+                MatchesAt(path, static_cast<std::size_t>(at - start))) {
                 return true;
             }
         }

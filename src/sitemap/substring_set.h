@@ -25,6 +25,10 @@ public:
 
 private:
     bool MatchesAt(std::string_view path, std::size_t at) const;
+    bool IsPairStart(unsigned char first, unsigned char second) const {
+        const std::size_t pair = static_cast<std::size_t>(first) << 8 | second;
+        return (m_pairStarts[pair / 64] >> (pair % 64) & 1) != 0;
+    }
 
     bool m_matchesAll = false;
     bool m_empty = true;
