@@ -2,6 +2,7 @@
 #include "platform/file.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -28,7 +29,7 @@ int File::Attach(int fd) {
     m_bytesWritten = 0;
     m_bytesInFile = 0;
     m_bytesStartedOnDisk = 0;
-    m_buffer.clear();
+    m_used = 0;
     return 1;
 }
 
@@ -37,22 +38,36 @@ int File::WriteBeyondBuffer(std::string_view text) {
         return -1;
     }
     m_bytesWritten += text.size();
-    if (m_buffer.size() + text.size() > kBufferSize && Flush() != 1) {
+    if (m_used + text.size() > kBufferSize && Flush() != 1) {
         return -1;
     }
     if (text.size() >= kBufferSize) {
         return WriteThrough(text);
     }
-    if (m_buffer.capacity() < kBufferSize) {
-        m_buffer.reserve(kBufferSize);
+    if (m_buffer == nullptr) {
+        m_buffer.reset(new char[kBufferSize]);
     }
-    m_buffer.append(text);
+    std::memcpy(m_buffer.get() + m_used, text.data(), text.size());
+    m_used += text.size();
     return 1;
 }
 
+char* File::ReserveAfterFlush(std::size_t size) {
+    if (m_fd < 0 || m_failed || size >= kBufferSize) {
+        return nullptr;
+    }
+    if (m_used + size > kBufferSize && Flush() != 1) {
+        return nullptr;
+    }
+    if (m_buffer == nullptr) {
+        m_buffer.reset(new char[kBufferSize]);
+    }
+    return m_buffer.get() + m_used;
+}
+
 int File::Flush() {
-    const int result = WriteThrough(m_buffer);
-    m_buffer.clear();
+    const int result = WriteThrough(std::string_view(m_buffer.get(), m_used));
+    m_used = 0;
 #ifdef __linux__
     // Start putting what is written on disk while the run goes on, so that the final sync
     // has little left to wait for. Only a hint: its result does not matter.
@@ -99,8 +114,8 @@ int File::Close() {
     const int flushed = m_failed ? -1 : Flush();
     const int fd = m_fd;
     m_fd = -1;
-    m_buffer.clear();
-    m_buffer.shrink_to_fit();  // a run may keep many closed files until it renames them
+    m_buffer.reset();  // a run may keep many closed files until it renames them
+    m_used = 0;
     // POSIX leaves the descriptor closed even when close reports EINTR, so never retry.
     const int closed = ::close(fd) == 0 ? 1 : -1;
     return flushed == 1 && closed == 1 ? 1 : -1;

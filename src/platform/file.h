@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -33,12 +35,27 @@ public:
     // 1 on success, -1 on a write error or when the file is not open.
     int Write(std::string_view text) {
         // Most texts are small and fit in the buffer: taken here, without a call.
-        if (m_fd >= 0 && !m_failed && m_buffer.size() + text.size() <= kBufferSize && m_buffer.capacity() >= kBufferSize) {
-            m_buffer.append(text);
+        if (m_fd >= 0 && !m_failed && m_buffer != nullptr && text.size() <= kBufferSize - m_used) {
+            std::memcpy(m_buffer.get() + m_used, text.data(), text.size());
+            m_used += text.size();
             m_bytesWritten += text.size();
             return 1;
         }
         return WriteBeyondBuffer(text);
+    }
+
+    // Room for up to `size` bytes (less than kBufferSize) at the end of the buffer, for a text
+    // made in place; Append then takes the bytes written there. Null when the file failed or is
+    // not open (or the buffer could not be written out to make room).
+    char* Reserve(std::size_t size) {
+        if (m_fd >= 0 && !m_failed && m_buffer != nullptr && size <= kBufferSize - m_used) {
+            return m_buffer.get() + m_used;
+        }
+        return ReserveAfterFlush(size);
+    }
+    void Append(std::size_t size) {
+        m_used += size;
+        m_bytesWritten += size;
     }
 
     // Writes what the buffer holds and closes the file. 1 on success (or when it was not
@@ -62,6 +79,7 @@ public:
 
 private:
     int WriteBeyondBuffer(std::string_view text);
+    char* ReserveAfterFlush(std::size_t size);
     int WriteThrough(std::string_view text);
     int Flush();
 
@@ -72,7 +90,8 @@ private:
     bool m_writeBehind = false;
     std::uint64_t m_bytesInFile = 0;         // what has reached the system
     std::uint64_t m_bytesStartedOnDisk = 0;  // what it was asked to write to disk
-    std::string m_buffer;
+    std::unique_ptr<char[]> m_buffer;  // kBufferSize bytes once written to
+    std::size_t m_used = 0;
 };
 
 }  // namespace platform

@@ -28,8 +28,11 @@ std::string CurrentFolder() {
     return buffer.data();
 }
 
-// Big enough for a few hundred names per system call; a folder that fits is read with two calls.
-constexpr std::size_t kRecordBufferSize = 32 * 1024;
+constexpr std::size_t kRecordBufferSize = RecordBuffer::kUsualSize;  // a folder that fits is read with two calls
+
+// The spare buffers of the usual size, per thread: as many as a deep walk frees and takes again.
+constexpr std::size_t kMostSpareBuffers = 16;
+thread_local std::vector<std::unique_ptr<char[]>> t_spareBuffers;
 
 long ReadRecords(int fd, char* buffer, std::size_t size) {
     return ::syscall(SYS_getdents64, fd, buffer, size);
@@ -40,6 +43,43 @@ int OpenFolderIn(int parentFd, const char* name) {
 }
 
 }  // namespace
+
+RecordBuffer& RecordBuffer::operator=(RecordBuffer&& other) noexcept {
+    if (this != &other) {
+        Free();
+        m_data = std::move(other.m_data);
+        m_capacity = std::exchange(other.m_capacity, 0);
+    }
+    return *this;
+}
+
+void RecordBuffer::Allocate(std::size_t size) {
+    Free();
+    if (size == kUsualSize && !t_spareBuffers.empty()) {
+        m_data = std::move(t_spareBuffers.back());
+        t_spareBuffers.pop_back();
+    } else {
+        m_data.reset(new char[size]);
+    }
+    m_capacity = size;
+}
+
+void RecordBuffer::Grow(std::size_t kept) {
+    RecordBuffer larger;
+    larger.Allocate(std::max(m_capacity * 2, kUsualSize));
+    if (kept > 0) {
+        std::memcpy(larger.get(), get(), kept);
+    }
+    *this = std::move(larger);
+}
+
+void RecordBuffer::Free() {
+    if (m_data != nullptr && m_capacity == kUsualSize && t_spareBuffers.size() < kMostSpareBuffers) {
+        t_spareBuffers.push_back(std::move(m_data));
+    }
+    m_data.reset();
+    m_capacity = 0;
+}
 
 FolderListing& FolderListing::operator=(FolderListing&& other) noexcept {
     if (this != &other) {
@@ -66,24 +106,18 @@ bool FolderListing::Read(int parentFd, const char* name) {
         m_errorNumber = errno;
         return false;
     }
-    // Read into a scratch buffer of this thread and keep only what the folder holds.
-    thread_local std::vector<char> scratch;
-    if (scratch.size() < kRecordBufferSize) {
-        scratch.resize(kRecordBufferSize);
-    }
+    m_records.Allocate(kRecordBufferSize);
     std::size_t filled = 0;
     for (;;) {
-        if (scratch.size() - filled < kRecordBufferSize / 2) {
-            scratch.resize(scratch.size() * 2);
+        if (m_records.Capacity() - filled < kRecordBufferSize / 2) {
+            m_records.Grow(filled);
         }
-        const long got = ReadRecords(m_fd, scratch.data() + filled, scratch.size() - filled);
+        const long got = ReadRecords(m_fd, m_records.get() + filled, m_records.Capacity() - filled);
         if (got <= 0) {
             break;
         }
         filled += static_cast<std::size_t>(got);
     }
-    m_records.reset(new char[filled > 0 ? filled : 1]);
-    std::memcpy(m_records.get(), scratch.data(), filled);
     m_size = filled;
     return true;
 }
@@ -156,7 +190,6 @@ bool FileFind::FindSubfolder(const FileFind& parent, FolderListing&& listing) {
     m_matchesAll = true;
     m_folderPrefix.assign(parent.GetFilePath()).push_back('/');
     m_records = std::move(listing.m_records);
-    m_capacity = listing.m_size;
     m_filled = listing.m_size;
     m_atEnd = true;
     m_whole = true;
@@ -211,11 +244,10 @@ bool FileFind::Refill() {
     if (m_atEnd) {
         return false;
     }
-    if (m_records == nullptr || m_capacity < kRecordBufferSize) {  // none yet, or a listing's
-        m_records.reset(new char[kRecordBufferSize]);
-        m_capacity = kRecordBufferSize;
+    if (m_records.Capacity() < kRecordBufferSize) {  // none yet, or a listing's
+        m_records.Allocate(kRecordBufferSize);
     }
-    const long got = ReadRecords(m_fd, m_records.get(), m_capacity);
+    const long got = ReadRecords(m_fd, m_records.get(), m_records.Capacity());
     if (got <= 0) {
         m_atEnd = true;
         m_filled = 0;
@@ -234,19 +266,16 @@ void FileFind::ReadWholeFolder() {
     // Keeps the records from the next entry on at the start; those already reported are done.
     const std::size_t keepFrom = m_hasNext ? m_nextPosition : m_position;
     std::size_t kept = m_filled - keepFrom;
-    std::size_t capacity = std::max(kRecordBufferSize, kept * 2);
-    std::unique_ptr<char[]> whole(new char[capacity]);
+    RecordBuffer whole;
+    whole.Allocate(std::max(kRecordBufferSize, kept * 2));
     if (kept > 0) {
         std::memcpy(whole.get(), m_records.get() + keepFrom, kept);
     }
     while (!m_atEnd) {
-        if (capacity - kept < kRecordBufferSize / 2) {
-            std::unique_ptr<char[]> larger(new char[capacity * 2]);
-            std::memcpy(larger.get(), whole.get(), kept);
-            whole = std::move(larger);
-            capacity *= 2;
+        if (whole.Capacity() - kept < kRecordBufferSize / 2) {
+            whole.Grow(kept);
         }
-        const long got = ReadRecords(m_fd, whole.get() + kept, capacity - kept);
+        const long got = ReadRecords(m_fd, whole.get() + kept, whole.Capacity() - kept);
         if (got <= 0) {
             m_atEnd = true;
             break;
@@ -259,7 +288,6 @@ void FileFind::ReadWholeFolder() {
     }
     m_position -= keepFrom;
     m_records = std::move(whole);
-    m_capacity = capacity;
     m_filled = kept;
     m_whole = true;
 }

@@ -23,6 +23,35 @@ struct FolderId {
     bool operator==(const FolderId&) const = default;
 };
 
+// A buffer of getdents64 records. Buffers of the usual size are kept for reuse when freed (a few
+// per thread, the last one freed taken first): a walk enters and leaves folders by the thousand,
+// and the allocator would otherwise hand such blocks back to the system, which then faults them
+// in again, cleared, for the next folder.
+class RecordBuffer {
+public:
+    static constexpr std::size_t kUsualSize = 32 * 1024;  // a few hundred names per system call
+
+    RecordBuffer() = default;
+    RecordBuffer(RecordBuffer&& other) noexcept { *this = std::move(other); }
+    RecordBuffer& operator=(RecordBuffer&& other) noexcept;
+    ~RecordBuffer() { Free(); }
+
+    // Replaces the buffer with one of `size` bytes; what it held is gone.
+    void Allocate(std::size_t size);
+    // A buffer of twice the size, holding the first `kept` bytes of this one.
+    void Grow(std::size_t kept);
+
+    char* get() const { return m_data.get(); }
+    std::size_t Capacity() const { return m_capacity; }
+    bool Empty() const { return m_data == nullptr; }
+
+private:
+    void Free();
+
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_capacity = 0;
+};
+
 // The whole content of one folder as the system lists it (its getdents64 records), read ahead of
 // the walk by another thread, together with the folder kept open for looking at its entries.
 class FolderListing {
@@ -51,7 +80,7 @@ private:
     friend class FileFind;
     int m_fd = -1;
     int m_errorNumber = 0;
-    std::unique_ptr<char[]> m_records;
+    RecordBuffer m_records;
     std::size_t m_size = 0;
 };
 
@@ -156,8 +185,7 @@ private:
 
     int m_fd = -1;
     // getdents64 records: a buffer refilled as the search goes, or the whole folder.
-    std::unique_ptr<char[]> m_records;
-    std::size_t m_capacity = 0;
+    RecordBuffer m_records;
     std::size_t m_filled = 0;
     std::size_t m_position = 0;  // the next record to look at
     bool m_atEnd = false;        // the system has nothing more to list

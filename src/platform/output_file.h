@@ -41,6 +41,11 @@ public:
     // 1 when the whole text was taken, -1 on a write error (every later write fails too).
     int Write(std::string_view text) { return m_file.Write(text) == 1 ? 1 : WriteFailed(); }
 
+    // A text made in place, as File::Reserve and File::Append: null when no room can be had (the
+    // file failed; Write then tells why).
+    char* Reserve(std::size_t size) { return m_file.Reserve(size); }
+    void Append(std::size_t size) { m_file.Append(size); }
+
     // Writes out the rest, syncs the temporary file and renames it over the path, keeping the
     // old file's permission bits. 1 when the new file is in place, -1 when it is not (the old
     // file is then as it was and the temporary file is gone).

@@ -103,6 +103,25 @@ int SitemapFileSet::WriteEntry(std::string_view text) {
     return Write(text);
 }
 
+int SitemapFileSet::CommitEntry(std::size_t size) {
+    Part& part = files.back();
+    const int place = toStandardOutput ? 1 : policy->Place(size);
+    if (place == 1) {
+        part.file->Append(size);
+        bytesWritten += size;
+        return 1;
+    }
+    if (place == -1) {
+        return Failed(EFBIG);
+    }
+    // The current file is full: the entry, made where its footer goes, starts the next one.
+    const std::string entry(part.file->Reserve(size), size);
+    if (StartNextFile() != 1) {
+        return -1;
+    }
+    return Write(entry);
+}
+
 int SitemapFileSet::FinishPart(Part& part) {
     if (part.gzip && part.gzip->Close() != 1) {
         return Failed(part.file->LastErrorNumber());

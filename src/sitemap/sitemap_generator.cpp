@@ -281,13 +281,16 @@ void SitemapGenerator::WriteEntry(std::string_view path, std::string_view entryS
     const bool dated = lastmodFromFileTimes || entryDatesOn;
     const std::string_view lastmodLine = dated ? EntryLastmodLine(path, isWalkedEntry) : std::string_view();
 
-    // Everything but the name is text prepared once per run or folder: copied, not built.
+    // Everything but the name is text prepared once per run or folder: copied, not built. The
+    // entry is made where the output file takes it, unless that file compresses what it takes.
     const std::size_t room =
         entryStart.size() + kIriPathRoomPerByte * name.size() + kLocationEnd.size() + lastmodLine.size() + fixedEntryEnd.size();
-    if (entryText.size() < room) {
+    char* const inPlace = writeFailed ? nullptr : outputFile.EntrySpace(room);
+    if (inPlace == nullptr && entryText.size() < room) {
         entryText.resize(room * 2);
     }
-    char* to = Put(entryText.data(), entryStart);
+    char* const start = inPlace != nullptr ? inPlace : entryText.data();
+    char* to = Put(start, entryStart);
     to = WriteIriPathAsXml(to, name);
     if (dated) {
         to = Put(to, kLocationEnd);
@@ -296,7 +299,12 @@ void SitemapGenerator::WriteEntry(std::string_view path, std::string_view entryS
     } else {
         to = Put(to, fixedEntryEnd);
     }
-    WriteEntryText(std::string_view(entryText.data(), static_cast<std::size_t>(to - entryText.data())));
+    const auto length = static_cast<std::size_t>(to - start);
+    if (inPlace == nullptr) {
+        WriteEntryText(std::string_view(start, length));
+    } else if (outputFile.CommitEntry(length) != 1) {
+        writeFailed = true;
+    }
     ++entryCount;
 }
 

@@ -223,7 +223,38 @@ TEST(File, WritesWholeTextsAndReportsFailures) {
     EXPECT_EQ(file.Write(big), 1);
     EXPECT_EQ(file.Close(), 1);
     EXPECT_EQ(testing_support::ReadWholeFile(temp / "out.txt"), big);
+}
 
+// Texts made in place (Reserve, then Append of what was used) and texts written whole land in
+// the order given, across the buffer's refills; a failed file has no room to give.
+TEST(File, TextsMadeInPlaceKeepTheirOrderAcrossRefills) {
+    TempFolder temp;
+    platform::File file;
+    EXPECT_EQ(file.Reserve(10), nullptr);
+    ASSERT_EQ(file.Open(temp / "out.txt"), 1);
+    std::string expected;
+    for (int i = 0; expected.size() < 3 * platform::File::kBufferSize; ++i) {
+        const std::string text = "entry " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), '.') + "\n";
+        if (i % 3 == 0) {
+            ASSERT_EQ(file.Write(text), 1);
+        } else {
+            char* room = file.Reserve(text.size() + 50);  // more room than the text takes
+            ASSERT_NE(room, nullptr);
+            text.copy(room, text.size());
+            file.Append(text.size());
+        }
+        expected += text;
+    }
+    EXPECT_EQ(file.BytesWritten(), expected.size());
+    EXPECT_EQ(file.Close(), 1);
+    EXPECT_EQ(testing_support::ReadWholeFile(temp / "out.txt"), expected);
+
+    if (std::filesystem::exists("/dev/full")) {
+        ASSERT_EQ(file.Open("/dev/full"), 1);
+        EXPECT_EQ(file.Write(std::string(platform::File::kBufferSize, 'x')), -1);
+        EXPECT_EQ(file.Reserve(10), nullptr);
+        EXPECT_EQ(file.Close(), -1);
+    }
 }
 
 TEST(File, AWriteErrorIsReportedAndEndsAllWriting) {
