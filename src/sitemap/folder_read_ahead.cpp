@@ -8,7 +8,7 @@
 
 namespace sitemap {
 
-FolderReadAhead::FolderReadAhead(unsigned readers) {
+FolderReadAhead::FolderReadAhead(unsigned readers, SkipsFolder skipsFolder) : m_skipsFolder(std::move(skipsFolder)) {
     try {
         for (unsigned i = 0; i < readers; ++i) {
             m_readers.emplace_back([this] { Read(); });
@@ -42,15 +42,18 @@ unsigned FolderReadAhead::ThreadsForJobs(int jobs) {
 }
 
 template <typename Listing>
-void FolderReadAhead::AddSubfolders(Node& node, const Listing& listing) {
+void FolderReadAhead::AddSubfolders(Node& node, const Listing& listing) const {
+    const auto read = [this](const char* name) { return !m_skipsFolder || !m_skipsFolder(name); };
     std::size_t count = 0;
-    listing.ForEachSubfolder([&](std::size_t, const char*) { ++count; });
+    listing.ForEachSubfolder([&](std::size_t, const char* name) { count += read(name) ? 1 : 0; });
     node.subfolders.resize(count);
     std::size_t index = 0;
     listing.ForEachSubfolder([&](std::size_t position, const char* name) {
-        node.subfolders[index].position = position;
-        node.subfolders[index].name = name;
-        ++index;
+        if (read(name)) {
+            node.subfolders[index].position = position;
+            node.subfolders[index].name = name;
+            ++index;
+        }
     });
     node.subfoldersKnown = true;
 }

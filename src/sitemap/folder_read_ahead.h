@@ -3,6 +3,8 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
+#include <string_view>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -27,9 +29,13 @@ public:
     static constexpr std::size_t kMaxHeldBytes = 8 * 1024 * 1024;
     static constexpr std::size_t kLeftToTheWalk = 1;
 
+    // True for a subfolder name that the walk never enters, whatever folder holds it: it is not
+    // read ahead. Asked on the readers' threads.
+    using SkipsFolder = std::function<bool(std::string_view name)>;
+
     // Starts `readers` threads (none when 0, or when the system refuses them: the walk then
     // reads every folder itself).
-    explicit FolderReadAhead(unsigned readers);
+    explicit FolderReadAhead(unsigned readers, SkipsFolder skipsFolder = {});
     FolderReadAhead(const FolderReadAhead&) = delete;
     FolderReadAhead& operator=(const FolderReadAhead&) = delete;
     ~FolderReadAhead();
@@ -107,7 +113,7 @@ private:
     static bool Holds(const std::vector<Node>& nodes, const Node* node);
     void WakeReadersIfRoom();
     template <typename Listing>
-    static void AddSubfolders(Node& node, const Listing& listing);
+    void AddSubfolders(Node& node, const Listing& listing) const;
 
     std::mutex m_mutex;
     std::condition_variable m_workOrStop;  // idle readers wait here
@@ -125,6 +131,7 @@ private:
     };
     std::vector<Buried> m_buried;
     bool m_stopping = false;
+    SkipsFolder m_skipsFolder;
     std::vector<std::thread> m_readers;
 };
 

@@ -36,9 +36,11 @@ protected:
             deep += "/l" + std::to_string(level);
             site.AddFile(deep + "/f.html");
         }
-        for (int i = 0; i < 40; ++i) {  // left out, but read ahead all the same
+        for (int i = 0; i < 40; ++i) {  // left out by name: not read ahead
             site.AddFile("admin/a" + std::to_string(i) + "/x/secret.html");
+            site.AddFile(".hidden/h" + std::to_string(i) + "/x/dot.html");
         }
+        site.AddFile("wide/d7/sub/left.html");  // left out by a pattern of two names: read ahead all the same
         site.AddFile("café/é #1.html");
         outside.AddFile("linked/l1/a.html");
         outside.AddFile("linked/l2/b.html");
@@ -55,7 +57,8 @@ protected:
         settings.websiteUrl = "http://www.example.org/";
         settings.localFolder = site.Path() + "/";
         settings.sitemapPath = temp / ("sitemap-" + std::to_string(jobs) + ".xml");
-        settings.excludeFolders = "admin";
+        settings.excludeFolders = "admin,wide/d7/sub";
+        settings.selection.skipHidden = skipHidden;
         settings.excludeFiles = "*.php";
         settings.includeFolderNames = 1;
         settings.changefreq = "daily";
@@ -77,11 +80,15 @@ protected:
     TempFolder temp;
     TempFolder site;
     TempFolder outside;
+    bool skipHidden = false;
 };
 
 TEST_F(ReadAheadTest, WritesTheSameBytesAsOneThread) {
     for (const bool fileTimes : {false, true}) {
+        skipHidden = fileTimes;  // both ways of leaving out hidden folders, without doubling the runs
         const std::string alone = Run(1, fileTimes);
+        ASSERT_EQ(alone.find("left.html"), std::string::npos);
+        ASSERT_EQ(alone.find("dot.html") == std::string::npos, skipHidden);
         ASSERT_NE(alone.find("/deep/l0/l1/l2/l3/l4/l5/l6/l7/l8/l9/l10/"), std::string::npos);
         ASSERT_NE(alone.find("wide/d299/page%20299.html"), std::string::npos);
         ASSERT_NE(alone.find("out/linked/l2/b.html"), std::string::npos);
