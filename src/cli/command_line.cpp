@@ -594,7 +594,8 @@ Option of explain:
 
 Options of generate, also with ADDRESS:
   --jobs N                  Threads to use: more than one read folders ahead of the walk (the
-                            sitemap is the same); 0 means one per core. Default: 1.
+                            sitemap is the same); 0 means one per core. Default: 2 where
+                            there are two cores or more, else 1.
 
 Other options:
   -q, --quiet               No progress line and no success message; warnings and errors

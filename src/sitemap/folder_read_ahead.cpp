@@ -35,10 +35,8 @@ unsigned FolderReadAhead::ThreadsForJobs(int jobs) {
     if (jobs > 0) {
         return static_cast<unsigned>(std::min(jobs, kMostThreads));
     }
-    if (jobs < 0) {
-        return 1;
-    }
-    return std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(kMostThreads));
+    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(kMostThreads));
+    return jobs < 0 ? std::min(cores, 2u) : cores;
 }
 
 template <typename Listing>

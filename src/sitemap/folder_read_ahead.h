@@ -54,8 +54,10 @@ public:
     // listing read ahead when there is one; otherwise as FindSubfolder does.
     bool FindSubfolder(platform::FileFind& search, const platform::FileFind& parent);
 
-    // The number of threads a run uses for `jobs` as the user gives it: 0 means one per core, a
-    // negative number one; at most 256. The walk is one of them.
+    // The number of threads a run uses for `jobs` as the user gives it: 0 means one per core; a
+    // negative number (the default) two where the machine has two cores or more, else one: the
+    // walk takes the listings on one thread, and one reader beside it keeps it busy; at most 256.
+    // The walk is one of them.
     static unsigned ThreadsForJobs(int jobs);
 
     // Enter on construction, Leave on destruction; nothing without a read-ahead.

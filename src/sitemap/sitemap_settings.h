@@ -8,8 +8,9 @@
 
 namespace sitemap {
 
-// One thread: see the README's benchmark for why.
-inline constexpr int kDefaultJobs = 1;
+// Chosen by the machine: two threads where there are two cores or more, else one (see
+// FolderReadAhead::ThreadsForJobs, and the README's benchmark for why).
+inline constexpr int kDefaultJobs = -1;
 
 struct SitemapSettings {
     int includeFolderNames = 0;  // 1: accepted folders get an entry of their own
