@@ -216,7 +216,7 @@ int OutputFile::CheckReplaceable(const std::string& path, struct stat& old, bool
     return 1;
 }
 
-int OutputFile::Commit() {
+int OutputFile::Commit(FolderSync folderSync) {
     bool ok = false;
     if (m_finished) {
         ok = SyncFinished() == 1;
@@ -247,8 +247,14 @@ int OutputFile::Commit() {
     }
     m_temporaryPath.clear();
     // The rename itself lasts only once the folder is on disk; a failure here loses nothing.
-    SyncFolder(FolderOf(m_path));
+    if (folderSync == FolderSync::kNow) {
+        SyncFolderOf(m_path);
+    }
     return 1;
+}
+
+void OutputFile::SyncFolderOf(const std::string& path) {
+    SyncFolder(FolderOf(path));
 }
 
 void OutputFile::Discard() {

@@ -47,9 +47,15 @@ public:
     void Append(std::size_t size) { m_file.Append(size); }
 
     // Writes out the rest, syncs the temporary file and renames it over the path, keeping the
-    // old file's permission bits. 1 when the new file is in place, -1 when it is not (the old
-    // file is then as it was and the temporary file is gone).
-    int Commit();
+    // old file's permission bits, then syncs the folder so that the rename lasts (unless the
+    // caller, renaming several files, syncs it once after the last: SyncFolderOf). 1 when the new
+    // file is in place, -1 when it is not (the old file is then as it was and the temporary file
+    // is gone).
+    enum class FolderSync { kNow, kByCaller };
+    int Commit(FolderSync folderSync = FolderSync::kNow);
+
+    // Puts on disk the folder that holds `path`, and with it the renames done in it.
+    static void SyncFolderOf(const std::string& path);
 
     // For a set of files that must all be complete before any of them replaces its old file:
     // Finish writes out the rest and closes the temporary file, which stays; SyncFinished then

@@ -262,8 +262,9 @@ int SitemapFileSet::Commit() {
         Discard();
         return -1;
     }
+    // The numbered files' renames are put on disk together, before the index that lists them.
     for (Part& part : files) {
-        if (part.file->Commit() != 1) {
+        if (part.file->Commit(platform::OutputFile::FolderSync::kByCaller) != 1) {
             Failed(part.file->LastErrorNumber());
             index.Discard();
             Discard();
@@ -271,6 +272,7 @@ int SitemapFileSet::Commit() {
         }
         part.file.reset();
     }
+    platform::OutputFile::SyncFolderOf(outputPath);
     if (index.Commit() != 1) {
         Failed(index.LastErrorNumber());
         Discard();

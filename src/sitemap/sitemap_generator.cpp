@@ -500,7 +500,7 @@ void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view f
         }
         if (!search.IsDirectory()) {
             // The program's own temporary files are hidden ones: other names skip their tests.
-            if (search.GetFileName().front() != '.') {
+            if (!search.GetFileName().starts_with('.')) {
                 WriteFileEntryIn(search, folder, walkedFolder);
                 continue;
             }
