@@ -384,6 +384,12 @@ bool FileFind::GetModificationTime(std::int64_t& secondsSinceEpoch) const {
     return true;
 }
 
+int FileFind::ReleaseFolder() {
+    const int fd = std::exchange(m_fd, -1);
+    Close();
+    return fd;
+}
+
 void FileFind::Close() {
     if (m_fd >= 0) {
         ::close(m_fd);

@@ -169,6 +169,9 @@ public:
     // Ends the search.
     void Close();
 
+    // Ends the search without closing the folder, which the caller then owns; -1 when none is open.
+    int ReleaseFolder();
+
     // On: the searches started from now on read the whole folder first and report its entries
     // in byte order of their names, so that two walks of one tree meet the entries in the same
     // order. Off by default: entries come in the order the system lists them.

@@ -1,6 +1,8 @@
 // The readers that list folders ahead of the walk, and the hand-over of their listings.
 #include "sitemap/folder_read_ahead.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 #include <system_error>
@@ -26,6 +28,9 @@ FolderReadAhead::~FolderReadAhead() {
     m_workOrStop.notify_all();
     for (std::thread& reader : m_readers) {
         reader.join();
+    }
+    for (const int descriptor : m_toClose) {
+        ::close(descriptor);
     }
 }
 
@@ -84,10 +89,22 @@ void FolderReadAhead::Enter(platform::FileFind& folder) {
     }
 }
 
-void FolderReadAhead::Leave(const platform::FileFind& folder) {
+void FolderReadAhead::Leave(platform::FileFind& folder) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_entered.empty() || m_entered.back().search != &folder) {
         return;
+    }
+    // Closing a folder takes the system about as long as a small part of reading one: a reader,
+    // rather than the walk, does it, unless so many wait that they would crowd the process's
+    // descriptors (the search closes the folder itself then).
+    if (!m_readers.empty() && m_toClose.size() < kMaxHeldListings) {
+        const int descriptor = folder.ReleaseFolder();
+        if (descriptor >= 0) {
+            m_toClose.push_back(descriptor);
+        }
+        if (m_idleReaders > 0) {
+            m_workOrStop.notify_one();
+        }
     }
     Entered left = std::move(m_entered.back());
     m_entered.pop_back();  // no reader starts below it any more
@@ -255,7 +272,18 @@ FolderReadAhead::Node* FolderReadAhead::NextToRead(Node*& parent) {
 
 void FolderReadAhead::Read() {
     std::unique_lock<std::mutex> lock(m_mutex);
+    std::vector<int> closing;
     while (!m_stopping) {
+        if (!m_toClose.empty()) {
+            closing.swap(m_toClose);
+            lock.unlock();
+            for (const int descriptor : closing) {
+                ::close(descriptor);
+            }
+            closing.clear();
+            lock.lock();
+            continue;
+        }
         Node* parent = nullptr;
         Node* next = HasRoom() ? NextToRead(parent) : nullptr;
         if (next == nullptr) {

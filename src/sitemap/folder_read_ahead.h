@@ -47,8 +47,8 @@ public:
     void Enter(platform::FileFind& folder);
 
     // The walk is done with `folder` (the one entered last): what was read below it and not
-    // taken is dropped.
-    void Leave(const platform::FileFind& folder);
+    // taken is dropped, and a reader closes the folder, which the search no longer holds.
+    void Leave(platform::FileFind& folder);
 
     // Starts `search` on the current entry of `parent` (the folder entered last), from its
     // listing read ahead when there is one; otherwise as FindSubfolder does.
@@ -132,6 +132,7 @@ private:
         std::vector<Node> subfolders;
     };
     std::vector<Buried> m_buried;
+    std::vector<int> m_toClose;  // folders the walk has left, closed by a reader between reads
     bool m_stopping = false;
     SkipsFolder m_skipsFolder;
     std::vector<std::thread> m_readers;
