@@ -47,7 +47,9 @@ int File::WriteBeyondBuffer(std::string_view text) {
     if (m_buffer == nullptr) {
         m_buffer.reset(new char[kBufferSize]);
     }
-    std::memcpy(m_buffer.get() + m_used, text.data(), text.size());
+    if (!text.empty()) {  // an empty view may hold no pointer at all, which memcpy may not take
+        std::memcpy(m_buffer.get() + m_used, text.data(), text.size());
+    }
     m_used += text.size();
     return 1;
 }

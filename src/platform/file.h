@@ -35,7 +35,7 @@ public:
     // 1 on success, -1 on a write error or when the file is not open.
     int Write(std::string_view text) {
         // Most texts are small and fit in the buffer: taken here, without a call.
-        if (m_fd >= 0 && !m_failed && m_buffer != nullptr && text.size() <= kBufferSize - m_used) {
+        if (m_fd >= 0 && !m_failed && m_buffer != nullptr && !text.empty() && text.size() <= kBufferSize - m_used) {
             std::memcpy(m_buffer.get() + m_used, text.data(), text.size());
             m_used += text.size();
             m_bytesWritten += text.size();

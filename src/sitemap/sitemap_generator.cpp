@@ -27,7 +27,9 @@ constexpr std::string_view kSeparatorText(&platform::kSeparator, 1);
 constexpr std::string_view kLocationEnd = "</loc>\r\n";
 
 char* Put(char* to, std::string_view text) {
-    std::memcpy(to, text.data(), text.size());
+    if (!text.empty()) {  // an empty view may hold no pointer at all, which memcpy may not take
+        std::memcpy(to, text.data(), text.size());
+    }
     return to + text.size();
 }
 
