@@ -46,16 +46,14 @@ unsigned FolderReadAhead::ThreadsForJobs(int jobs) {
 
 template <typename Listing>
 void FolderReadAhead::AddSubfolders(Node& node, const Listing& listing) const {
-    const auto read = [this](const char* name) { return !m_skipsFolder || !m_skipsFolder(name); };
     std::size_t count = 0;
-    listing.ForEachSubfolder([&](std::size_t, const char* name) { count += read(name) ? 1 : 0; });
-    node.subfolders.resize(count);
-    std::size_t index = 0;
+    listing.ForEachSubfolder([&](std::size_t, const char*) { ++count; });
+    node.subfolders.reserve(count);  // filled before any reader sees it, and never grown after
     listing.ForEachSubfolder([&](std::size_t position, const char* name) {
-        if (read(name)) {
-            node.subfolders[index].position = position;
-            node.subfolders[index].name = name;
-            ++index;
+        if (!m_skipsFolder || !m_skipsFolder(name)) {
+            Node& subfolder = node.subfolders.emplace_back();
+            subfolder.position = position;
+            subfolder.name = name;
         }
     });
     node.subfoldersKnown = true;
@@ -97,7 +95,7 @@ void FolderReadAhead::Leave(platform::FileFind& folder) {
     // Closing a folder takes the system about as long as a small part of reading one: a reader,
     // rather than the walk, does it, unless so many wait that they would crowd the process's
     // descriptors (the search closes the folder itself then).
-    if (!m_readers.empty() && m_toClose.size() < kMaxHeldListings) {
+    if (!m_readers.empty() && m_toClose.size() < kMaxFoldersToClose) {
         const int descriptor = folder.ReleaseFolder();
         if (descriptor >= 0) {
             m_toClose.push_back(descriptor);

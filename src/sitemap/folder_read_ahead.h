@@ -22,12 +22,14 @@ namespace sitemap {
 // a search of its own would have read, so the sitemap is the same bytes as with one thread. A
 // subfolder the walk does not enter (excluded, say) costs what was read of it, dropped as soon
 // as the walk passes it. What is read and not yet taken is bounded (kMaxHeldListings folders
-// kept open, kMaxHeldBytes of listings), so memory does not grow with the tree.
+// kept open, kMaxHeldBytes of listings), so memory does not grow with the tree; so are the
+// folders the walk has left that wait for a reader to close them (kMaxFoldersToClose).
 class FolderReadAhead {
 public:
     static constexpr std::size_t kMaxHeldListings = 128;
     static constexpr std::size_t kMaxHeldBytes = 8 * 1024 * 1024;
     static constexpr std::size_t kLeftToTheWalk = 1;
+    static constexpr std::size_t kMaxFoldersToClose = 16;
 
     // True for a subfolder name that the walk never enters, whatever folder holds it: it is not
     // read ahead. Asked on the readers' threads.

@@ -650,8 +650,8 @@ void SitemapGenerator::StartReadAhead() {
         // A folder whose name alone matches a folder pattern, or is hidden, is left out wherever
         // it stands: not worth reading ahead. Both tests only read what the run prepared.
         const auto skipsFolder = [this](std::string_view name) {
-            std::string bounded;
-            bounded.append(kSeparatorText).append(name).append(kSeparatorText);
+            thread_local std::string bounded;
+            bounded.assign(kSeparatorText).append(name).append(kSeparatorText);
             return folderExclusionSet.OccursIn(bounded) || selection.IsHiddenFolder(name) != 0;
         };
         readAhead = std::make_unique<FolderReadAhead>(threads - 1, skipsFolder);
