@@ -1,6 +1,7 @@
 // The readers that list folders ahead of the walk, and the hand-over of their listings.
 #include "sitemap/folder_read_ahead.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,15 @@
 namespace sitemap {
 
 FolderReadAhead::FolderReadAhead(unsigned readers, SkipsFolder skipsFolder) : m_skipsFolder(std::move(skipsFolder)) {
+    // Each held listing keeps its folder open: they may take a quarter of what the process may
+    // open, so that the walk's own folders and files always find a descriptor.
+    rlimit openFiles{};
+    if (::getrlimit(RLIMIT_NOFILE, &openFiles) == 0 && openFiles.rlim_cur != RLIM_INFINITY) {
+        m_maxHeldListings = std::min<std::size_t>(kMaxHeldListings, openFiles.rlim_cur / 4);
+    }
+    if (m_maxHeldListings < kMaxFoldersToClose) {
+        return;  // too few to be worth a reader: the walk reads every folder itself
+    }
     try {
         for (unsigned i = 0; i < readers; ++i) {
             m_readers.emplace_back([this] { Read(); });
@@ -165,12 +175,14 @@ bool FolderReadAhead::FindSubfolder(platform::FileFind& search, const platform::
             if (folder.nextToTake < folder.subfolders.size() &&
                 folder.subfolders[folder.nextToTake].position == position) {
                 Node& subfolder = folder.subfolders[folder.nextToTake++];
-                // One being read is read again here: the reader's copy is dropped when it ends.
+                // One being read is read again here: the reader's copy is dropped when it ends. So
+                // is one the reader could not open: the walk's own attempt decides, as it would
+                // without readers.
                 if (subfolder.state == State::kRead) {
                     listing = std::move(subfolder.listing);
                     --m_heldListings;
                     m_heldBytes -= listing.Size();
-                    read = true;
+                    read = listing.IsOpen();
                 }
                 subfolder.state = State::kTaken;
                 m_taken = &subfolder;
@@ -189,7 +201,7 @@ bool FolderReadAhead::FindSubfolder(platform::FileFind& search, const platform::
 // Wakes idle readers only once half the window is free, so that they read in batches rather
 // than one folder per wake-up.
 void FolderReadAhead::WakeReadersIfRoom() {
-    if (m_idleReaders > 0 && m_heldListings <= kMaxHeldListings / 2 && m_heldBytes <= kMaxHeldBytes / 2) {
+    if (m_idleReaders > 0 && m_heldListings <= m_maxHeldListings / 2 && m_heldBytes <= kMaxHeldBytes / 2) {
         m_workOrStop.notify_all();
     }
 }
@@ -212,7 +224,7 @@ bool FolderReadAhead::IsBeingRead(const Node& node) {
 }
 
 bool FolderReadAhead::HasRoom() const {
-    return m_heldListings < kMaxHeldListings && m_heldBytes < kMaxHeldBytes;
+    return m_heldListings < m_maxHeldListings && m_heldBytes < kMaxHeldBytes;
 }
 
 // The first folder not yet read below `node` (itself included), in the order of the walk, after

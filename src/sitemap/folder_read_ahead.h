@@ -26,7 +26,7 @@ namespace sitemap {
 // folders the walk has left that wait for a reader to close them (kMaxFoldersToClose).
 class FolderReadAhead {
 public:
-    static constexpr std::size_t kMaxHeldListings = 128;
+    static constexpr std::size_t kMaxHeldListings = 128;  // fewer where the process may open few files
     static constexpr std::size_t kMaxHeldBytes = 8 * 1024 * 1024;
     static constexpr std::size_t kLeftToTheWalk = 1;
     static constexpr std::size_t kMaxFoldersToClose = 16;
@@ -137,6 +137,7 @@ private:
     std::vector<int> m_toClose;  // folders the walk has left, closed by a reader between reads
     bool m_stopping = false;
     SkipsFolder m_skipsFolder;
+    std::size_t m_maxHeldListings = kMaxHeldListings;
     std::vector<std::thread> m_readers;
 };
 

@@ -1,5 +1,6 @@
 // Folders read ahead on other threads: the same sitemap, byte for byte, as the walk alone writes.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +104,21 @@ TEST_F(ReadAheadTest, WritesTheSameBytesAsOneThread) {
             }
         }
     }
+}
+
+// Where the process may open few files, the readers hold fewer folders open, and a folder a reader
+// could not open is opened again by the walk: no folder goes missing for want of a descriptor.
+TEST_F(ReadAheadTest, FewDescriptorsLeaveNoFolderOut) {
+    const std::string alone = Run(1, false);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit few = saved;
+    few.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 140);  // the walk's 70 levels fit, 128 listings more do not
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    for (int run = 0; run < 5; ++run) {
+        EXPECT_EQ(Run(2, false), alone) << "run " << run;
+    }
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
 }
 
 TEST_F(ReadAheadTest, CancelStopsTheThreadsAndKeepsTheOldSitemap) {
