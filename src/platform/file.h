@@ -90,7 +90,7 @@ private:
     bool m_writeBehind = false;
     std::uint64_t m_bytesInFile = 0;         // what has reached the system
     std::uint64_t m_bytesStartedOnDisk = 0;  // what it was asked to write to disk
-    std::unique_ptr<char[]> m_buffer;  // kBufferSize bytes once written to
+    std::unique_ptr<char[]> m_buffer;        // kBufferSize bytes once written to
     std::size_t m_used = 0;
 };
 

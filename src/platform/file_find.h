@@ -43,7 +43,6 @@ public:
 
     char* get() const { return m_data.get(); }
     std::size_t Capacity() const { return m_capacity; }
-    bool Empty() const { return m_data == nullptr; }
 
 private:
     void Free();
@@ -68,7 +67,8 @@ public:
 
     bool IsOpen() const { return m_fd >= 0; }
     int ErrorNumber() const { return m_errorNumber; }
-    std::size_t Size() const { return m_size; }  // bytes held
+    std::size_t Size() const { return m_size; }                      // bytes of records read
+    std::size_t MemoryHeld() const { return m_records.Capacity(); }  // what its buffer takes
     int Descriptor() const { return m_fd; }
 
     // As FileFind::ForEachSubfolder; the names stay where they are when a search takes the

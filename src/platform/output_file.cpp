@@ -83,7 +83,8 @@ int OutputFile::Open(const std::string& path) {
     const std::string folder = FolderOf(path);
     int fd = -1;
     for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-        m_temporaryPath = folder + ".vorlane-" + std::to_string(::getpid()) + "-" + std::to_string(++attempts) + ".tmp";
+        m_temporaryPath = folder + std::string(kTemporaryFileNamePrefix) + std::to_string(::getpid()) + "-" +
+                          std::to_string(++attempts) + ".tmp";
         fd = ::open(m_temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0 && errno != EEXIST) {
             break;

@@ -26,7 +26,6 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
 constexpr std::string_view kLineEnd = "\r\n";  // what the program writes; other line ends are kept
-constexpr std::string_view kTemporaryPrefix = ".vorlane-";
 constexpr std::string_view kTemporarySuffix = ".tmp";
 
 using Encoding = ProfileFile::Encoding;
@@ -462,7 +461,7 @@ int ReplaceFile(const std::string& path, std::string_view bytes, const struct st
     std::string temporary;
     int fd = -1;
     for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-        temporary = folder + std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" +
+        temporary = folder + std::string(kTemporaryFileNamePrefix) + std::to_string(::getpid()) + "-" +
                     std::to_string(++attempts) + std::string(kTemporarySuffix);
         fd = StepAllowed(ProfileReplaceStep::kCreate)
                  ? ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)
@@ -648,10 +647,10 @@ int WriteProfileText(const std::string& path, std::string_view text) {
 }
 
 bool IsProfileTemporaryFileName(std::string_view name) {
-    if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) {
+    if (!name.starts_with(kTemporaryFileNamePrefix) || !name.ends_with(kTemporarySuffix)) {
         return false;
     }
-    name.remove_prefix(kTemporaryPrefix.size());
+    name.remove_prefix(kTemporaryFileNamePrefix.size());
     name.remove_suffix(kTemporarySuffix.size());
     const std::size_t dash = name.find('-');
     return dash != std::string_view::npos && AllDigits(name.substr(0, dash)) && AllDigits(name.substr(dash + 1));
@@ -667,7 +666,8 @@ bool RemoveStaleProfileTemporaryFile(const std::string& path) {
         return false;  // a write in progress, or a file that only looks like ours
     }
     const std::string digits =
-        name.substr(kTemporaryPrefix.size(), name.find('-', kTemporaryPrefix.size()) - kTemporaryPrefix.size());
+        name.substr(kTemporaryFileNamePrefix.size(),
+                    name.find('-', kTemporaryFileNamePrefix.size()) - kTemporaryFileNamePrefix.size());
     errno = 0;
     const unsigned long long pid = std::strtoull(digits.c_str(), nullptr, 10);
     const bool processRuns = pid > 0 && pid <= static_cast<unsigned long long>(INT_MAX) &&

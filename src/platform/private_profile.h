@@ -98,6 +98,9 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key, s
 // 1 written; 0 the file could not be created; -1 an empty path or a failed write.
 int WriteProfileText(const std::string& path, std::string_view text);
 
+// How the name of every temporary file the program makes beside a file it replaces begins.
+inline constexpr std::string_view kTemporaryFileNamePrefix = ".vorlane-";
+
 // True for the name (without folder) of a temporary file that a profile write or a sitemap run
 // makes beside its file, ".vorlane-<process id>-<number>.tmp". Such a file is never a profile of
 // its own, nor a page of a site.

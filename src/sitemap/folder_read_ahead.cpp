@@ -181,7 +181,7 @@ bool FolderReadAhead::FindSubfolder(platform::FileFind& search, const platform::
                 if (subfolder.state == State::kRead) {
                     listing = std::move(subfolder.listing);
                     --m_heldListings;
-                    m_heldBytes -= listing.Size();
+                    m_heldBytes -= listing.MemoryHeld();
                     read = listing.IsOpen();
                 }
                 subfolder.state = State::kTaken;
@@ -213,7 +213,7 @@ void FolderReadAhead::Drop(Node& node) {
     node.subfolders.clear();
     if (node.state == State::kRead) {
         --m_heldListings;
-        m_heldBytes -= node.listing.Size();
+        m_heldBytes -= node.listing.MemoryHeld();
         node.listing = platform::FolderListing();
     }
     node.state = State::kGone;
@@ -328,7 +328,7 @@ void FolderReadAhead::Read() {
         next->subfolders = std::move(read.subfolders);
         next->subfoldersKnown = true;
         next->state = State::kRead;
-        m_heldBytes += next->listing.Size();
+        m_heldBytes += next->listing.MemoryHeld();
         if (m_idleReaders > 0 && !next->subfolders.empty()) {
             m_workOrStop.notify_all();
         }

@@ -4,9 +4,9 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
-#include <string_view>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>

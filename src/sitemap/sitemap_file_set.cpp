@@ -103,23 +103,22 @@ int SitemapFileSet::WriteEntry(std::string_view text) {
     return Write(text);
 }
 
-int SitemapFileSet::CommitEntry(std::size_t size) {
-    Part& part = files.back();
-    const int place = toStandardOutput ? 1 : policy->Place(size);
+int SitemapFileSet::CommitEntry(std::string_view entry) {
+    const int place = toStandardOutput ? 1 : policy->Place(entry.size());
     if (place == 1) {
-        part.file->Append(size);
-        bytesWritten += size;
+        files.back().file->Append(entry.size());
+        bytesWritten += entry.size();
         return 1;
     }
     if (place == -1) {
         return Failed(EFBIG);
     }
     // The current file is full: the entry, made where its footer goes, starts the next one.
-    const std::string entry(part.file->Reserve(size), size);
+    const std::string moved(entry);
     if (StartNextFile() != 1) {
         return -1;
     }
-    return Write(entry);
+    return Write(moved);
 }
 
 int SitemapFileSet::FinishPart(Part& part) {

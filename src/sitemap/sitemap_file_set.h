@@ -64,14 +64,14 @@ public:
     int WriteEntry(std::string_view text);
 
     // An entry made in place: EntrySpace gives room for up to `size` bytes in the current file,
-    // the caller writes the entry there and hands its length to CommitEntry, which then does what
-    // WriteEntry does. Null where a text must go through WriteEntry: compressed output, or after
-    // a failure.
+    // the caller writes the entry there and hands what it wrote (starting where EntrySpace
+    // pointed) to CommitEntry, which then does what WriteEntry does. Null where a text must go
+    // through WriteEntry: compressed output, or after a failure.
     char* EntrySpace(std::size_t size) {
         Part* part = files.empty() || failed ? nullptr : &files.back();
         return part != nullptr && !part->gzip ? part->file->Reserve(size) : nullptr;
     }
-    int CommitEntry(std::size_t size);
+    int CommitEntry(std::string_view entry);
 
     // Puts the set in place (see above). 1 done; -1 failed: the old set is as it was, unless a
     // rename failed after the first of them (the files renamed so far are the new ones).

@@ -264,8 +264,7 @@ void SitemapGenerator::WriteUrlEntryAt(std::string_view path, std::string_view l
     const std::string_view folderPart = locationPath.substr(0, nameStart);
     if (folderPart != escapedFolderPath) {
         escapedFolderPath.assign(folderPart);
-        escapedEntryStart.assign(fixedEntryStart);
-        AppendIriPathAsXml(escapedEntryStart, folderPart);
+        escapedEntryStart = EntryStartFor(folderPart);
     }
     const bool isWalkedEntry = walkedEntry != nullptr && path == walkedEntry->GetFilePath();
     WriteEntry(path, escapedEntryStart, locationPath.substr(nameStart), isWalkedEntry);
@@ -285,8 +284,8 @@ void SitemapGenerator::WriteEntry(std::string_view path, std::string_view entryS
 
     // Everything but the name is text prepared once per run or folder: copied, not built. The
     // entry is made where the output file takes it, unless that file compresses what it takes.
-    const std::size_t room =
-        entryStart.size() + kIriPathRoomPerByte * name.size() + kLocationEnd.size() + lastmodLine.size() + fixedEntryEnd.size();
+    const std::size_t room = entryStart.size() + kIriPathRoomPerByte * name.size() + kLocationEnd.size() +
+                             lastmodLine.size() + fixedEntryEnd.size();
     char* const inPlace = writeFailed ? nullptr : outputFile.EntrySpace(room);
     if (inPlace == nullptr && entryText.size() < room) {
         entryText.resize(room * 2);
@@ -301,10 +300,10 @@ void SitemapGenerator::WriteEntry(std::string_view path, std::string_view entryS
     } else {
         to = Put(to, fixedEntryEnd);
     }
-    const auto length = static_cast<std::size_t>(to - start);
+    const std::string_view entry(start, static_cast<std::size_t>(to - start));
     if (inPlace == nullptr) {
-        WriteEntryText(std::string_view(start, length));
-    } else if (outputFile.CommitEntry(length) != 1) {
+        WriteEntryText(entry);
+    } else if (outputFile.CommitEntry(entry) != 1) {
         writeFailed = true;
     }
     ++entryCount;
@@ -501,8 +500,8 @@ void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view f
             continue;
         }
         if (!search.IsDirectory()) {
-            // The program's own temporary files are hidden ones: other names skip their tests.
-            if (!search.GetFileName().starts_with('.')) {
+            // Only the program's own temporary files need the tests below.
+            if (!search.GetFileName().starts_with(platform::kTemporaryFileNamePrefix)) {
                 WriteFileEntryIn(search, folder, walkedFolder);
                 continue;
             }
@@ -587,8 +586,7 @@ void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view f
 void SitemapGenerator::WriteFileEntryIn(const platform::FileFind& search, std::string_view folder,
                                         const WalkedFolder& walkedFolder) {
     const std::string& path = search.GetFilePath();
-    const std::string_view relative = std::string_view(path).substr(walkedFolder.relativeStart);
-    if (walkedFolder.allFilesExcluded || fileExclusionSet.OccursIn(relative.substr(walkedFolder.nameTestStart))) {
+    if (IsExcludedFileIn(walkedFolder.fileRules, path)) {
         if (decisionObserver) {
             ReportExcludedFile(path);
         }
@@ -607,26 +605,44 @@ void SitemapGenerator::WriteFileEntryIn(const platform::FileFind& search, std::s
     }
 }
 
-// A file pattern that occurs in the folder's own part of the path excludes every file in it;
-// else a pattern can only begin in the last bytes of that part, so no file's test starts before.
 SitemapGenerator::WalkedFolder SitemapGenerator::EnterFolder(std::string_view folderPath) const {
-    const std::string_view relative = RelativePath(folderPath);
-    const std::size_t reach = fileExclusionSet.LongestText();
     WalkedFolder walked;
-    walked.allFilesExcluded = fileExclusionSet.OccursIn(relative);
-    walked.nameTestStart = relative.size() - std::min(relative.size(), reach > 0 ? reach - 1 : 0);
-    walked.relativeStart = folderPath.size() - relative.size();
+    walked.fileRules = FileRulesFor(folderPath);
     if (!decideOnly) {
-        walked.entryStart = fixedEntryStart;
-        if constexpr (kSeparator != '/') {
-            std::string slashed(relative);
-            std::replace(slashed.begin(), slashed.end(), kSeparator, '/');
-            AppendIriPathAsXml(walked.entryStart, slashed);
-        } else {
-            AppendIriPathAsXml(walked.entryStart, relative);
-        }
+        walked.entryStart = EntryStartFor(RelativePath(folderPath));
     }
     return walked;
+}
+
+// A file pattern that occurs in the folder's own part of the path excludes every file in it;
+// else a pattern can only begin in the last bytes of that part, so no file's test starts before.
+SitemapGenerator::FolderFileRules SitemapGenerator::FileRulesFor(std::string_view folderPath) const {
+    const std::string_view relative = RelativePath(folderPath);
+    const std::size_t reach = fileExclusionSet.LongestText();
+    FolderFileRules rules;
+    rules.allExcluded = fileExclusionSet.OccursIn(relative);
+    rules.nameTestStart = relative.size() - std::min(relative.size(), reach > 0 ? reach - 1 : 0);
+    rules.relativeStart = folderPath.size() - relative.size();
+    return rules;
+}
+
+// `path`: a file in the folder the rules were worked out for.
+bool SitemapGenerator::IsExcludedFileIn(const FolderFileRules& rules, std::string_view path) const {
+    const std::string_view relative = path.substr(rules.relativeStart);
+    return rules.allExcluded || fileExclusionSet.OccursIn(relative.substr(rules.nameTestStart));
+}
+
+// An entry's text up to the name for the folder part of its location ("", or "a/b/").
+std::string SitemapGenerator::EntryStartFor(std::string_view folderPart) const {
+    std::string entryStart = fixedEntryStart;
+    if constexpr (kSeparator != '/') {
+        std::string slashed(folderPart);
+        std::replace(slashed.begin(), slashed.end(), kSeparator, '/');
+        AppendIriPathAsXml(entryStart, slashed);
+    } else {
+        AppendIriPathAsXml(entryStart, folderPart);
+    }
+    return entryStart;
 }
 
 // In a sorted run the new sitemap takes the place of its own name, not of its temporary file's,
@@ -732,10 +748,11 @@ std::size_t SitemapGenerator::MatchingFolderPattern(std::string_view path) const
                                     folderExclusions.begin());
 }
 
-// The walk asks the prepared patterns (see FilePatternText); which one matched is looked up only
-// for explain.
+// The walk asks the prepared patterns (see FilePatternText) the same way, a folder at a time;
+// which one matched is looked up only for explain.
 int SitemapGenerator::IsExcludedFile(std::string_view path) const {
-    return fileExclusionSet.OccursIn(RelativePath(path)) ? 1 : 0;
+    const std::string_view folderPath = path.substr(0, path.rfind(kSeparator) + 1);
+    return IsExcludedFileIn(FileRulesFor(folderPath), path) ? 1 : 0;
 }
 
 // The index of the first file pattern that matches, or the number of patterns.

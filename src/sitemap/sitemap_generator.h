@@ -166,16 +166,23 @@ private:
         }
     };
 
-    // What every file of one folder shares, worked out when the walk enters it.
-    struct WalkedFolder {
-        bool allFilesExcluded = false;  // a file pattern occurs in the folder's own part of the path
+    // What the file patterns say of a folder's files before their names are known.
+    struct FolderFileRules {
+        bool allExcluded = false;       // a file pattern occurs in the folder's own part of the path
         std::size_t nameTestStart = 0;  // where in a file's relative path a pattern can still begin
         std::size_t relativeStart = 0;  // where the part of a file's path below the local folder begins
-        std::string entryStart;         // an entry's text up to the file's name (address and folder escaped)
+    };
+    // What every file of one folder shares, worked out when the walk enters it.
+    struct WalkedFolder {
+        FolderFileRules fileRules;
+        std::string entryStart;  // an entry's text up to the file's name (address and folder escaped)
     };
 
     void PrepareRun();
     WalkedFolder EnterFolder(std::string_view folderPath) const;
+    FolderFileRules FileRulesFor(std::string_view folderPath) const;
+    bool IsExcludedFileIn(const FolderFileRules& rules, std::string_view path) const;
+    std::string EntryStartFor(std::string_view folderPart) const;
     void WriteFileEntryIn(const platform::FileFind& search, std::string_view folder, const WalkedFolder& walkedFolder);
     void WriteEntry(std::string_view path, std::string_view entryStart, std::string_view name, bool isWalkedEntry);
     void PreparePatternSets();

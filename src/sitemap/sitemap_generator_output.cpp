@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/file_system.h"
+#include "platform/private_profile.h"
 #include "profiles/program_folders.h"
 #include "profiles/website_profile.h"
 #include "sitemap/robots_sitemap_line.h"
@@ -117,7 +118,7 @@ std::string_view SitemapGenerator::EntryLastmodLine(std::string_view path, bool 
 }
 
 bool SitemapGenerator::IsLaterOutputFile(const platform::FileFind& search) const {
-    if (outputFile.FileCount() < 2 || !search.GetFileName().starts_with(".vorlane-")) {
+    if (outputFile.FileCount() < 2 || !search.GetFileName().starts_with(platform::kTemporaryFileNamePrefix)) {
         return false;
     }
     platform::FolderId id;

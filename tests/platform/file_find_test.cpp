@@ -234,7 +234,8 @@ TEST(File, TextsMadeInPlaceKeepTheirOrderAcrossRefills) {
     ASSERT_EQ(file.Open(temp / "out.txt"), 1);
     std::string expected;
     for (int i = 0; expected.size() < 3 * platform::File::kBufferSize; ++i) {
-        const std::string text = "entry " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), '.') + "\n";
+        const std::string text =
+            "entry " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), '.') + "\n";
         if (i % 3 == 0) {
             ASSERT_EQ(file.Write(text), 1);
         } else {

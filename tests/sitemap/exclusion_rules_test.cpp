@@ -42,21 +42,24 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase{"robots.txt", "old_robots.txt", 1}, RuleCase{"robots.txt", "robots.txt.bak", 1},
                       RuleCase{"robots.txt", "robots.html", 0},  //
                       RuleCase{"index.html", "myindex.html", 1}, RuleCase{"index.html", "index.htm", 0},
-                      RuleCase{"*.php", "a.php", 1}, RuleCase{"*.php", "news/b.php", 1},
-                      RuleCase{"*.php", "a.php5", 1}, RuleCase{"*.php", "x.php.bak", 1},
-                      RuleCase{"*.php", "lib.php/readme.txt", 1}, RuleCase{"*.php", "a.html", 0},
+                      RuleCase{"*.php", "a.php", 1}, RuleCase{"*.php", "news/b.php", 1}, RuleCase{"*.php", "a.php5", 1},
+                      RuleCase{"*.php", "x.php.bak", 1}, RuleCase{"*.php", "lib.php/readme.txt", 1},
+                      RuleCase{"*.php", "a.html", 0},
+                      // across the last separator, from the earliest byte a pattern can begin in
+                      RuleCase{"s/p", "docs/page.html", 1}, RuleCase{"docs/page", "my/docs/page.html", 1},
+                      RuleCase{"x.php,cs/pa", "docs/page.html", 1}, RuleCase{"s/p", "docs/x/page.html", 0},
                       RuleCase{"index*", "index.htm", 1}, RuleCase{"index*", "reindex.txt", 1},
                       RuleCase{"index*", "index/a.html", 1}, RuleCase{"index*", "a.html", 0},
                       RuleCase{"*.*", "a.html", 0},  // ".*" literally, which no name holds
                       RuleCase{"*", "anything", 1},  //
                       RuleCase{"a*b", "cat.html", 1}, RuleCase{"a*b", "dog.html", 0},
-                      RuleCase{"*.JPG", "photo.jpg", 0},                   // letters compared exactly
-                      RuleCase{"**.jpg", "photo.jpg", 0},                  // the rest after a leading *
-                      RuleCase{"**.jpg", "photo*.jpg", 1},                 // ... must occur literally
-                      RuleCase{"x.html, a.html", "a.html", 0},             // " a.html": the blank counts
-                      RuleCase{"x.html,a.html", "a.html", 1},              // any pattern of the list
-                      RuleCase{"site", "index.html", 0},                   // the local folder is cut off
-                      RuleCase{"", "index.html", 0}));                     // no patterns, nothing excluded
+                      RuleCase{"*.JPG", "photo.jpg", 0},        // letters compared exactly
+                      RuleCase{"**.jpg", "photo.jpg", 0},       // the rest after a leading *
+                      RuleCase{"**.jpg", "photo*.jpg", 1},      // ... must occur literally
+                      RuleCase{"x.html, a.html", "a.html", 0},  // " a.html": the blank counts
+                      RuleCase{"x.html,a.html", "a.html", 1},   // any pattern of the list
+                      RuleCase{"site", "index.html", 0},        // the local folder is cut off
+                      RuleCase{"", "index.html", 0}));          // no patterns, nothing excluded
 
 class FolderPatternTest : public ::testing::TestWithParam<RuleCase> {};
 

@@ -149,7 +149,8 @@ namespace {
 TEST(ReadAheadThreads, JobsAsGivenOnePerCoreForZeroTwoByDefaultAndABound) {
     EXPECT_EQ(sitemap::FolderReadAhead::ThreadsForJobs(1), 1u);
     EXPECT_EQ(sitemap::FolderReadAhead::ThreadsForJobs(3), 3u);
-    EXPECT_EQ(sitemap::FolderReadAhead::ThreadsForJobs(-1), std::min(2u, std::max(1u, std::thread::hardware_concurrency())));
+    EXPECT_EQ(sitemap::FolderReadAhead::ThreadsForJobs(-1),
+              std::min(2u, std::max(1u, std::thread::hardware_concurrency())));
     EXPECT_EQ(sitemap::FolderReadAhead::ThreadsForJobs(100000), 256u);
     EXPECT_EQ(sitemap::FolderReadAhead::ThreadsForJobs(0), std::max(1u, std::thread::hardware_concurrency()));
 }
