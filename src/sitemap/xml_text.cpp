@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/text.h"
@@ -151,43 +152,80 @@ bool IsTwoByteIriCharacter(unsigned char lead, unsigned char second) {
     return lead >= 0xC2 && lead <= 0xDF && (second & 0xC0) == 0x80 && (lead > 0xC2 || second >= 0xA0);
 }
 
+// Writes the character at `position` (one ASCII byte or one UTF-8 sequence, kept or
+// percent-encoded) and returns the position after it.
+template <bool kAsXml>
+std::size_t WriteIriCharacter(char*& to, std::string_view path, std::size_t position) {
+    static constexpr char kHexDigits[] = "0123456789ABCDEF";
+    const auto* bytes = reinterpret_cast<const unsigned char*>(path.data());
+    const unsigned char byte = bytes[position];
+    if (byte < 0x80) {
+        const AsciiReplacement& replacement = kIriPathReplacements<kAsXml>[byte];
+        std::memcpy(to, &replacement, sizeof replacement);
+        to += replacement.length;
+        return position + 1;
+    }
+    if (position + 1 < path.size() && IsTwoByteIriCharacter(byte, bytes[position + 1])) {
+        std::memcpy(to, bytes + position, 2);
+        to += 2;
+        return position + 2;
+    }
+    const std::size_t length = platform::Utf8SequenceLength(path, position);
+    if (length != 0 && IsIriCharacter(DecodeUtf8(path.substr(position, length)))) {
+        std::memcpy(to, bytes + position, length);
+        to += length;
+        return position + length;
+    }
+    // A character that may not stand in the path goes out as %XX of each of its bytes.
+    for (const std::size_t end = position + std::max<std::size_t>(length, 1); position < end; ++position) {
+        *to++ = '%';
+        *to++ = kHexDigits[bytes[position] >> 4];
+        *to++ = kHexDigits[bytes[position] & 0x0F];
+    }
+    return position;
+}
+
+template <bool kAsXml>
+char* WriteAsciiBytes(char* to, const unsigned char* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const AsciiReplacement& replacement = kIriPathReplacements<kAsXml>[bytes[i]];
+        std::memcpy(to, &replacement, sizeof replacement);
+        to += replacement.length;
+    }
+    return to;
+}
+
 // kAsXml: also escapes "&" and "'", the only characters kept in an IRI path that XML reserves.
 // `to` has room for kIriPathRoomPerByte bytes per byte of the path: each ASCII byte's
-// replacement is copied as its whole table row of 8 bytes, and only its length counts.
+// replacement is copied as its whole table row of 8 bytes, and only its length counts. Eight
+// bytes that are all ASCII (as most of a name is) go out without a test per byte.
 template <bool kAsXml>
 char* WriteIriPathTo(char* to, std::string_view path) {
-    static constexpr char kHexDigits[] = "0123456789ABCDEF";
-    const auto& replacements = kIriPathReplacements<kAsXml>;
+    constexpr std::size_t kBlock = 8;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
     const auto* bytes = reinterpret_cast<const unsigned char*>(path.data());
+    const auto isAscii = [&](std::size_t blockStart) {
+        std::uint64_t block;
+        std::memcpy(&block, bytes + blockStart, kBlock);
+        return (block & kHighBits) == 0;
+    };
     std::size_t position = 0;
+    while (path.size() - position >= kBlock) {
+        if (isAscii(position)) {
+            to = WriteAsciiBytes<kAsXml>(to, bytes + position, kBlock);
+            position += kBlock;
+            continue;
+        }
+        for (const std::size_t blockEnd = position + kBlock; position < blockEnd;) {
+            position = WriteIriCharacter<kAsXml>(to, path, position);
+        }
+    }
+    // The rest is the end of the path's last eight bytes: when they are all ASCII, so is the rest.
+    if (position < path.size() && path.size() >= kBlock && isAscii(path.size() - kBlock)) {
+        return WriteAsciiBytes<kAsXml>(to, bytes + position, path.size() - position);
+    }
     while (position < path.size()) {
-        const unsigned char byte = bytes[position];
-        if (byte < 0x80) {
-            const AsciiReplacement& replacement = replacements[byte];
-            std::memcpy(to, &replacement, sizeof replacement);
-            to += replacement.length;
-            ++position;
-            continue;
-        }
-        if (position + 1 < path.size() && IsTwoByteIriCharacter(byte, bytes[position + 1])) {
-            std::memcpy(to, bytes + position, 2);
-            to += 2;
-            position += 2;
-            continue;
-        }
-        const std::size_t length = platform::Utf8SequenceLength(path, position);
-        if (length != 0 && IsIriCharacter(DecodeUtf8(path.substr(position, length)))) {
-            std::memcpy(to, bytes + position, length);
-            to += length;
-            position += length;
-            continue;
-        }
-        // A character that may not stand in the path goes out as %XX of each of its bytes.
-        for (const std::size_t end = position + std::max<std::size_t>(length, 1); position < end; ++position) {
-            *to++ = '%';
-            *to++ = kHexDigits[bytes[position] >> 4];
-            *to++ = kHexDigits[bytes[position] & 0x0F];
-        }
+        position = WriteIriCharacter<kAsXml>(to, path, position);
     }
     return to;
 }

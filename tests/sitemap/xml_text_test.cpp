@@ -1,6 +1,9 @@
 // Texts from file names and the user become well-formed XML character data.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "sitemap/xml_text.h"
 
 namespace {
@@ -75,5 +78,31 @@ INSTANTIATE_TEST_SUITE_P(
                       XmlCase{"\xF0\x9F\xBF\xBE", "%F0%9F%BF%BE"},                // U+1FFFE
                       XmlCase{"\xF3\xA0\x80\x81", "%F3%A0%80%81"},                // U+E0001, a tag
                       XmlCase{"\xF3\xA1\x80\x80", "\xF3\xA1\x80\x80"}));          // U+E1000 is allowed
+
+}  // namespace
+
+namespace {
+
+// Long paths are encoded eight bytes at a time: every kind of character, at every place in and
+// across those eight bytes and at the path's end, comes out as it does on its own.
+TEST(IriPathBlocks, EachCharacterComesOutAsItDoesAlone) {
+    const std::vector<std::string> characters = {
+        " ", "&", "'", "#", "\x7F", "\xC3\xA9", "\xC2\x85", "\xE2\x82\xAC", "\xEF\xBF\xBF", "\xF0\x9F\x98\x80",
+        "\xE9", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"};
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (const std::string& character : characters) {
+        std::string alone;
+        sitemap::AppendIriPathAsXml(alone, character);
+        for (std::size_t before = 0; before <= 17; ++before) {
+            for (std::size_t after = 0; after <= 9; ++after) {
+                const std::string path = letters.substr(0, before) + character + letters.substr(0, after);
+                std::string out;
+                sitemap::AppendIriPathAsXml(out, path);
+                EXPECT_EQ(out, letters.substr(0, before) + alone + letters.substr(0, after))
+                    << ::testing::PrintToString(path);
+            }
+        }
+    }
+}
 
 }  // namespace
