@@ -6,8 +6,10 @@
 // are valid UTF-8 without control characters. The exclusions are the benchmark's, built in: the folders
 // images, admin, .svn, css, js, and every file whose path below the folder holds ".php".
 // With --mtime each entry's lastmod is its file's time from one fstatat on the open folder.
+// With --sync the file is written the way a run must leave it, whole or not at all: under a
+// temporary name beside OUTPUT, put on disk, renamed over OUTPUT, and the rename put on disk.
 //
-// usage: floor_walker [--mtime] FOLDER OUTPUT
+// usage: floor_walker [--mtime] [--sync] FOLDER OUTPUT
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <fcntl.h>
@@ -151,14 +153,44 @@ static void Walk(int folder, size_t locationLength, int insidePhp) {
     }
 }
 
+// Puts the folder that holds `path` on disk, and with it a rename done in it.
+static int SyncFolderOf(const char* path) {
+    char folder[4096];
+    const char* slash = strrchr(path, '/');
+    if (slash == NULL) {
+        strcpy(folder, ".");
+    } else {
+        snprintf(folder, sizeof folder, "%.*s", (int)(slash - path + 1), path);
+    }
+    const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int failed = fd < 0 || fsync(fd) != 0;
+    if (fd >= 0) {
+        close(fd);
+    }
+    return failed;
+}
+
 int main(int argc, char** argv) {
-    withMtime = argc == 4 && strcmp(argv[1], "--mtime") == 0;
-    if (argc != 3 + withMtime) {
-        fprintf(stderr, "usage: floor_walker [--mtime] FOLDER OUTPUT\n");
+    int withSync = 0;
+    int argument = 1;
+    for (; argument < argc && strncmp(argv[argument], "--", 2) == 0; ++argument) {
+        if (strcmp(argv[argument], "--mtime") == 0) {
+            withMtime = 1;
+        } else if (strcmp(argv[argument], "--sync") == 0) {
+            withSync = 1;
+        } else {
+            break;
+        }
+    }
+    if (argc - argument != 2) {
+        fprintf(stderr, "usage: floor_walker [--mtime] [--sync] FOLDER OUTPUT\n");
         return 2;
     }
-    const int root = open(argv[1 + withMtime], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    output = open(argv[2 + withMtime], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const char* outputPath = argv[argument + 1];
+    char temporaryPath[4096];
+    snprintf(temporaryPath, sizeof temporaryPath, "%s.floor-%d.tmp", outputPath, (int)getpid());
+    const int root = open(argv[argument], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    output = open(withSync ? temporaryPath : outputPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (root < 0 || output < 0) {
         perror("floor_walker");
         return 1;
@@ -172,5 +204,12 @@ int main(int argc, char** argv) {
     Walk(root, 0, 0);
     Put("</urlset>", 9);
     Flush();
-    return failed || close(output) != 0 ? 1 : 0;
+    if (withSync) {
+        failed = failed || fsync(output) != 0;
+    }
+    failed = close(output) != 0 || failed;
+    if (withSync) {
+        failed = failed || rename(temporaryPath, outputPath) != 0 || SyncFolderOf(outputPath);
+    }
+    return failed ? 1 : 0;
 }

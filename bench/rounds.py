@@ -72,6 +72,8 @@ def make_tools(arguments):
         vorlane("vorlane-cli --lastmod mtime", "vorlane-mtime.xml", lastmod="mtime", jobs=1 if jobs else None),
         Tool("floor (C)", [arguments.floor, folder, os.path.join(out, "floor.xml")],
              os.path.join(out, "floor.xml"), "plain"),
+        Tool("floor, synced (C)", [arguments.floor, "--sync", folder, os.path.join(out, "floor-synced.xml")],
+             os.path.join(out, "floor-synced.xml"), "plain"),
         Tool("floor + fstatat (C)", [arguments.floor, "--mtime", folder, os.path.join(out, "floor-mtime.xml")],
              os.path.join(out, "floor-mtime.xml"), "mtime"),
         Tool("find | sed", [os.path.join(BENCH, "list_sed.sh"), "find", folder, os.path.join(out, "find.xml")],
@@ -220,7 +222,7 @@ def main():
                statistics.median(tool.systems), tool.peak_kib / 1024, versus_floor, versus_find))
     print()
     print("Paired ratios, median [each round]:")
-    pairs = [("vorlane-cli", "floor (C)"), ("vorlane-cli --jobs 2", "floor (C)"),
+    pairs = [("vorlane-cli", "floor (C)"), ("vorlane-cli", "floor, synced (C)"), ("vorlane-cli --jobs 2", "floor (C)"),
              ("vorlane-cli --lastmod mtime", "floor + fstatat (C)"), ("vorlane-cli, 100 patterns", "vorlane-cli"),
              ("vorlane-cli", "find | sed"), ("vorlane-cli", "fd | sed (2 threads)")]
     for name, reference in pairs:

@@ -70,16 +70,23 @@ char* File::ReserveAfterFlush(std::size_t size) {
 int File::Flush() {
     const int result = WriteThrough(std::string_view(m_buffer.get(), m_used));
     m_used = 0;
+    if (result == 1) {
+        StartWriteBehind(kWriteBehindStep);
+    }
+    return result;
+}
+
+// Starts putting what is written on disk while the run goes on, so that the final sync has
+// little left to wait for. Only a hint: its result does not matter.
+void File::StartWriteBehind([[maybe_unused]] std::uint64_t leastBytes) {
 #ifdef __linux__
-    // Start putting what is written on disk while the run goes on, so that the final sync
-    // has little left to wait for. Only a hint: its result does not matter.
-    if (m_writeBehind && result == 1 && m_bytesInFile - m_bytesStartedOnDisk >= kWriteBehindStep) {
+    if (m_writeBehind && m_bytesInFile > m_bytesStartedOnDisk &&
+        m_bytesInFile - m_bytesStartedOnDisk >= leastBytes) {
         ::sync_file_range(m_fd, static_cast<off64_t>(m_bytesStartedOnDisk),
                           static_cast<off64_t>(m_bytesInFile - m_bytesStartedOnDisk), SYNC_FILE_RANGE_WRITE);
         m_bytesStartedOnDisk = m_bytesInFile;
     }
 #endif
-    return result;
 }
 
 int File::WriteThrough(std::string_view text) {
@@ -114,6 +121,11 @@ int File::Close() {
         return 1;
     }
     const int flushed = m_failed ? -1 : Flush();
+    if (flushed == 1) {
+        // The whole file is written: its last bytes go to the disk now, beside whatever the run
+        // still does, and the syncs at the end wait for one commit of the journal, not one each.
+        StartWriteBehind(1);
+    }
     const int fd = m_fd;
     m_fd = -1;
     m_buffer.reset();  // a run may keep many closed files until it renames them

@@ -82,6 +82,7 @@ private:
     char* ReserveAfterFlush(std::size_t size);
     int WriteThrough(std::string_view text);
     int Flush();
+    void StartWriteBehind(std::uint64_t leastBytes);
 
     int m_fd = -1;
     bool m_failed = false;

@@ -61,9 +61,19 @@ bool SubstringSet::MatchesAt(std::string_view path, std::size_t at) const {
     if (!IsPairStart(first, static_cast<unsigned char>(path[at + 1]))) {
         return false;
     }
+    // The texts are short (".php"), and their first byte is known to match: compared here, byte by
+    // byte, they cost less than a call that compares.
     const std::size_t room = path.size() - at;
+    const char* const candidate = path.data() + at;
     for (const std::string& text : m_byFirst[first]) {
-        if (text.size() <= room && std::memcmp(path.data() + at, text.data(), text.size()) == 0) {
+        if (text.size() > room) {
+            continue;
+        }
+        std::size_t same = 1;
+        while (same < text.size() && candidate[same] == text[same]) {
+            ++same;
+        }
+        if (same == text.size()) {
             return true;
         }
     }
