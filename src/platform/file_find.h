@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -126,6 +127,18 @@ public:
     // Makes the next entry current. False when the entry it has just made current is the last
     // one (which is still valid and to be processed).
     bool FindNextFile();
+
+    // The entry after the current one, for a walk that takes the usual entry, a plain file, from
+    // the listing without making it current: true when there is one and the listing says it is
+    // a regular file (not a folder, a link, or of a type the listing does not tell).
+    bool NextIsRegularFile() const { return m_hasNext && m_nextType == DT_REG; }
+
+    // The name of the entry after the current one; valid until the search moves on.
+    std::string_view NextName() const { return m_nextName; }
+
+    // Passes the entry after the current one by: the one after it becomes the next, and the
+    // current entry stays what it was. False when there is no entry after it.
+    bool SkipNext() { return ReadAhead(); }
 
     // True for the entries "." and "..".
     bool IsDots() const {

@@ -25,6 +25,8 @@ constexpr char kSeparator = platform::kSeparator;
 constexpr std::string_view kSeparatorText(&platform::kSeparator, 1);
 
 constexpr std::string_view kLocationEnd = "</loc>\r\n";
+// A name of a file on the usual file systems has at most this many bytes.
+constexpr std::size_t kLongestUsualName = 255;
 
 char* Put(char* to, std::string_view text) {
     if (!text.empty()) {  // an empty view may hold no pointer at all, which memcpy may not take
@@ -121,7 +123,11 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
     WriteText(kHeader);
     WriteRootEntry();
     StartReadAhead();
+    // Nobody watches each decision, no file is chosen for its content, no entry carries its file's
+    // date: a plain file's entry is its folder's text and its name.
+    filesFromListing = !decisionObserver && !selection.DecidesFiles() && !lastmodFromFileTimes && !entryDatesOn;
     WalkSearch(rootSearch, rootFolder, false);
+    filesFromListing = false;
     readAhead.reset();
     WriteText(kFooter);
 
@@ -480,10 +486,20 @@ void SitemapGenerator::WalkFolder(const std::string& folder) {
 void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view folder, bool belowLink) {
     const FolderReadAhead::Scope readAheadScope(readAhead.get(), search);
     const WalkedSearch walked(walkedEntry, search);
-    const WalkedFolder walkedFolder = EnterFolder(search.GetFolderPath());
+    WalkedFolder walkedFolder = EnterFolder(search.GetFolderPath());
     searchesOnWalk.push_back(&search);
     bool more = true;
     while (more && !CancelRequested()) {
+        // Most entries are plain files: taken from the listing as they come, they skip the
+        // tests below, which only folders, links and the program's own files need.
+        if (filesFromListing && search.NextIsRegularFile() && pendingSitemapSearch != &search) {
+            const std::string_view name = search.NextName();
+            if (!name.starts_with(platform::kTemporaryFileNamePrefix)) {
+                WriteListedFileEntry(name, folder, walkedFolder);
+                more = search.SkipNext();
+                continue;
+            }
+        }
         more = search.FindNextFile();
         if (pendingSitemapSearch == &search && search.GetFileName() > outputName) {
             WritePendingSitemap(search, folder);
@@ -605,9 +621,26 @@ void SitemapGenerator::WriteFileEntryIn(const platform::FileFind& search, std::s
     }
 }
 
+// A plain file taken from the listing (see WalkSearch), as WriteFileEntryIn writes it when nobody
+// watches the decisions.
+void SitemapGenerator::WriteListedFileEntry(std::string_view name, std::string_view folder,
+                                            WalkedFolder& walkedFolder) {
+    if (IsExcludedListedFile(walkedFolder, name)) {
+        return;
+    }
+    WriteEntry({}, walkedFolder.entryStart, name, false);
+    if (entryObserver) {
+        entryObserver(entryCount, folder);
+    }
+}
+
 SitemapGenerator::WalkedFolder SitemapGenerator::EnterFolder(std::string_view folderPath) const {
     WalkedFolder walked;
     walked.fileRules = FileRulesFor(folderPath);
+    const std::string_view relative = RelativePath(folderPath);
+    walked.fileTestText = relative.substr(walked.fileRules.nameTestStart);
+    walked.fileTestTailSize = walked.fileTestText.size();
+    walked.fileTestText.resize(walked.fileTestTailSize + kLongestUsualName);
     if (!decideOnly) {
         walked.entryStart = EntryStartFor(RelativePath(folderPath));
     }
@@ -629,7 +662,27 @@ SitemapGenerator::FolderFileRules SitemapGenerator::FileRulesFor(std::string_vie
 // `path`: a file in the folder the rules were worked out for.
 bool SitemapGenerator::IsExcludedFileIn(const FolderFileRules& rules, std::string_view path) const {
     const std::string_view relative = path.substr(rules.relativeStart);
-    return rules.allExcluded || fileExclusionSet.OccursIn(relative.substr(rules.nameTestStart));
+    return IsExcludedFileText(rules, relative.substr(rules.nameTestStart));
+}
+
+// `tailAndName`: a file's relative path from where a pattern can begin (FolderFileRules).
+bool SitemapGenerator::IsExcludedFileText(const FolderFileRules& rules, std::string_view tailAndName) const {
+    return rules.allExcluded || fileExclusionSet.OccursIn(tailAndName);
+}
+
+// The same test for a file of the folder known by its name alone.
+bool SitemapGenerator::IsExcludedListedFile(WalkedFolder& walkedFolder, std::string_view name) const {
+    if (walkedFolder.fileRules.allExcluded) {
+        return true;
+    }
+    // The text keeps room for a name after the tail (see EnterFolder): only the name is copied.
+    std::string& text = walkedFolder.fileTestText;
+    const std::size_t tailSize = walkedFolder.fileTestTailSize;
+    if (text.size() - tailSize < name.size()) {
+        text.resize(tailSize + name.size());
+    }
+    std::memcpy(text.data() + tailSize, name.data(), name.size());
+    return IsExcludedFileText(walkedFolder.fileRules, std::string_view(text.data(), tailSize + name.size()));
 }
 
 // An entry's text up to the name for the folder part of its location ("", or "a/b/").

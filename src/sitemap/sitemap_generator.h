@@ -176,12 +176,19 @@ private:
     struct WalkedFolder {
         FolderFileRules fileRules;
         std::string entryStart;  // an entry's text up to the file's name (address and folder escaped)
+        // The end of the folder's part of the path, from where a pattern can begin, followed by
+        // the name of the file being tested (see IsExcludedListedFile).
+        std::string fileTestText;
+        std::size_t fileTestTailSize = 0;
     };
 
     void PrepareRun();
     WalkedFolder EnterFolder(std::string_view folderPath) const;
     FolderFileRules FileRulesFor(std::string_view folderPath) const;
     bool IsExcludedFileIn(const FolderFileRules& rules, std::string_view path) const;
+    bool IsExcludedFileText(const FolderFileRules& rules, std::string_view tailAndName) const;
+    bool IsExcludedListedFile(WalkedFolder& walkedFolder, std::string_view name) const;
+    void WriteListedFileEntry(std::string_view name, std::string_view folder, WalkedFolder& walkedFolder);
     std::string EntryStartFor(std::string_view folderPart) const;
     void WriteFileEntryIn(const platform::FileFind& search, std::string_view folder, const WalkedFolder& walkedFolder);
     void WriteEntry(std::string_view path, std::string_view entryStart, std::string_view name, bool isWalkedEntry);
@@ -229,6 +236,9 @@ private:
     EntrySelection selection;
     DecisionObserver decisionObserver;
     bool decideOnly = false;
+    // The walk writes a plain file's entry straight from the folder's listing: nothing but the
+    // patterns decides it, and its entry needs nothing but its name (see TakesFromListing).
+    bool filesFromListing = false;
     std::string locationText;  // reused: an entry's location, unescaped
     // Sorted runs: the folder whose new sitemap waits for its name's turn.
     const platform::FileFind* pendingSitemapSearch = nullptr;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -153,9 +154,10 @@ bool IsTwoByteIriCharacter(unsigned char lead, unsigned char second) {
 }
 
 // Writes the character at `position` (one ASCII byte or one UTF-8 sequence, kept or
-// percent-encoded) and returns the position after it.
+// percent-encoded) and returns the position after it. Inlined where it is called: out of line,
+// `to` would go through memory for every character.
 template <bool kAsXml>
-std::size_t WriteIriCharacter(char*& to, std::string_view path, std::size_t position) {
+[[gnu::always_inline]] inline std::size_t WriteIriCharacter(char*& to, std::string_view path, std::size_t position) {
     static constexpr char kHexDigits[] = "0123456789ABCDEF";
     const auto* bytes = reinterpret_cast<const unsigned char*>(path.data());
     const unsigned char byte = bytes[position];
@@ -195,33 +197,42 @@ char* WriteAsciiBytes(char* to, const unsigned char* bytes, std::size_t count) {
     return to;
 }
 
+// How many bytes of a block of eight come before the first that is not ASCII (`highBits`: the
+// block's top bits, not all clear).
+std::size_t AsciiBytesBefore(std::uint64_t highBits) {
+    const int bit = std::endian::native == std::endian::little ? std::countr_zero(highBits) : std::countl_zero(highBits);
+    return static_cast<std::size_t>(bit) / 8;
+}
+
 // kAsXml: also escapes "&" and "'", the only characters kept in an IRI path that XML reserves.
 // `to` has room for kIriPathRoomPerByte bytes per byte of the path: each ASCII byte's
-// replacement is copied as its whole table row of 8 bytes, and only its length counts. Eight
-// bytes that are all ASCII (as most of a name is) go out without a test per byte.
+// replacement is copied as its whole table row of 8 bytes, and only its length counts. The path
+// is looked at eight bytes at a time: its ASCII bytes (most of a name) go out without a test per
+// byte, and only a character beyond ASCII is looked at on its own.
 template <bool kAsXml>
 char* WriteIriPathTo(char* to, std::string_view path) {
     constexpr std::size_t kBlock = 8;
     constexpr std::uint64_t kHighBits = 0x8080808080808080;
     const auto* bytes = reinterpret_cast<const unsigned char*>(path.data());
-    const auto isAscii = [&](std::size_t blockStart) {
+    const auto highBitsAt = [&](std::size_t blockStart) {
         std::uint64_t block;
         std::memcpy(&block, bytes + blockStart, kBlock);
-        return (block & kHighBits) == 0;
+        return block & kHighBits;
     };
     std::size_t position = 0;
     while (path.size() - position >= kBlock) {
-        if (isAscii(position)) {
+        const std::uint64_t highBits = highBitsAt(position);
+        if (highBits == 0) {
             to = WriteAsciiBytes<kAsXml>(to, bytes + position, kBlock);
             position += kBlock;
             continue;
         }
-        for (const std::size_t blockEnd = position + kBlock; position < blockEnd;) {
-            position = WriteIriCharacter<kAsXml>(to, path, position);
-        }
+        const std::size_t ascii = AsciiBytesBefore(highBits);
+        to = WriteAsciiBytes<kAsXml>(to, bytes + position, ascii);
+        position = WriteIriCharacter<kAsXml>(to, path, position + ascii);
     }
     // The rest is the end of the path's last eight bytes: when they are all ASCII, so is the rest.
-    if (position < path.size() && path.size() >= kBlock && isAscii(path.size() - kBlock)) {
+    if (position < path.size() && path.size() >= kBlock && highBitsAt(path.size() - kBlock) == 0) {
         return WriteAsciiBytes<kAsXml>(to, bytes + position, path.size() - position);
     }
     while (position < path.size()) {

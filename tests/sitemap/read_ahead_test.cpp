@@ -60,7 +60,7 @@ protected:
         settings.sitemapPath = temp / ("sitemap-" + std::to_string(jobs) + ".xml");
         settings.excludeFolders = "admin,wide/d7/sub";
         settings.selection.skipHidden = skipHidden;
-        settings.excludeFiles = "*.php";
+        settings.excludeFiles = excludeFiles;
         settings.includeFolderNames = 1;
         settings.changefreq = "daily";
         settings.jobs = jobs;
@@ -68,9 +68,15 @@ protected:
     }
 
     // Writes the sitemap with `jobs` threads; the file's bytes, with the counts of the run.
-    std::string Run(int jobs, bool fileTimes) {
+    // `watched`: every decision is told to an observer, which takes each file through the walk's
+    // full tests instead of straight from its folder's listing.
+    std::string Run(int jobs, bool fileTimes, bool watched = false) {
         sitemap::SitemapGenerator generator;
         generator.SetLastmodFromFileTimes(fileTimes);
+        std::size_t decisions = 0;
+        if (watched) {
+            generator.SetDecisionObserver([&](const sitemap::Decision&, std::string_view) { ++decisions; });
+        }
         const sitemap::SitemapSettings settings = Settings(jobs);
         EXPECT_EQ(generator.Generate(settings), 1);
         return ReadWholeFile(settings.sitemapPath) + "\nentries " + std::to_string(generator.EntryCount()) +
@@ -82,6 +88,7 @@ protected:
     TempFolder site;
     TempFolder outside;
     bool skipHidden = false;
+    std::string excludeFiles = "*.php";
 };
 
 TEST_F(ReadAheadTest, WritesTheSameBytesAsOneThread) {
@@ -119,6 +126,32 @@ TEST_F(ReadAheadTest, FewDescriptorsLeaveNoFolderOut) {
         EXPECT_EQ(Run(2, false), alone) << "run " << run;
     }
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+}
+
+// The usual file is written straight from its folder's listing; whatever the listing cannot vouch
+// for (links, types it does not tell, names of this program's temporary files) takes the full
+// tests. Both ways write the same bytes.
+TEST_F(ReadAheadTest, FilesFromTheListingAreWrittenAsTheFullTestsWriteThem) {
+    ASSERT_EQ(::symlink("page 1.html", (site / "wide/d1/link to page.html").c_str()), 0);
+    ASSERT_EQ(::symlink("nothing.html", (site / "wide/d1/dangling.html").c_str()), 0);
+    ASSERT_EQ(::mkfifo((site / "wide/d2/pipe.html").c_str(), 0600), 0);
+    site.AddFile("wide/d2/.vorlane-someone else's.html");
+    site.AddFile("wide/d2/.vorlane-123-4.tmp");  // a profile being saved
+    site.AddFile("wide/d4/x.php.html");          // excluded by the pattern in its name
+    site.AddFile("wide/d5.php/in.html");         // excluded by the pattern in its folder
+    site.AddFile("wide/d6/long " + std::string(200, 'n') + ".html");
+    excludeFiles = "*.php,*d9/pa";  // a pattern that begins in the folder's part of the path
+    for (const int jobs : {1, 2}) {
+        const std::string fromListing = Run(jobs, false);
+        ASSERT_NE(fromListing.find("wide/d1/link%20to%20page.html"), std::string::npos);
+        ASSERT_NE(fromListing.find("wide/d2/.vorlane-someone%20else&apos;s.html"), std::string::npos);
+        ASSERT_EQ(fromListing.find("vorlane-123-4.tmp"), std::string::npos);
+        ASSERT_EQ(fromListing.find("x.php.html"), std::string::npos);
+        ASSERT_EQ(fromListing.find("in.html"), std::string::npos);
+        ASSERT_EQ(fromListing.find("wide/d9/page"), std::string::npos);
+        ASSERT_NE(fromListing.find("wide/d19/page"), std::string::npos);
+        EXPECT_EQ(Run(jobs, false, true), fromListing) << jobs << " jobs";
+    }
 }
 
 TEST_F(ReadAheadTest, CancelStopsTheThreadsAndKeepsTheOldSitemap) {
