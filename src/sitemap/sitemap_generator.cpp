@@ -123,9 +123,9 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
     WriteText(kHeader);
     WriteRootEntry();
     StartReadAhead();
-    // Nobody watches each decision, no file is chosen for its content, no entry carries its file's
-    // date: a plain file's entry is its folder's text and its name.
-    filesFromListing = !decisionObserver && !selection.DecidesFiles() && !lastmodFromFileTimes && !entryDatesOn;
+    // Nobody watches each decision, no file is chosen or dated by its content: a plain file's
+    // entry is its folder's text, its name and at most its file's time.
+    filesFromListing = !decisionObserver && !selection.DecidesFiles() && !settings.output.lastmodFromContent;
     WalkSearch(rootSearch, rootFolder, false);
     filesFromListing = false;
     readAhead.reset();
@@ -273,20 +273,21 @@ void SitemapGenerator::WriteUrlEntryAt(std::string_view path, std::string_view l
         escapedEntryStart = EntryStartFor(folderPart);
     }
     const bool isWalkedEntry = walkedEntry != nullptr && path == walkedEntry->GetFilePath();
-    WriteEntry(path, escapedEntryStart, locationPath.substr(nameStart), isWalkedEntry);
+    WriteEntry(path, escapedEntryStart, locationPath.substr(nameStart),
+               isWalkedEntry ? walkedEntry->GetFileName().data() : nullptr);
 }
 
-// `entryStart`: the entry's text up to the name, its folder part escaped; `path`: the file whose
-// time is the entry's lastmod (see EntryLastmodLine).
+// `entryStart`: the entry's text up to the name, its folder part escaped; `path` (or
+// `nameInWalkedFolder`): the file whose time is the entry's lastmod (see EntryLastmodLine).
 void SitemapGenerator::WriteEntry(std::string_view path, std::string_view entryStart, std::string_view name,
-                                  bool isWalkedEntry) {
+                                  const char* nameInWalkedFolder) {
     if (decideOnly) {
         ++entryCount;
         return;
     }
     // Looked up before the text is made: its line is part of the text's size.
     const bool dated = lastmodFromFileTimes || entryDatesOn;
-    const std::string_view lastmodLine = dated ? EntryLastmodLine(path, isWalkedEntry) : std::string_view();
+    const std::string_view lastmodLine = dated ? EntryLastmodLine(path, nameInWalkedFolder) : std::string_view();
 
     // Everything but the name is text prepared once per run or folder: copied, not built. The
     // entry is made where the output file takes it, unless that file compresses what it takes.
@@ -612,7 +613,7 @@ void SitemapGenerator::WriteFileEntryIn(const platform::FileFind& search, std::s
         SelectFileIn(path, search.GetFileName(), folder, search.FolderFd());
         return;
     }
-    WriteEntry(path, walkedFolder.entryStart, search.GetFileName(), true);
+    WriteEntry(path, walkedFolder.entryStart, search.GetFileName(), search.GetFileName().data());
     if (decisionObserver) {
         Report(Decision::Listed(), path);
     }
@@ -622,13 +623,13 @@ void SitemapGenerator::WriteFileEntryIn(const platform::FileFind& search, std::s
 }
 
 // A plain file taken from the listing (see WalkSearch), as WriteFileEntryIn writes it when nobody
-// watches the decisions.
+// watches the decisions. Its name, straight from the listing, ends in a null byte.
 void SitemapGenerator::WriteListedFileEntry(std::string_view name, std::string_view folder,
                                             WalkedFolder& walkedFolder) {
     if (IsExcludedListedFile(walkedFolder, name)) {
         return;
     }
-    WriteEntry({}, walkedFolder.entryStart, name, false);
+    WriteEntry({}, walkedFolder.entryStart, name, name.data());
     if (entryObserver) {
         entryObserver(entryCount, folder);
     }

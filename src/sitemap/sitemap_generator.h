@@ -191,7 +191,8 @@ private:
     void WriteListedFileEntry(std::string_view name, std::string_view folder, WalkedFolder& walkedFolder);
     std::string EntryStartFor(std::string_view folderPart) const;
     void WriteFileEntryIn(const platform::FileFind& search, std::string_view folder, const WalkedFolder& walkedFolder);
-    void WriteEntry(std::string_view path, std::string_view entryStart, std::string_view name, bool isWalkedEntry);
+    void WriteEntry(std::string_view path, std::string_view entryStart, std::string_view name,
+                    const char* nameInWalkedFolder);
     void PreparePatternSets();
     int Fail(RunFailure why, int errorNumber);
     void WalkSearch(platform::FileFind& search, std::string_view folder, bool belowLink);
@@ -203,7 +204,7 @@ private:
     int BeginOutputs();
     void FinishOutputs();
     void WriteEntryText(std::string_view text);
-    std::string_view EntryLastmodLine(std::string_view path, bool isWalkedEntry);
+    std::string_view EntryLastmodLine(std::string_view path, const char* nameInWalkedFolder);
     bool IsLaterOutputFile(const platform::FileFind& search) const;
     void WriteEntryIn(std::string_view path, std::string_view folder);
     void WriteEntryIn(std::string_view path, std::string_view folder, const Decision& decision);

@@ -83,14 +83,14 @@ void SitemapGenerator::WriteEntryText(std::string_view text) {
 }
 
 // The lastmod line of the entry of `path`, from its file; empty when the file cannot be looked at.
-// `isWalkedEntry`: `path` is the current entry of the folder being walked, which is looked at
-// relative to its open folder, so the system need not walk the whole path again; any other path
-// (the root, the sitemap itself) is looked up as it is.
-std::string_view SitemapGenerator::EntryLastmodLine(std::string_view path, bool isWalkedEntry) {
+// `nameInWalkedFolder`: the file's name in the folder being walked (null-terminated), where it is
+// looked at relative to the open folder, so the system need not walk the whole path again; with
+// none, `path` (the root, the sitemap itself) is looked up as it is. Dates from content need `path`.
+std::string_view SitemapGenerator::EntryLastmodLine(std::string_view path, const char* nameInWalkedFolder) {
     struct stat status {};
     bool known = false;
-    if (isWalkedEntry) {
-        known = ::fstatat(walkedEntry->FolderFd(), walkedEntry->GetFileName().data(), &status, 0) == 0;
+    if (nameInWalkedFolder != nullptr) {
+        known = ::fstatat(walkedEntry->FolderFd(), nameInWalkedFolder, &status, 0) == 0;
     } else {
         fileTimePath.assign(path);
         known = !fileTimePath.empty() && ::stat(fileTimePath.c_str(), &status) == 0;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "sitemap/sitemap_generator.h"
 #include "support/temp_folder.h"
@@ -141,8 +142,8 @@ TEST_F(ReadAheadTest, FilesFromTheListingAreWrittenAsTheFullTestsWriteThem) {
     site.AddFile("wide/d5.php/in.html");         // excluded by the pattern in its folder
     site.AddFile("wide/d6/long " + std::string(200, 'n') + ".html");
     excludeFiles = "*.php,*d9/pa";  // a pattern that begins in the folder's part of the path
-    for (const int jobs : {1, 2}) {
-        const std::string fromListing = Run(jobs, false);
+    for (const auto [jobs, fileTimes] : {std::pair{1, false}, std::pair{2, false}, std::pair{1, true}}) {
+        const std::string fromListing = Run(jobs, fileTimes);
         ASSERT_NE(fromListing.find("wide/d1/link%20to%20page.html"), std::string::npos);
         ASSERT_NE(fromListing.find("wide/d2/.vorlane-someone%20else&apos;s.html"), std::string::npos);
         ASSERT_EQ(fromListing.find("vorlane-123-4.tmp"), std::string::npos);
@@ -150,7 +151,7 @@ TEST_F(ReadAheadTest, FilesFromTheListingAreWrittenAsTheFullTestsWriteThem) {
         ASSERT_EQ(fromListing.find("in.html"), std::string::npos);
         ASSERT_EQ(fromListing.find("wide/d9/page"), std::string::npos);
         ASSERT_NE(fromListing.find("wide/d19/page"), std::string::npos);
-        EXPECT_EQ(Run(jobs, false, true), fromListing) << jobs << " jobs";
+        EXPECT_EQ(Run(jobs, fileTimes, true), fromListing) << jobs << " jobs, file times " << fileTimes;
     }
 }
 
