@@ -650,9 +650,10 @@ SitemapGenerator::WalkedFolder SitemapGenerator::EnterFolder(std::string_view fo
 
 // A file pattern that occurs in the folder's own part of the path excludes every file in it;
 // else a pattern can only begin in the last bytes of that part, so no file's test starts before.
+// That part ends with a separator: a pattern without one (".php") can only occur in the name.
 SitemapGenerator::FolderFileRules SitemapGenerator::FileRulesFor(std::string_view folderPath) const {
     const std::string_view relative = RelativePath(folderPath);
-    const std::size_t reach = fileExclusionSet.LongestText();
+    const std::size_t reach = fileExclusionSet.SomeTextHolds(kSeparator) ? fileExclusionSet.LongestText() : 0;
     FolderFileRules rules;
     rules.allExcluded = fileExclusionSet.OccursIn(relative);
     rules.nameTestStart = relative.size() - std::min(relative.size(), reach > 0 ? reach - 1 : 0);
@@ -677,8 +678,11 @@ bool SitemapGenerator::IsExcludedListedFile(WalkedFolder& walkedFolder, std::str
         return true;
     }
     // The text keeps room for a name after the tail (see EnterFolder): only the name is copied.
-    std::string& text = walkedFolder.fileTestText;
     const std::size_t tailSize = walkedFolder.fileTestTailSize;
+    if (tailSize == 0) {
+        return IsExcludedFileText(walkedFolder.fileRules, name);
+    }
+    std::string& text = walkedFolder.fileTestText;
     if (text.size() - tailSize < name.size()) {
         text.resize(tailSize + name.size());
     }

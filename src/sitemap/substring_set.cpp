@@ -21,6 +21,7 @@ void SubstringSet::Assign(const std::vector<std::string>& texts) {
     m_commonFirst = -1;
     m_isFirst.fill(false);
     m_isWhole.fill(false);
+    m_inSomeText.fill(false);
     m_pairStarts.assign(65536 / 64, 0);
     for (std::vector<std::string>& group : m_byFirst) {
         group.clear();
@@ -28,6 +29,9 @@ void SubstringSet::Assign(const std::vector<std::string>& texts) {
     bool firstSeen = false;
     for (const std::string& text : texts) {
         m_longest = std::max(m_longest, text.size());
+        for (const char byte : text) {
+            m_inSomeText[static_cast<unsigned char>(byte)] = true;
+        }
         if (text.empty()) {
             m_matchesAll = true;
             continue;

@@ -23,6 +23,9 @@ public:
     // The length of the longest text (0 when there is none).
     std::size_t LongestText() const { return m_longest; }
 
+    // True when some text holds `byte`.
+    bool SomeTextHolds(char byte) const { return m_inSomeText[static_cast<unsigned char>(byte)]; }
+
 private:
     bool MatchesAt(std::string_view path, std::size_t at) const;
     bool IsPairStart(unsigned char first, unsigned char second) const {
@@ -36,6 +39,7 @@ private:
     int m_commonFirst = -1;                               // the first byte of every text, or -1
     std::array<bool, 256> m_isFirst{};                    // some text starts with the byte
     std::array<bool, 256> m_isWhole{};                    // some text is the byte alone
+    std::array<bool, 256> m_inSomeText{};                 // some text holds the byte
     std::vector<std::uint64_t> m_pairStarts;              // bit (first << 8 | second) of every longer text
     std::array<std::vector<std::string>, 256> m_byFirst;  // the longer texts, by their first byte
 };

@@ -46,7 +46,7 @@ TEST(SubstringSet, AgreesWithOneSearchPerText) {
             sitemap::SubstringSet set;
             set.Assign(texts);
             for (int probe = 0; probe < 8; ++probe) {
-                const std::string path = RandomText(random, 10, alphabet);
+                const std::string path = RandomText(random, 26, alphabet);  // across blocks of eight
                 ASSERT_EQ(set.OccursIn(path), AnyOccurs(texts, path))
                     << "path \"" << path << "\", " << texts.size() << " texts, first \""
                     << (texts.empty() ? "" : texts[0]) << "\"";
