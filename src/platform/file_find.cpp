@@ -202,7 +202,9 @@ bool FileFind::StartSearch(int fd) {
     if (m_fd < 0) {
         return false;
     }
-    m_currentPath = m_folderPrefix;
+    // Room for the folder's names from the start: a path is not grown name after name.
+    m_currentPath.reserve(m_folderPrefix.size() + kNameRoom);
+    m_currentPath.assign(m_folderPrefix);
     m_currentNameOffset = m_currentPath.size();
     if (m_sorted) {
         ReadSorted();

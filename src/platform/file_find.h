@@ -194,6 +194,8 @@ public:
     int FolderFd() const { return m_fd; }
 
 private:
+    static constexpr std::size_t kNameRoom = 256;  // a name's bytes on the usual file systems, and its null
+
     bool StartSearch(int fd);
     bool Refill();
     bool ReadAhead();

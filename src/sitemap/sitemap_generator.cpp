@@ -641,7 +641,9 @@ SitemapGenerator::WalkedFolder SitemapGenerator::EnterFolder(std::string_view fo
     const std::string_view relative = RelativePath(folderPath);
     walked.fileTestText = relative.substr(walked.fileRules.nameTestStart);
     walked.fileTestTailSize = walked.fileTestText.size();
-    walked.fileTestText.resize(walked.fileTestTailSize + kLongestUsualName);
+    if (walked.fileTestTailSize > 0) {
+        walked.fileTestText.resize(walked.fileTestTailSize + kLongestUsualName);
+    }
     if (!decideOnly) {
         walked.entryStart = EntryStartFor(RelativePath(folderPath));
     }
@@ -692,7 +694,9 @@ bool SitemapGenerator::IsExcludedListedFile(WalkedFolder& walkedFolder, std::str
 
 // An entry's text up to the name for the folder part of its location ("", or "a/b/").
 std::string SitemapGenerator::EntryStartFor(std::string_view folderPart) const {
-    std::string entryStart = fixedEntryStart;
+    std::string entryStart;
+    entryStart.reserve(fixedEntryStart.size() + kIriPathRoomPerByte * folderPart.size());
+    entryStart.assign(fixedEntryStart);
     if constexpr (kSeparator != '/') {
         std::string slashed(folderPart);
         std::replace(slashed.begin(), slashed.end(), kSeparator, '/');
