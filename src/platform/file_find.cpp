@@ -317,10 +317,7 @@ bool FileFind::ReadAhead() {
         if (!m_matchesAll && ::fnmatch(m_mask.c_str(), record->name, 0) != 0) {
             continue;
         }
-        m_nextName = record->name;
-        m_nextType = record->type;
-        m_nextPosition = position;
-        m_hasNext = true;
+        SetNext(*record, position);
         return true;
     }
 }

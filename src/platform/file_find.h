@@ -85,6 +85,8 @@ private:
     std::size_t m_size = 0;
 };
 
+struct DirectoryRecord;
+
 class FileFind {
 public:
     FileFind() = default;
@@ -138,7 +140,7 @@ public:
 
     // Passes the entry after the current one by: the one after it becomes the next, and the
     // current entry stays what it was. False when there is no entry after it.
-    bool SkipNext() { return ReadAhead(); }
+    bool SkipNext();
 
     // True for the entries "." and "..".
     bool IsDots() const {
@@ -197,6 +199,7 @@ private:
     static constexpr std::size_t kNameRoom = 256;  // a name's bytes on the usual file systems, and its null
 
     bool StartSearch(int fd);
+    void SetNext(const DirectoryRecord& record, std::size_t position);
     bool Refill();
     bool ReadAhead();
     void ReadSorted();
@@ -248,6 +251,25 @@ struct DirectoryRecord {
     unsigned char type;
     char name[1];
 };
+
+// The usual step of a walk, inline: the next record is already in the buffer.
+inline bool FileFind::SkipNext() {
+    if (m_sorted || !m_matchesAll || m_position >= m_filled) {
+        return ReadAhead();
+    }
+    const std::size_t position = m_position;
+    const auto* record = reinterpret_cast<const DirectoryRecord*>(m_records.get() + position);
+    m_position += record->length;
+    SetNext(*record, position);
+    return true;
+}
+
+inline void FileFind::SetNext(const DirectoryRecord& record, std::size_t position) {
+    m_nextName = record.name;
+    m_nextType = record.type;
+    m_nextPosition = position;
+    m_hasNext = true;
+}
 
 template <typename Visit>
 void ForEachSubfolderRecord(const char* records, std::size_t size, Visit&& visit) {
