@@ -142,7 +142,7 @@ TEST_F(ReadAheadTest, FilesFromTheListingAreWrittenAsTheFullTestsWriteThem) {
     site.AddFile("wide/d5.php/in.html");         // excluded by the pattern in its folder
     site.AddFile("wide/d6/long " + std::string(200, 'n') + ".html");
     excludeFiles = "*.php,*d9/pa";  // a pattern that begins in the folder's part of the path
-    for (const auto [jobs, fileTimes] : {std::pair{1, false}, std::pair{2, false}, std::pair{1, true}}) {
+    for (const auto& [jobs, fileTimes] : {std::pair{1, false}, std::pair{2, false}, std::pair{1, true}}) {
         const std::string fromListing = Run(jobs, fileTimes);
         ASSERT_NE(fromListing.find("wide/d1/link%20to%20page.html"), std::string::npos);
         ASSERT_NE(fromListing.find("wide/d2/.vorlane-someone%20else&apos;s.html"), std::string::npos);
