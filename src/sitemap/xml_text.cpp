@@ -187,6 +187,23 @@ template <bool kAsXml>
     return position;
 }
 
+// The ASCII bytes whose replacement is the byte itself.
+template <bool kAsXml>
+constexpr auto kStandsForItself = [] {
+    std::array<unsigned char, 256> plain{};
+    for (unsigned char byte = 0; byte < 0x80; ++byte) {
+        plain[byte] = kIriPathReplacements<kAsXml>[byte].length == 1 ? 1 : 0;
+    }
+    return plain;
+}();
+
+template <bool kAsXml>
+bool AllStandForThemselves(const unsigned char* bytes) {
+    const auto& plain = kStandsForItself<kAsXml>;
+    return (plain[bytes[0]] & plain[bytes[1]] & plain[bytes[2]] & plain[bytes[3]] & plain[bytes[4]] &
+            plain[bytes[5]] & plain[bytes[6]] & plain[bytes[7]]) != 0;
+}
+
 template <bool kAsXml>
 char* WriteAsciiBytes(char* to, const unsigned char* bytes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
@@ -223,7 +240,12 @@ char* WriteIriPathTo(char* to, std::string_view path) {
     while (path.size() - position >= kBlock) {
         const std::uint64_t highBits = highBitsAt(position);
         if (highBits == 0) {
-            to = WriteAsciiBytes<kAsXml>(to, bytes + position, kBlock);
+            if (AllStandForThemselves<kAsXml>(bytes + position)) {
+                std::memcpy(to, bytes + position, kBlock);
+                to += kBlock;
+            } else {
+                to = WriteAsciiBytes<kAsXml>(to, bytes + position, kBlock);
+            }
             position += kBlock;
             continue;
         }
