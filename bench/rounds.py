@@ -9,8 +9,9 @@ wall time, user and system time, and ru_maxrss (the largest process of the tool,
 included). Each round also gives paired ratios (one tool's wall time over another's in the same round),
 which cancel most of what a shared machine adds to a whole round; their medians are printed.
 
-With --cold the page cache is dropped before every run (root only): sync, then
-"3" into /proc/sys/vm/drop_caches.
+Before every run the files written so far are put on disk (sync), so that no run shares the disk
+with the writeback of the runs before it. With --cold the page cache is also dropped before every
+run (root only): "3" into /proc/sys/vm/drop_caches.
 
 usage: rounds.py --cli PATH --floor PATH --measure PATH --folder DIR --out DIR [--rounds N] [--cold]
 """
@@ -131,6 +132,8 @@ def run(tool, measure, log, cold):
     remove(tool.output)  # an old file's pages would otherwise be freed inside the timed run
     if cold:
         drop_caches()
+    else:
+        os.sync()  # what the tools before wrote goes to disk now, not beside this run
     report = subprocess.run([measure, log] + tool.argv, stdout=subprocess.PIPE, text=True, check=True).stdout
     wall, user, system, peak, code = report.split()
     if code != "0":
