@@ -116,14 +116,12 @@ int File::Sync() {
     return 1;
 }
 
-int File::Close() {
+int File::Close(WriteOut writeOut) {
     if (m_fd < 0) {
         return 1;
     }
     const int flushed = m_failed ? -1 : Flush();
-    if (flushed == 1) {
-        // The whole file is written: its last bytes go to the disk now, beside whatever the run
-        // still does, and the syncs at the end wait for one commit of the journal, not one each.
+    if (flushed == 1 && writeOut == WriteOut::kNow) {
         StartWriteBehind(1);
     }
     const int fd = m_fd;

@@ -60,7 +60,10 @@ public:
 
     // Writes what the buffer holds and closes the file. 1 on success (or when it was not
     // open), -1 when the last bytes could not be written or closing reported an error.
-    int Close();
+    // WriteOut::kNow also starts putting the file's bytes on disk (with write-behind on): for a
+    // finished file that is to be synced soon, so that its sync has little left to wait for.
+    enum class WriteOut { kLater, kNow };
+    int Close(WriteOut writeOut = WriteOut::kLater);
 
     // Writes what the buffer holds and asks the system to put the file's bytes on disk; a file
     // that cannot be synced (a pipe, a terminal) only needs the bytes written. 1 on success, -1

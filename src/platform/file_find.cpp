@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <cerrno>
+#include <climits>
 
 #include <algorithm>
 #include <cstring>
@@ -203,7 +204,7 @@ bool FileFind::StartSearch(int fd) {
         return false;
     }
     // Room for the folder's names from the start: a path is not grown name after name.
-    m_currentPath.reserve(m_folderPrefix.size() + kNameRoom);
+    m_currentPath.reserve(m_folderPrefix.size() + NAME_MAX);
     m_currentPath.assign(m_folderPrefix);
     m_currentNameOffset = m_currentPath.size();
     if (m_sorted) {

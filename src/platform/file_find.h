@@ -196,8 +196,6 @@ public:
     int FolderFd() const { return m_fd; }
 
 private:
-    static constexpr std::size_t kNameRoom = 256;  // a name's bytes on the usual file systems, and its null
-
     bool StartSearch(int fd);
     void SetNext(const DirectoryRecord& record, std::size_t position);
     bool Refill();

@@ -145,8 +145,9 @@ int OutputFile::Finish() {
         return m_finished && !m_temporaryPath.empty() ? 1 : -1;
     }
     // Not synced here: a set of files is synced at its end, when each file's data has long been
-    // handed to the disk, instead of waiting for each one as it is finished.
-    const bool ok = m_file.Close() == 1;
+    // handed to the disk, instead of waiting for each one as it is finished. Its last bytes go
+    // now, beside whatever the run still does, so that those syncs share one commit of the journal.
+    const bool ok = m_file.Close(File::WriteOut::kNow) == 1;
     if (!ok) {
         if (m_errorNumber == 0) {
             m_errorNumber = errno;

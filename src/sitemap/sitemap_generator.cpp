@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,8 +26,6 @@ constexpr char kSeparator = platform::kSeparator;
 constexpr std::string_view kSeparatorText(&platform::kSeparator, 1);
 
 constexpr std::string_view kLocationEnd = "</loc>\r\n";
-// A name of a file on the usual file systems has at most this many bytes.
-constexpr std::size_t kLongestUsualName = 255;
 
 char* Put(char* to, std::string_view text) {
     if (!text.empty()) {  // an empty view may hold no pointer at all, which memcpy may not take
@@ -642,10 +641,10 @@ SitemapGenerator::WalkedFolder SitemapGenerator::EnterFolder(std::string_view fo
     walked.fileTestText = relative.substr(walked.fileRules.nameTestStart);
     walked.fileTestTailSize = walked.fileTestText.size();
     if (walked.fileTestTailSize > 0) {
-        walked.fileTestText.resize(walked.fileTestTailSize + kLongestUsualName);
+        walked.fileTestText.resize(walked.fileTestTailSize + NAME_MAX);  // longer names get room as they come
     }
     if (!decideOnly) {
-        walked.entryStart = EntryStartFor(RelativePath(folderPath));
+        walked.entryStart = EntryStartFor(relative);
     }
     return walked;
 }

@@ -238,7 +238,7 @@ private:
     DecisionObserver decisionObserver;
     bool decideOnly = false;
     // The walk writes a plain file's entry straight from the folder's listing: nothing but the
-    // patterns decides it, and its entry needs nothing but its name (see TakesFromListing).
+    // patterns decides it, and its entry needs nothing but its name and file (see Generate).
     bool filesFromListing = false;
     std::string locationText;  // reused: an entry's location, unescaped
     // Sorted runs: the folder whose new sitemap waits for its name's turn.

@@ -6,14 +6,6 @@
 
 namespace sitemap {
 
-namespace {
-
-std::size_t PairIndex(unsigned char first, unsigned char second) {
-    return static_cast<std::size_t>(first) << 8 | second;
-}
-
-}  // namespace
-
 void SubstringSet::Assign(const std::vector<std::string>& texts) {
     m_matchesAll = false;
     m_empty = texts.empty();
@@ -54,22 +46,12 @@ void SubstringSet::Assign(const std::vector<std::string>& texts) {
     }
 }
 
-bool SubstringSet::MatchesAt(std::string_view path, std::size_t at) const {
-    const auto first = static_cast<unsigned char>(path[at]);
-    if (m_isWhole[first]) {
-        return true;
-    }
-    if (at + 1 >= path.size()) {
-        return false;
-    }
-    if (!IsPairStart(first, static_cast<unsigned char>(path[at + 1]))) {
-        return false;
-    }
-    // The texts are short (".php"), and their first byte is known to match: compared here, byte by
-    // byte, they cost less than a call that compares.
+// The texts are short (".php"), and their first byte is known to match: compared here, byte by
+// byte, they cost less than a call that compares.
+bool SubstringSet::LongerTextStartsAt(std::string_view path, std::size_t at) const {
     const std::size_t room = path.size() - at;
     const char* const candidate = path.data() + at;
-    for (const std::string& text : m_byFirst[first]) {
+    for (const std::string& text : m_byFirst[static_cast<unsigned char>(path[at])]) {
         if (text.size() > room) {
             continue;
         }
@@ -99,13 +81,7 @@ bool SubstringSet::OccursIn(std::string_view path) const {
             if (at == nullptr) {
                 return false;
             }
-            // Most hits of the first byte end at the next one: only a known pair is looked at further.
-            const auto first = static_cast<unsigned char>(*at);
-            if (m_isWhole[first]) {
-                return true;
-            }
-            if (at + 1 < end && IsPairStart(first, static_cast<unsigned char>(at[1])) &&
-                MatchesAt(path, static_cast<std::size_t>(at - start))) {
+            if (MatchesAt(path, static_cast<std::size_t>(at - start))) {
                 return true;
             }
         }

@@ -27,11 +27,22 @@ public:
     bool SomeTextHolds(char byte) const { return m_inSomeText[static_cast<unsigned char>(byte)]; }
 
 private:
-    bool MatchesAt(std::string_view path, std::size_t at) const;
+    static std::size_t PairIndex(unsigned char first, unsigned char second) {
+        return static_cast<std::size_t>(first) << 8 | second;
+    }
     bool IsPairStart(unsigned char first, unsigned char second) const {
-        const std::size_t pair = static_cast<std::size_t>(first) << 8 | second;
+        const std::size_t pair = PairIndex(first, second);
         return (m_pairStarts[pair / 64] >> (pair % 64) & 1) != 0;
     }
+    // Some text starts at `at`. Inline: most bytes that start a text are followed by one that no
+    // text has second (".h" of ".html" beside ".php"), and end here without a call.
+    bool MatchesAt(std::string_view path, std::size_t at) const {
+        const auto first = static_cast<unsigned char>(path[at]);
+        return m_isWhole[first] || (at + 1 < path.size() && IsPairStart(first, static_cast<unsigned char>(path[at + 1])) &&
+                                    LongerTextStartsAt(path, at));
+    }
+    // Some text of two bytes or more starts at `at`, whose first two bytes are a known pair.
+    bool LongerTextStartsAt(std::string_view path, std::size_t at) const;
 
     bool m_matchesAll = false;
     bool m_empty = true;

@@ -13,8 +13,9 @@ namespace sitemap {
 
 namespace {
 
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
 void AppendPercentEncoded(std::string& out, unsigned char byte) {
-    static constexpr char kHexDigits[] = "0123456789ABCDEF";
     out.push_back('%');
     out.push_back(kHexDigits[byte >> 4]);
     out.push_back(kHexDigits[byte & 0x0F]);
@@ -121,7 +122,6 @@ static_assert(sizeof(AsciiReplacement) == kIriPathRoomPerByte);
 
 template <bool kAsXml>
 constexpr std::array<AsciiReplacement, 128> MakeIriPathReplacements() {
-    constexpr char kHexDigits[] = "0123456789ABCDEF";
     std::array<AsciiReplacement, 128> table{};
     for (unsigned char byte = 0; byte < 0x80; ++byte) {
         AsciiReplacement& replacement = table[byte];
@@ -153,18 +153,26 @@ bool IsTwoByteIriCharacter(unsigned char lead, unsigned char second) {
     return lead >= 0xC2 && lead <= 0xDF && (second & 0xC0) == 0x80 && (lead > 0xC2 || second >= 0xA0);
 }
 
+// Each ASCII byte's replacement is copied as its whole table row, of which only its length counts.
+template <bool kAsXml>
+char* WriteAsciiBytes(char* to, const unsigned char* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const AsciiReplacement& replacement = kIriPathReplacements<kAsXml>[bytes[i]];
+        std::memcpy(to, &replacement, sizeof replacement);
+        to += replacement.length;
+    }
+    return to;
+}
+
 // Writes the character at `position` (one ASCII byte or one UTF-8 sequence, kept or
 // percent-encoded) and returns the position after it. Inlined where it is called: out of line,
 // `to` would go through memory for every character.
 template <bool kAsXml>
 [[gnu::always_inline]] inline std::size_t WriteIriCharacter(char*& to, std::string_view path, std::size_t position) {
-    static constexpr char kHexDigits[] = "0123456789ABCDEF";
     const auto* bytes = reinterpret_cast<const unsigned char*>(path.data());
     const unsigned char byte = bytes[position];
     if (byte < 0x80) {
-        const AsciiReplacement& replacement = kIriPathReplacements<kAsXml>[byte];
-        std::memcpy(to, &replacement, sizeof replacement);
-        to += replacement.length;
+        to = WriteAsciiBytes<kAsXml>(to, bytes + position, 1);
         return position + 1;
     }
     if (position + 1 < path.size() && IsTwoByteIriCharacter(byte, bytes[position + 1])) {
@@ -202,16 +210,6 @@ bool AllStandForThemselves(const unsigned char* bytes) {
     const auto& plain = kStandsForItself<kAsXml>;
     return (plain[bytes[0]] & plain[bytes[1]] & plain[bytes[2]] & plain[bytes[3]] & plain[bytes[4]] &
             plain[bytes[5]] & plain[bytes[6]] & plain[bytes[7]]) != 0;
-}
-
-template <bool kAsXml>
-char* WriteAsciiBytes(char* to, const unsigned char* bytes, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        const AsciiReplacement& replacement = kIriPathReplacements<kAsXml>[bytes[i]];
-        std::memcpy(to, &replacement, sizeof replacement);
-        to += replacement.length;
-    }
-    return to;
 }
 
 // How many bytes of a block of eight come before the first that is not ASCII (`highBits`: the
