@@ -120,7 +120,7 @@ int File::Close(WriteOut writeOut) {
     if (m_fd < 0) {
         return 1;
     }
-    const int flushed = m_failed ? -1 : Flush();
+    const int flushed = m_failed ? -1 : writeOut == WriteOut::kNever ? 1 : Flush();
     if (flushed == 1 && writeOut == WriteOut::kNow) {
         StartWriteBehind(1);
     }

@@ -62,7 +62,8 @@ public:
     // open), -1 when the last bytes could not be written or closing reported an error.
     // WriteOut::kNow also starts putting the file's bytes on disk (with write-behind on): for a
     // finished file that is to be synced soon, so that its sync has little left to wait for.
-    enum class WriteOut { kLater, kNow };
+    // WriteOut::kNever drops what the buffer holds: for a file about to be deleted.
+    enum class WriteOut { kLater, kNow, kNever };
     int Close(WriteOut writeOut = WriteOut::kLater);
 
     // Writes what the buffer holds and asks the system to put the file's bytes on disk; a file

@@ -26,11 +26,6 @@ void IgnoreFileSizeSignal() {
     (void)ignored;
 }
 
-std::string FolderOf(const std::string& path) {
-    const std::size_t separator = path.rfind('/');
-    return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
-}
-
 // A run or profile save killed half-way leaves its temporary file behind; the next output to the
 // same folder clears those whose process is gone (see RemoveStaleProfileTemporaryFile).
 void RemoveStaleTemporaryFiles(const std::string& folder) {
@@ -44,14 +39,6 @@ void RemoveStaleTemporaryFiles(const std::string& folder) {
         }
     }
     ::closedir(listing);
-}
-
-void SyncFolder(const std::string& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 }  // namespace
@@ -78,18 +65,9 @@ int OutputFile::Open(const std::string& path) {
         return 0;
     }
 
-    RemoveStaleTemporaryFiles(FolderOf(path));
-    static std::atomic<unsigned> attempts = 0;  // runs may write from several threads
     const std::string folder = FolderOf(path);
-    int fd = -1;
-    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-        m_temporaryPath = folder + std::string(kTemporaryFileNamePrefix) + std::to_string(::getpid()) + "-" +
-                          std::to_string(++attempts) + ".tmp";
-        fd = ::open(m_temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST) {
-            break;
-        }
-    }
+    RemoveStaleTemporaryFiles(folder);
+    const int fd = CreateTemporaryFileIn(folder, 0644, m_temporaryPath);
     if (fd < 0) {
         m_errorNumber = errno;
         m_openError = OpenError::kCannotCreate;
@@ -260,7 +238,8 @@ void OutputFile::SyncFolderOf(const std::string& path) {
 }
 
 void OutputFile::Discard() {
-    m_file.Close();
+    // A temporary file's unwritten bytes are dropped with it; standard output keeps what it got.
+    m_file.Close(m_temporaryPath.empty() ? File::WriteOut::kLater : File::WriteOut::kNever);
     RemoveTemporary();
 }
 

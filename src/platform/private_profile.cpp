@@ -400,11 +400,6 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 // A profile reached through a link is changed where it lies, and the link stays a link.
 std::string ResolveLink(const std::string& path) {
     struct stat status {};
@@ -456,20 +451,8 @@ bool StepAllowed(ProfileReplaceStep step) {
 // file's owner and permissions to keep; a new file gets the usual ones (0666 less the umask).
 // 1 replaced; 0 no temporary file could be made; -1 a failed write (the temporary file removed).
 int ReplaceFile(const std::string& path, std::string_view bytes, const struct stat* oldStatus) {
-    static std::atomic<unsigned> attempts = 0;
-    const std::string folder = FolderOf(path);
     std::string temporary;
-    int fd = -1;
-    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-        temporary = folder + std::string(kTemporaryFileNamePrefix) + std::to_string(::getpid()) + "-" +
-                    std::to_string(++attempts) + std::string(kTemporarySuffix);
-        fd = StepAllowed(ProfileReplaceStep::kCreate)
-                 ? ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)
-                 : -1;
-        if (fd < 0 && errno != EEXIST) {
-            return 0;
-        }
-    }
+    const int fd = StepAllowed(ProfileReplaceStep::kCreate) ? CreateTemporaryFileIn(FolderOf(path), 0666, temporary) : -1;
     if (fd < 0) {
         return 0;
     }
@@ -493,11 +476,7 @@ int ReplaceFile(const std::string& path, std::string_view bytes, const struct st
 
     // The rename itself lasts only once the folder is on disk; a failure here loses nothing.
     if (StepAllowed(ProfileReplaceStep::kFlushFolder)) {
-        const int folderFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folderFd >= 0) {
-            ::fsync(folderFd);
-            ::close(folderFd);
-        }
+        SyncFolder(FolderOf(path));
     }
     return 1;
 }
@@ -673,6 +652,32 @@ bool RemoveStaleProfileTemporaryFile(const std::string& path) {
     const bool processRuns = pid > 0 && pid <= static_cast<unsigned long long>(INT_MAX) &&
                              (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
     return !processRuns && ::unlink(path.c_str()) == 0;
+}
+
+int CreateTemporaryFileIn(const std::string& folder, mode_t mode, std::string& path) {
+    static std::atomic<unsigned> attempts = 0;  // files are made from several threads
+    const std::string stem = folder + std::string(kTemporaryFileNamePrefix) + std::to_string(::getpid()) + "-";
+    for (int tries = 0; tries < 100; ++tries) {
+        path = stem + std::to_string(++attempts) + std::string(kTemporarySuffix);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    return -1;  // errno is EEXIST
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+void SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 void SetProfileReplaceHook(ProfileReplaceHook hook) {

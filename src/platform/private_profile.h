@@ -16,6 +16,8 @@
 // single quotes around a value is not part of it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -105,6 +107,18 @@ inline constexpr std::string_view kTemporaryFileNamePrefix = ".vorlane-";
 // makes beside its file, ".vorlane-<process id>-<number>.tmp". Such a file is never a profile of
 // its own, nor a page of a site.
 bool IsProfileTemporaryFileName(std::string_view name);
+
+// Creates, in `folder` (empty, or ending in "/"), a new empty temporary file named as above with a
+// number no file there has yet, and opens it for writing. Its descriptor, or -1 with errno set;
+// `path` gets the file's path.
+int CreateTemporaryFileIn(const std::string& folder, mode_t mode, std::string& path);
+
+// The folder part of `path`, ending in "/"; empty for a bare name.
+std::string FolderOf(const std::string& path);
+
+// Puts a folder's entries (a rename in it, say) on disk; `folder` as CreateTemporaryFileIn takes
+// it. Only a safeguard against power loss: a failure loses nothing, so none is reported.
+void SyncFolder(const std::string& folder);
 
 // Removes the file at `path` when its name is that of such a temporary file, its
 // process no longer runs and it was last changed more than a minute ago: a write cut short by a

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/file_system.h"
+#include "platform/private_profile.h"
 
 namespace sitemap {
 
@@ -152,9 +153,7 @@ int SitemapFileSet::StartNextFile() {
 // Each file must be on disk before the first rename; synced as soon as it is finished, beside the
 // walk, the wait at the end is for the last file alone. The sync at the end still decides.
 void SitemapFileSet::SyncEarly(Part& part) {
-    const std::size_t separator = outputPath.rfind('/');
-    std::string path = separator == std::string::npos ? std::string() : outputPath.substr(0, separator + 1);
-    path.append(part.file->TemporaryName());
+    std::string path = platform::FolderOf(outputPath).append(part.file->TemporaryName());
     try {
         part.earlySync = std::async(std::launch::async, [path = std::move(path)] {
             const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
