@@ -21,17 +21,23 @@ void EntrySelection::Prepare(const SelectionOptions& newOptions, const std::stri
 
 // Of two index pages in one folder the web server serves the one named first in its list for
 // the folder's address; the other is only reachable under its own name.
-bool EntrySelection::IsShadowedIndex(int folderFd, std::string_view name) const {
-    for (const std::string& earlier : indexNames) {
-        if (earlier == name) {
-            return false;
+const std::string* EntrySelection::IndexPageIn(int dirFd, std::string_view folder, std::string_view last) const {
+    std::string path(folder);
+    if (!path.empty()) {
+        path.push_back('/');
+    }
+    const std::size_t nameStart = path.size();
+    for (const std::string& index : indexNames) {
+        if (index == last) {
+            return &index;
         }
+        path.replace(nameStart, std::string::npos, index);
         struct stat status {};
-        if (::fstatat(folderFd, earlier.c_str(), &status, 0) == 0 && S_ISREG(status.st_mode)) {
-            return true;
+        if (::fstatat(dirFd, path.c_str(), &status, 0) == 0 && S_ISREG(status.st_mode)) {
+            return &index;
         }
     }
-    return false;
+    return nullptr;
 }
 
 Decision EntrySelection::DecideLocation(std::string_view location) const {
@@ -41,7 +47,7 @@ Decision EntrySelection::DecideLocation(std::string_view location) const {
     return Decision::Robots(robots.Decide(UrlPathAndQuery(location)));
 }
 
-Decision EntrySelection::DecideFile(int folderFd, std::string_view name, bool atRoot, std::string& location) const {
+Decision EntrySelection::DecideFile(int folderFd, std::string_view name, bool folderListed, std::string& location) const {
     if (options.skipHidden && IsHiddenName(name)) {
         return Decision::Hidden();
     }
@@ -51,7 +57,7 @@ Decision EntrySelection::DecideFile(int folderFd, std::string_view name, bool at
 
     // The location step comes before robots.txt: a crawler asks for the address the sitemap
     // lists, so that is the one the rules must allow.
-    const bool indexPage = options.indexAsFolder && IsIndexName(name, indexNames) && !IsShadowedIndex(folderFd, name);
+    const bool indexPage = options.indexAsFolder && IsIndexName(name, indexNames) && *IndexPageIn(folderFd, {}, name) == name;
     std::string pageLocation;
     if (indexPage) {
         pageLocation = location;
@@ -84,8 +90,8 @@ Decision EntrySelection::DecideFile(int folderFd, std::string_view name, bool at
     }
 
     if (indexPage) {
-        const Decision decision = Decision::IndexPage(UrlPathAndQuery(location), !atRoot);
-        return atRoot ? out(decision) : decision;
+        const Decision decision = Decision::IndexPage(UrlPathAndQuery(location), !folderListed);
+        return folderListed ? out(decision) : decision;
     }
     return robotsDecision;
 }

@@ -37,15 +37,21 @@ public:
 
     // A file the exclusion rules let through. `location` holds the file's own address and comes
     // back as the address it is listed under (unchanged when the file is left out); `folderFd` is the open folder that
-    // holds it, the page is read relative to it; `atRoot` tells a file directly in the local folder, whose index page
-    // the root entry already stands for.
-    Decision DecideFile(int folderFd, std::string_view name, bool atRoot, std::string& location) const;
+    // holds it, the page is read relative to it; `folderListed` tells that the file's folder has an entry of
+    // its own at its address (the root's, or every folder's when folders are listed), which an index page
+    // there does not repeat.
+    Decision DecideFile(int folderFd, std::string_view name, bool folderListed, std::string& location) const;
 
     // An entry without a file to read (the root, a folder): only robots.txt decides.
     Decision DecideLocation(std::string_view location) const;
 
+    // The name of the page a web server answers a folder's address with: the first of the index
+    // names that is a file in `folder` (relative to the open folder `dirFd`; empty for that folder
+    // itself), or `last`, when that is reached first, since the caller knows it is there. Null
+    // when there is none, or index pages are not listed as their folders.
+    const std::string* IndexPageIn(int dirFd, std::string_view folder, std::string_view last = {}) const;
+
 private:
-    bool IsShadowedIndex(int folderFd, std::string_view name) const;
 
     SelectionOptions options;
     bool decidesFiles = false;

@@ -390,15 +390,45 @@ void SitemapGenerator::ConsiderFile(std::string_view path, std::string_view name
     }
 }
 
-// A folder's own entry: robots.txt, when honoured, may leave it out; the walk goes on inside.
-void SitemapGenerator::WriteFolderEntryIn(std::string_view path, std::string_view folder) {
-    if (!settings.selection.honourRobots) {
+// A folder's own entry (the walk's current one): robots.txt, when honoured, may leave it out; the
+// walk goes on inside. Where index pages stand for their folders, a folder is listed at that
+// address ("about/"), the one a server answers for it, with its index page's time; the page
+// does not repeat it (see SelectFileIn). Else it is listed as "about", which a server answers
+// by sending the crawler on to "about/".
+void SitemapGenerator::WriteFolderEntryIn(const platform::FileFind& search, std::string_view folder) {
+    const std::string& path = search.GetFilePath();
+    if (!settings.selection.indexAsFolder && !settings.selection.honourRobots) {
         WriteEntryIn(path, folder);
         return;
     }
-    const Decision decision = selection.DecideLocation(LocationOf(path));
+    std::string locationPath(RelativePath(path));
+    std::string dated(path);  // the file whose time the entry carries
+    LocationOf(path);
+    if (settings.selection.indexAsFolder) {
+        locationPath.push_back(kSeparator);
+        locationText.push_back('/');
+        if (const std::string* page = selection.IndexPageIn(search.FolderFd(), search.GetFileName())) {
+            dated.append(kSeparatorText).append(*page);
+        }
+    }
+    Decision decision = Decision::Listed();
+    if (settings.selection.honourRobots) {
+        decision = selection.DecideLocation(locationText);
+        if (decision.in && !settings.selection.indexAsFolder) {
+            // A crawler that asks for "about" is sent on to "about/": both must be allowed.
+            locationText.push_back('/');
+            decision = selection.DecideLocation(locationText);
+            locationText.pop_back();
+        }
+    }
     if (decision.in) {
-        WriteEntryIn(path, folder, decision);
+        WriteUrlEntryAt(dated, locationPath);
+        if (decisionObserver) {
+            decisionObserver(decision, locationText);
+        }
+        if (entryObserver) {
+            entryObserver(entryCount, folder);
+        }
     } else if (decisionObserver) {
         decisionObserver(decision, locationText);
     }
@@ -408,9 +438,9 @@ void SitemapGenerator::WriteFolderEntryIn(std::string_view path, std::string_vie
 void SitemapGenerator::SelectFileIn(std::string_view path, std::string_view name, std::string_view folder,
                                     int folderFd) {
     const std::string_view relative = RelativePath(path);
-    const bool atRoot = relative.size() == name.size();
+    const bool folderListed = relative.size() == name.size() || settings.includeFolderNames == 1;
     LocationOf(path);
-    const Decision decision = selection.DecideFile(folderFd, name, atRoot, locationText);
+    const Decision decision = selection.DecideFile(folderFd, name, folderListed, locationText);
     if (!decision.in) {
         if (decisionObserver) {
             decisionObserver(decision, locationText);
@@ -557,7 +587,7 @@ void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view f
             continue;
         }
         if (settings.includeFolderNames == 1) {
-            WriteFolderEntryIn(path, folder);
+            WriteFolderEntryIn(search, folder);
         }
         const bool throughLink = search.IsLink();
         const std::size_t unreachableBefore = unreachablePaths;

@@ -209,7 +209,7 @@ private:
     void WriteEntryIn(std::string_view path, std::string_view folder);
     void WriteEntryIn(std::string_view path, std::string_view folder, const Decision& decision);
     void ConsiderFile(std::string_view path, std::string_view name, std::string_view folder, int folderFd);
-    void WriteFolderEntryIn(std::string_view path, std::string_view folder);
+    void WriteFolderEntryIn(const platform::FileFind& search, std::string_view folder);
     // The selection and location steps, for runs with an option on that decides about files.
     void SelectFileIn(std::string_view path, std::string_view name, std::string_view folder, int folderFd);
     void WriteUrlEntryAt(std::string_view path, std::string_view locationPath);

@@ -173,6 +173,52 @@ TEST_F(SelectionRunTest, ExplainAgreesWithGenerateWithEveryOptionOff) {
     }
 }
 
+// Listed folders: beside index pages listed as folders, each folder once, at the address a server
+// answers for it ("about/"), which the index page does not repeat. robots.txt judges a folder by
+// that address, also where the folder is listed as "about", which a server sends on to "about/".
+TEST_F(SelectionRunTest, ListedFoldersTakeTheAddressAServerAnswersFor) {
+    struct Case {
+        bool indexAsFolder;
+        std::vector<std::string> listed;
+        std::vector<std::string> explained;
+    };
+    const std::vector<Case> cases = {
+        {true,
+         {"", ".git/", ".git/HEAD", ".htaccess", "404.html", "about/", "about/index.htm", "about/team.html", "again/",
+          "app.js.map", "blog/", "blog/Post.HTML", "copy.html", "docs/", "docs/guide.pdf", "drafts/public.html", "img/",
+          "img/logo.png", "old.html", "robots.txt"},
+         {"in\t\thttp://www.example.org/about/",
+          "out\tindex page listed as /about/\thttp://www.example.org/about/index.html",
+          "out\tindex page listed as /blog/\thttp://www.example.org/blog/index.htm",
+          "out\trobots.txt line 6: Disallow: /drafts/\thttp://www.example.org/drafts/",
+          "out\trobots.txt line 10: Disallow: /shop/\thttp://www.example.org/shop/"}},
+        {false,
+         {"", ".git", ".git/HEAD", ".htaccess", "404.html", "about", "about/index.htm", "about/index.html",
+          "about/team.html", "again", "app.js.map", "blog", "blog/Post.HTML", "blog/index.htm", "copy.html", "docs",
+          "docs/guide.pdf", "drafts/public.html", "img", "img/logo.png", "index.html", "old.html", "robots.txt"},
+         {"in\t\thttp://www.example.org/about",
+          "out\trobots.txt line 6: Disallow: /drafts/\thttp://www.example.org/drafts",
+          "out\trobots.txt line 10: Disallow: /shop/\thttp://www.example.org/shop"}},
+    };
+    for (const Case& c : cases) {
+        SelectionOptions options;
+        options.indexAsFolder = c.indexAsFolder;
+        options.honourRobots = true;
+        options.sorted = true;
+        sitemap::SitemapSettings settings = Settings(options);
+        settings.includeFolderNames = 1;
+        std::vector<std::string> paths = Locations(Generate(settings));
+        for (std::string& path : paths) {
+            path.erase(0, std::string(kAddress).size());
+        }
+        EXPECT_EQ(paths, c.listed) << c.indexAsFolder;
+        const std::vector<std::string> lines = Explain(settings);
+        for (const std::string& line : c.explained) {
+            EXPECT_TRUE(Contains(lines, line)) << line;
+        }
+    }
+}
+
 struct OneOption {
     const char* name;
     SelectionOptions options;
@@ -281,26 +327,38 @@ TEST(SortedRunTest, ASitemapInsideTheSiteSortsUnderItsOwnName) {
     EXPECT_EQ(ReadWholeFile(settings.sitemapPath), first);
 }
 
-// An index page listed as its folder carries the page's time, not the folder's.
+// An index page listed as its folder carries the page's time, not the folder's; so does the
+// folder's own entry that stands for it when folders are listed. A folder without one keeps its own.
 TEST(IndexPageRunTest, TheFolderAddressCarriesThePagesFileTime) {
     TempFolder site;
     TempFolder temp;
     site.AddFile("about/index.html", Page(""));
+    site.AddFile("plain/a.txt", "a");
     const timespec page[2] = {{981173106, 0}, {981173106, 0}};  // 2001-02-03T04:05:06Z
-    const timespec folder[2] = {{1000000000, 0}, {1000000000, 0}};
+    const timespec folder[2] = {{1000000000, 0}, {1000000000, 0}};  // 2001-09-09T01:46:40Z
     ASSERT_EQ(::utimensat(AT_FDCWD, (site / "about/index.html").c_str(), page, 0), 0);
     ASSERT_EQ(::utimensat(AT_FDCWD, (site / "about").c_str(), folder, 0), 0);
-    sitemap::SitemapSettings settings;
-    settings.websiteUrl = kAddress;
-    settings.localFolder = site.Path();
-    settings.sitemapPath = temp / "sitemap.xml";
-    settings.selection.indexAsFolder = true;
-    sitemap::SitemapGenerator generator;
-    generator.SetLastmodFromFileTimes(true);
-    ASSERT_EQ(generator.Generate(settings), 1);
-    EXPECT_NE(ReadWholeFile(settings.sitemapPath)
-                  .find("  <loc>http://www.example.org/about/</loc>\r\n  <lastmod>2001-02-03T04:05:06+00:00</lastmod>"),
-              std::string::npos);
+    ASSERT_EQ(::utimensat(AT_FDCWD, (site / "plain").c_str(), folder, 0), 0);
+    for (const int includeFolders : {0, 1}) {
+        sitemap::SitemapSettings settings;
+        settings.websiteUrl = kAddress;
+        settings.localFolder = site.Path();
+        settings.sitemapPath = temp / "sitemap.xml";
+        settings.includeFolderNames = includeFolders;
+        settings.selection.indexAsFolder = true;
+        sitemap::SitemapGenerator generator;
+        generator.SetLastmodFromFileTimes(true);
+        ASSERT_EQ(generator.Generate(settings), 1);
+        const std::string sitemap = ReadWholeFile(settings.sitemapPath);
+        EXPECT_NE(sitemap.find("  <loc>http://www.example.org/about/</loc>\r\n"
+                               "  <lastmod>2001-02-03T04:05:06+00:00</lastmod>"),
+                  std::string::npos)
+            << includeFolders;
+        EXPECT_EQ(sitemap.find("  <loc>http://www.example.org/plain/</loc>\r\n"
+                               "  <lastmod>2001-09-09T01:46:40+00:00</lastmod>") != std::string::npos,
+                  includeFolders == 1);
+        EXPECT_EQ(Locations(sitemap).size(), includeFolders == 1 ? 4u : 3u);
+    }
 }
 
 // A robots.txt that exists but cannot be read: a web server would answer 403, which crawlers
