@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -121,6 +122,14 @@ bool FolderListing::Read(int parentFd, const char* name) {
     }
     m_size = filled;
     return true;
+}
+
+void AllowAsManyOpenFilesAsPermitted() {
+    rlimit openFiles{};
+    if (::getrlimit(RLIMIT_NOFILE, &openFiles) == 0 && openFiles.rlim_cur < openFiles.rlim_max) {
+        openFiles.rlim_cur = openFiles.rlim_max;
+        (void)::setrlimit(RLIMIT_NOFILE, &openFiles);
+    }
 }
 
 std::string NormaliseFolderPath(const std::string& folder) {

@@ -296,4 +296,9 @@ void FolderListing::ForEachSubfolder(Visit&& visit) const {
 // separators single), with a trailing separator.
 std::string NormaliseFolderPath(const std::string& folder);
 
+// A walk keeps one folder open per level: the process's soft limit on open files (often 1024)
+// is raised to its hard limit, so that a deep tree is not cut off where the soft one ends.
+// The process opens no more files than before; it is only let to.
+void AllowAsManyOpenFilesAsPermitted();
+
 }  // namespace platform

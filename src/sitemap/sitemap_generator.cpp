@@ -121,6 +121,7 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
 
     WriteText(kHeader);
     WriteRootEntry();
+    platform::AllowAsManyOpenFilesAsPermitted();
     StartReadAhead();
     // Nobody watches each decision, no file is chosen or dated by its content: a plain file's
     // entry is its folder's text, its name and at most its file's time.

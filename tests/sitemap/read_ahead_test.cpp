@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -116,15 +117,49 @@ TEST_F(ReadAheadTest, WritesTheSameBytesAsOneThread) {
 
 // Where the process may open few files, the readers hold fewer folders open, and a folder a reader
 // could not open is opened again by the walk: no folder goes missing for want of a descriptor.
+// In a child process: a run raises the soft limit to the hard one, so both are lowered, for good.
 TEST_F(ReadAheadTest, FewDescriptorsLeaveNoFolderOut) {
     const std::string alone = Run(1, false);
+    const auto runsAlikeWithFewFiles = [&] {
+        rlimit few{};
+        few.rlim_cur = few.rlim_max = 140;  // the walk's 70 levels fit, 128 listings more do not
+        bool same = ::setrlimit(RLIMIT_NOFILE, &few) == 0;
+        for (int run = 0; run < 5 && same; ++run) {
+            same = Run(2, false) == alone;
+        }
+        return same;
+    };
+    EXPECT_EXIT(std::exit(runsAlikeWithFewFiles() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+// A walk holds a folder open per level: a chain deeper than the soft limit on open files (1024
+// on many systems) is walked to its end all the same, within the hard limit.
+TEST(DeepTreeTest, IsWalkedWholePastTheSoftLimitOnOpenFiles) {
+    TempFolder site;
+    TempFolder temp;
+    std::string deep;
+    for (int level = 0; level < 200; ++level) {
+        deep += "d/";
+        site.AddFile(deep + "f.html");
+    }
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    rlimit few = saved;
-    few.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 140);  // the walk's 70 levels fit, 128 listings more do not
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
-    for (int run = 0; run < 5; ++run) {
-        EXPECT_EQ(Run(2, false), alone) << "run " << run;
+    ASSERT_GE(saved.rlim_max, 400u);
+    for (const int jobs : {1, 2}) {
+        rlimit few = saved;
+        few.rlim_cur = 64;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+        sitemap::SitemapSettings settings;
+        settings.websiteUrl = "http://www.example.org/";
+        settings.localFolder = site.Path();
+        settings.sitemapPath = temp / "sitemap.xml";
+        settings.jobs = jobs;
+        sitemap::SitemapGenerator generator;
+        EXPECT_EQ(generator.Generate(settings), 1);
+        EXPECT_EQ(generator.EntryCount(), 201u) << jobs;
+        EXPECT_EQ(generator.UnreadableFolderCount(), 0u) << jobs;
+        EXPECT_NE(ReadWholeFile(settings.sitemapPath).find("<loc>http://www.example.org/" + deep + "f.html</loc>"),
+                  std::string::npos);
     }
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
 }
