@@ -252,8 +252,10 @@ void SitemapGenerator::WriteUrlEntry(std::string_view path) {
 }
 
 // `locationPath`: the path below the local folder that the location names; `path` is the file
-// that stands there (its time is the entry's lastmod).
-void SitemapGenerator::WriteUrlEntryAt(std::string_view path, std::string_view locationPath) {
+// that stands there (its time is the entry's lastmod), found relative to the walked folder as
+// `nameInWalkedFolder` when given (or when it is the walk's current entry).
+void SitemapGenerator::WriteUrlEntryAt(std::string_view path, std::string_view locationPath,
+                                       const char* nameInWalkedFolder) {
     if (decideOnly) {
         ++entryCount;  // no text to make: nothing is written, and no date is looked up
         return;
@@ -272,9 +274,10 @@ void SitemapGenerator::WriteUrlEntryAt(std::string_view path, std::string_view l
         escapedFolderPath.assign(folderPart);
         escapedEntryStart = EntryStartFor(folderPart);
     }
-    const bool isWalkedEntry = walkedEntry != nullptr && path == walkedEntry->GetFilePath();
-    WriteEntry(path, escapedEntryStart, locationPath.substr(nameStart),
-               isWalkedEntry ? walkedEntry->GetFileName().data() : nullptr);
+    if (nameInWalkedFolder == nullptr && walkedEntry != nullptr && path == walkedEntry->GetFilePath()) {
+        nameInWalkedFolder = walkedEntry->GetFileName().data();
+    }
+    WriteEntry(path, escapedEntryStart, locationPath.substr(nameStart), nameInWalkedFolder);
 }
 
 // `entryStart`: the entry's text up to the name, its folder part escaped; `path` (or
@@ -403,13 +406,15 @@ void SitemapGenerator::WriteFolderEntryIn(const platform::FileFind& search, std:
         return;
     }
     std::string locationPath(RelativePath(path));
-    std::string dated(path);  // the file whose time the entry carries
+    std::string dated(path);  // the file whose time the entry carries, and its name in the walked folder
+    std::string datedInWalkedFolder(search.GetFileName());
     LocationOf(path);
     if (settings.selection.indexAsFolder) {
         locationPath.push_back(kSeparator);
         locationText.push_back('/');
         if (const std::string* page = selection.IndexPageIn(search.FolderFd(), search.GetFileName())) {
             dated.append(kSeparatorText).append(*page);
+            datedInWalkedFolder.append(kSeparatorText).append(*page);
         }
     }
     Decision decision = Decision::Listed();
@@ -423,7 +428,7 @@ void SitemapGenerator::WriteFolderEntryIn(const platform::FileFind& search, std:
         }
     }
     if (decision.in) {
-        WriteUrlEntryAt(dated, locationPath);
+        WriteUrlEntryAt(dated, locationPath, datedInWalkedFolder.c_str());
         if (decisionObserver) {
             decisionObserver(decision, locationText);
         }

@@ -212,7 +212,8 @@ private:
     void WriteFolderEntryIn(const platform::FileFind& search, std::string_view folder);
     // The selection and location steps, for runs with an option on that decides about files.
     void SelectFileIn(std::string_view path, std::string_view name, std::string_view folder, int folderFd);
-    void WriteUrlEntryAt(std::string_view path, std::string_view locationPath);
+    void WriteUrlEntryAt(std::string_view path, std::string_view locationPath,
+                         const char* nameInWalkedFolder = nullptr);
     const std::string& LocationOf(std::string_view path);
     void Report(const Decision& decision, std::string_view path);
     void ReportExcludedFile(std::string_view path);

@@ -108,7 +108,9 @@ std::string_view SitemapGenerator::EntryLastmodLine(std::string_view path, const
         }
         fileTimePath.assign(path);
         const std::string& file = fileTimePath;
-        const auto open = [&file] { return ::open(file.c_str(), O_RDONLY | O_CLOEXEC); };
+        const int folderFd = nameInWalkedFolder != nullptr ? walkedEntry->FolderFd() : AT_FDCWD;
+        const char* const name = nameInWalkedFolder != nullptr ? nameInWalkedFolder : file.c_str();
+        const auto open = [folderFd, name] { return ::openat(folderFd, name, O_RDONLY | O_CLOEXEC); };
         if (contentDates.DateFor(relative, static_cast<std::int64_t>(status.st_size), seconds, open, seconds) == -1) {
             contentDatesFailed = true;
             writeFailed = true;  // ends the run: a sitemap with dates that cannot be kept is not written

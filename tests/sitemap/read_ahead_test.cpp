@@ -1,10 +1,12 @@
 // Folders read ahead on other threads: the same sitemap, byte for byte, as the walk alone writes.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <atomic>
 #include <string>
@@ -162,6 +164,48 @@ TEST(DeepTreeTest, IsWalkedWholePastTheSoftLimitOnOpenFiles) {
                   std::string::npos);
     }
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+}
+
+// Paths longer than the system takes in one piece (PATH_MAX) are reached from their open folder:
+// every file and folder still carries its time, a folder listed at its index page's address that
+// page's. The chain is made one folder at a time for the same reason.
+TEST(DeepTreeTest, PathsLongerThanTheSystemTakesKeepTheirFileTimes) {
+    TempFolder site;
+    TempFolder temp;
+    int folder = ::open(site.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int levels = PATH_MAX / 4 + 100;
+    for (int level = 0; level < levels && folder >= 0; ++level) {
+        ASSERT_EQ(::mkdirat(folder, "ddd", 0755), 0);
+        const int below = ::openat(folder, "ddd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int page = ::openat(below, "index.html", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(page, 0);
+        ::close(page);
+        ::close(folder);
+        folder = below;
+    }
+    ::close(folder);
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    ASSERT_GT(limit.rlim_max, static_cast<rlim_t>(levels) + 200);
+    for (const bool indexAsFolder : {false, true}) {
+        sitemap::SitemapSettings settings;
+        settings.websiteUrl = "http://www.example.org/";
+        settings.localFolder = site.Path();
+        settings.sitemapPath = temp / "sitemap.xml";
+        settings.includeFolderNames = 1;
+        settings.selection.indexAsFolder = indexAsFolder;
+        sitemap::SitemapGenerator generator;
+        generator.SetLastmodFromFileTimes(true);
+        EXPECT_EQ(generator.Generate(settings), 1);
+        const std::size_t entries = indexAsFolder ? levels + 1 : 2 * levels + 1;
+        EXPECT_EQ(generator.EntryCount(), entries) << indexAsFolder;
+        const std::string sitemap = ReadWholeFile(settings.sitemapPath);
+        std::size_t dated = 0;
+        for (std::size_t at = sitemap.find("<lastmod>"); at != std::string::npos; at = sitemap.find("<lastmod>", at + 1)) {
+            ++dated;
+        }
+        EXPECT_EQ(dated, entries) << indexAsFolder;
+    }
 }
 
 // The usual file is written straight from its folder's listing; whatever the listing cannot vouch
