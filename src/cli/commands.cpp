@@ -123,7 +123,7 @@ std::string FailureLine(const sitemap::SitemapGenerator& generator, const sitema
         case sitemap::RunFailure::kNone:
             break;
     }
-    return prefix + "could not write " + generator.OutputPath();
+    return prefix + "could not write " + generator.OutputPath() + reason;
 }
 
 // Shown with --quiet too: the run went on as if the site had no robots.txt.
