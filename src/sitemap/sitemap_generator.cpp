@@ -763,9 +763,15 @@ void SitemapGenerator::StartReadAhead() {
         // A folder whose name alone matches a folder pattern, or is hidden, is left out wherever
         // it stands: not worth reading ahead. Both tests only read what the run prepared.
         const auto skipsFolder = [this](std::string_view name) {
-            thread_local std::string bounded;
-            bounded.assign(kSeparatorText).append(name).append(kSeparatorText);
-            return folderExclusionSet.OccursIn(bounded) || selection.IsHiddenFolder(name) != 0;
+            if (name.size() > NAME_MAX) {
+                return false;  // no such folder: its own search says so
+            }
+            char bounded[NAME_MAX + 2];
+            bounded[0] = kSeparator;
+            std::memcpy(bounded + 1, name.data(), name.size());
+            bounded[name.size() + 1] = kSeparator;
+            return folderExclusionSet.OccursIn(std::string_view(bounded, name.size() + 2)) ||
+                   selection.IsHiddenFolder(name) != 0;
         };
         readAhead = std::make_unique<FolderReadAhead>(threads - 1, skipsFolder);
     }
