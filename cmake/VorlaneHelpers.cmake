@@ -2,6 +2,11 @@
 
 function(vorlane_set_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  # GCC 12 reports -Wrestrict inside libstdc++'s std::string when optimising (appending to or
+  # assigning a short text) where nothing overlaps: GCC bug 105329, gone in GCC 13.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
 endfunction()
 
 # vorlane_add_test(NAME name SOURCES a.cpp ... LIBS lib ...)
