@@ -223,6 +223,10 @@ int RunGeneration(const sitemap::GenerateInput& input, const std::tm& now, const
                     << " could not be read and " << Plural(paths, "path", "paths")
                     << " could not be reached; what lies there is not in the sitemap\n";
     }
+    if (const std::size_t tooLong = generator.TooLongLocationCount(); tooLong > 0) {
+        console.err << kProgramName << ": warning: " << Plural(tooLong, "entry was", "entries were")
+                    << " left out: a location may be 2,048 characters long at most (explain --only out lists them)\n";
+    }
     if (toStandardOutput) {
         // The only output that is never split: there is no place for a second file.
         for (const std::string& warning :

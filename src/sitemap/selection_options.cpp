@@ -167,6 +167,10 @@ Decision Decision::Unreadable() {
     return Out(SelectionRule::kUnreadable);
 }
 
+Decision Decision::TooLong() {
+    return Out(SelectionRule::kTooLong);
+}
+
 std::string Decision::Text() const {
     switch (rule) {
         case SelectionRule::kNone:
@@ -193,6 +197,8 @@ std::string Decision::Text() const {
             return "linked folder already walked";
         case SelectionRule::kUnreadable:
             return "unreadable";
+        case SelectionRule::kTooLong:
+            return "location longer than 2,048 characters";
     }
     return {};
 }

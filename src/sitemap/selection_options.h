@@ -73,6 +73,7 @@ enum class SelectionRule {
     kIndexPage,           // index page listed as /about/
     kLinkedFolderWalked,  // linked folder already walked
     kUnreadable,          // unreadable
+    kTooLong,             // location longer than 2,048 characters
 };
 
 struct Decision {
@@ -98,6 +99,8 @@ struct Decision {
     // A link to a folder the walk is already inside: its entry may be listed, it is not entered.
     static Decision LinkedFolderWalked(bool listed);
     static Decision Unreadable();
+    // A location the Sitemaps protocol does not allow: longer than 2,048 characters.
+    static Decision TooLong();
 
     // "in" or "out".
     std::string_view Word() const { return in ? "in" : "out"; }

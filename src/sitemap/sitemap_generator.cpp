@@ -26,6 +26,15 @@ constexpr char kSeparator = platform::kSeparator;
 constexpr std::string_view kSeparatorText(&platform::kSeparator, 1);
 
 constexpr std::string_view kLocationEnd = "</loc>\r\n";
+constexpr std::string_view kEntryOpening = " <url>\r\n";
+constexpr std::string_view kLocationOpening = "  <loc>";
+constexpr std::size_t kMostLocationCharacters = 2048;  // the protocol's limit
+
+// A location of more bytes than the limit may still be short enough: its XML text spends
+// several bytes on an escaped "&" or a character beyond ASCII.
+bool IsTooLongForALocation(std::string_view xmlText) {
+    return xmlText.size() > kMostLocationCharacters && CharactersOfXmlText(xmlText) > kMostLocationCharacters;
+}
 
 char* Put(char* to, std::string_view text) {
     if (!text.empty()) {  // an empty view may hold no pointer at all, which memcpy may not take
@@ -76,6 +85,7 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
     entryCount = 0;
     unreadableFolders = 0;
     unreachablePaths = 0;
+    tooLongLocations = 0;
     foldersBehindLinks.clear();
     searchesOnWalk.clear();
     pendingSitemapSearch = nullptr;
@@ -191,7 +201,7 @@ void SitemapGenerator::PrepareRun() {
 
     // The optional lines and the start of every location are the same for every entry of a
     // run: escape them once.
-    fixedLocationStart.assign("  <loc>");
+    fixedLocationStart.assign(kLocationOpening);
     AppendXmlText(fixedLocationStart, settings.websiteUrl);
     fixedLastmodLine.clear();
     if (!settings.lastmod.empty()) {
@@ -205,7 +215,7 @@ void SitemapGenerator::PrepareRun() {
         AppendElementLine(fixedEntryTail, "   ", "priority", settings.priority);
     }
     fixedEntryTail.append(" </url>\r\n");
-    fixedEntryStart.assign(" <url>\r\n").append(fixedLocationStart);
+    fixedEntryStart.assign(kEntryOpening).append(fixedLocationStart);
     escapedFolderPath.clear();  // the local folder's own entries: no folder part
     escapedEntryStart = fixedEntryStart;
     fixedEntryEnd.assign(kLocationEnd).append(fixedLastmodLine).append(fixedEntryTail);
@@ -247,19 +257,15 @@ std::string_view SitemapGenerator::RelativePath(std::string_view path) const {
     return path;
 }
 
-void SitemapGenerator::WriteUrlEntry(std::string_view path) {
-    WriteUrlEntryAt(path, RelativePath(path));
+bool SitemapGenerator::WriteUrlEntry(std::string_view path) {
+    return WriteUrlEntryAt(path, RelativePath(path));
 }
 
 // `locationPath`: the path below the local folder that the location names; `path` is the file
 // that stands there (its time is the entry's lastmod), found relative to the walked folder as
 // `nameInWalkedFolder` when given (or when it is the walk's current entry).
-void SitemapGenerator::WriteUrlEntryAt(std::string_view path, std::string_view locationPath,
+bool SitemapGenerator::WriteUrlEntryAt(std::string_view path, std::string_view locationPath,
                                        const char* nameInWalkedFolder) {
-    if (decideOnly) {
-        ++entryCount;  // no text to make: nothing is written, and no date is looked up
-        return;
-    }
     std::string slashed;  // only where the system's separator is not "/"
     if constexpr (kSeparator != '/') {
         slashed.assign(locationPath);
@@ -277,32 +283,39 @@ void SitemapGenerator::WriteUrlEntryAt(std::string_view path, std::string_view l
     if (nameInWalkedFolder == nullptr && walkedEntry != nullptr && path == walkedEntry->GetFilePath()) {
         nameInWalkedFolder = walkedEntry->GetFileName().data();
     }
-    WriteEntry(path, escapedEntryStart, locationPath.substr(nameStart), nameInWalkedFolder);
+    return WriteEntry(path, escapedEntryStart, locationPath.substr(nameStart), nameInWalkedFolder);
 }
 
 // `entryStart`: the entry's text up to the name, its folder part escaped; `path` (or
 // `nameInWalkedFolder`): the file whose time is the entry's lastmod (see EntryLastmodLine).
-void SitemapGenerator::WriteEntry(std::string_view path, std::string_view entryStart, std::string_view name,
+// False when the location is too long for the protocol: the entry is left out. A run that only
+// decides makes the text all the same, to know that, and writes nothing.
+bool SitemapGenerator::WriteEntry(std::string_view path, std::string_view entryStart, std::string_view name,
                                   const char* nameInWalkedFolder) {
-    if (decideOnly) {
-        ++entryCount;
-        return;
-    }
     // Looked up before the text is made: its line is part of the text's size.
-    const bool dated = lastmodFromFileTimes || entryDatesOn;
+    const bool dated = !decideOnly && (lastmodFromFileTimes || entryDatesOn);
     const std::string_view lastmodLine = dated ? EntryLastmodLine(path, nameInWalkedFolder) : std::string_view();
 
     // Everything but the name is text prepared once per run or folder: copied, not built. The
     // entry is made where the output file takes it, unless that file compresses what it takes.
     const std::size_t room = entryStart.size() + kIriPathRoomPerByte * name.size() + kLocationEnd.size() +
                              lastmodLine.size() + fixedEntryEnd.size();
-    char* const inPlace = writeFailed ? nullptr : outputFile.EntrySpace(room);
+    char* const inPlace = writeFailed || decideOnly ? nullptr : outputFile.EntrySpace(room);
     if (inPlace == nullptr && entryText.size() < room) {
         entryText.resize(room * 2);
     }
     char* const start = inPlace != nullptr ? inPlace : entryText.data();
     char* to = Put(start, entryStart);
     to = WriteIriPathAsXml(to, name);
+    constexpr std::size_t kLocationStart = kEntryOpening.size() + kLocationOpening.size();
+    if (IsTooLongForALocation(std::string_view(start + kLocationStart, static_cast<std::size_t>(to - start) - kLocationStart))) {
+        ++tooLongLocations;
+        return false;  // nothing committed: the next entry takes the same place
+    }
+    if (decideOnly) {
+        ++entryCount;
+        return true;
+    }
     if (dated) {
         to = Put(to, kLocationEnd);
         to = Put(to, lastmodLine);
@@ -317,14 +330,16 @@ void SitemapGenerator::WriteEntry(std::string_view path, std::string_view entryS
         writeFailed = true;
     }
     ++entryCount;
+    return true;
 }
 
-void SitemapGenerator::WriteEntryIn(std::string_view path, std::string_view folder) {
-    WriteUrlEntry(path);
+// An entry the walk or the options took in: listed, or left out for its location's length.
+void SitemapGenerator::WriteEntryIn(std::string_view path, std::string_view folder, const Decision& decision) {
+    const bool listed = WriteUrlEntry(path);
     if (decisionObserver) {
-        Report(Decision::Listed(), path);
+        Report(listed ? decision : Decision::TooLong(), path);
     }
-    if (entryObserver) {
+    if (listed && entryObserver) {
         entryObserver(entryCount, folder);
     }
 }
@@ -341,16 +356,6 @@ const std::string& SitemapGenerator::FileTimeLastmodLine(std::int64_t seconds) {
         hasLastFileTime = true;
     }
     return lastFileTimeLine;
-}
-
-void SitemapGenerator::WriteEntryIn(std::string_view path, std::string_view folder, const Decision& decision) {
-    WriteUrlEntry(path);
-    if (decisionObserver) {
-        Report(decision, path);
-    }
-    if (entryObserver) {
-        entryObserver(entryCount, folder);
-    }
 }
 
 const std::string& SitemapGenerator::LocationOf(std::string_view path) {
@@ -427,16 +432,14 @@ void SitemapGenerator::WriteFolderEntryIn(const platform::FileFind& search, std:
             locationText.pop_back();
         }
     }
-    if (decision.in) {
-        WriteUrlEntryAt(dated, locationPath, datedInWalkedFolder.c_str());
-        if (decisionObserver) {
-            decisionObserver(decision, locationText);
-        }
-        if (entryObserver) {
-            entryObserver(entryCount, folder);
-        }
-    } else if (decisionObserver) {
+    if (decision.in && !WriteUrlEntryAt(dated, locationPath, datedInWalkedFolder.c_str())) {
+        decision = Decision::TooLong();
+    }
+    if (decisionObserver) {
         decisionObserver(decision, locationText);
+    }
+    if (decision.in && entryObserver) {
+        entryObserver(entryCount, folder);
     }
 }
 
@@ -446,20 +449,18 @@ void SitemapGenerator::SelectFileIn(std::string_view path, std::string_view name
     const std::string_view relative = RelativePath(path);
     const bool folderListed = relative.size() == name.size() || settings.includeFolderNames == 1;
     LocationOf(path);
-    const Decision decision = selection.DecideFile(folderFd, name, folderListed, locationText);
-    if (!decision.in) {
-        if (decisionObserver) {
-            decisionObserver(decision, locationText);
+    Decision decision = selection.DecideFile(folderFd, name, folderListed, locationText);
+    if (decision.in) {
+        const std::string_view locationPath =
+            decision.rule == SelectionRule::kIndexPage ? relative.substr(0, relative.size() - name.size()) : relative;
+        if (!WriteUrlEntryAt(path, locationPath)) {
+            decision = Decision::TooLong();
         }
-        return;
     }
-    const std::string_view locationPath =
-        decision.rule == SelectionRule::kIndexPage ? relative.substr(0, relative.size() - name.size()) : relative;
-    WriteUrlEntryAt(path, locationPath);
     if (decisionObserver) {
         decisionObserver(decision, locationText);
     }
-    if (entryObserver) {
+    if (decision.in && entryObserver) {
         entryObserver(entryCount, folder);
     }
 }
@@ -648,11 +649,11 @@ void SitemapGenerator::WriteFileEntryIn(const platform::FileFind& search, std::s
         SelectFileIn(path, search.GetFileName(), folder, search.FolderFd());
         return;
     }
-    WriteEntry(path, walkedFolder.entryStart, search.GetFileName(), search.GetFileName().data());
+    const bool listed = WriteEntry(path, walkedFolder.entryStart, search.GetFileName(), search.GetFileName().data());
     if (decisionObserver) {
-        Report(Decision::Listed(), path);
+        Report(listed ? Decision::Listed() : Decision::TooLong(), path);
     }
-    if (entryObserver) {
+    if (listed && entryObserver) {
         entryObserver(entryCount, folder);
     }
 }
@@ -664,8 +665,7 @@ void SitemapGenerator::WriteListedFileEntry(std::string_view name, std::string_v
     if (IsExcludedListedFile(walkedFolder, name)) {
         return;
     }
-    WriteEntry({}, walkedFolder.entryStart, name, name.data());
-    if (entryObserver) {
+    if (WriteEntry({}, walkedFolder.entryStart, name, name.data()) && entryObserver) {
         entryObserver(entryCount, folder);
     }
 }
@@ -679,9 +679,7 @@ SitemapGenerator::WalkedFolder SitemapGenerator::EnterFolder(std::string_view fo
     if (walked.fileTestTailSize > 0) {
         walked.fileTestText.resize(walked.fileTestTailSize + NAME_MAX);  // longer names get room as they come
     }
-    if (!decideOnly) {
-        walked.entryStart = EntryStartFor(relative);
-    }
+    walked.entryStart = EntryStartFor(relative);
     return walked;
 }
 

@@ -97,6 +97,9 @@ public:
     // it could not look at. Both are left out of the sitemap; the run still succeeds.
     std::size_t UnreadableFolderCount() const { return unreadableFolders; }
     std::size_t UnreachablePathCount() const { return unreachablePaths; }
+    // Entries the last run left out because their location is longer than the Sitemaps
+    // protocol allows (2,048 characters): no search engine would take the file with them.
+    std::size_t TooLongLocationCount() const { return tooLongLocations; }
 
     // Why the last run failed, and the system's error number where one applies (else 0).
     RunFailure Failure() const { return failure; }
@@ -121,8 +124,9 @@ public:
     int CloseOutput();
 
     // Writes the <url> entry of a file or folder path, or of the local folder itself (the root):
-    // the website address followed by the path below the local folder, as an IRI path.
-    void WriteUrlEntry(std::string_view path);
+    // the website address followed by the path below the local folder, as an IRI path. False
+    // when that location is longer than the protocol allows: it is left out.
+    bool WriteUrlEntry(std::string_view path);
 
     // Wraps every folder pattern in separators, so that it matches whole folder names only.
     void PrepareFolderPatterns();
@@ -191,7 +195,7 @@ private:
     void WriteListedFileEntry(std::string_view name, std::string_view folder, WalkedFolder& walkedFolder);
     std::string EntryStartFor(std::string_view folderPart) const;
     void WriteFileEntryIn(const platform::FileFind& search, std::string_view folder, const WalkedFolder& walkedFolder);
-    void WriteEntry(std::string_view path, std::string_view entryStart, std::string_view name,
+    bool WriteEntry(std::string_view path, std::string_view entryStart, std::string_view name,
                     const char* nameInWalkedFolder);
     void PreparePatternSets();
     int Fail(RunFailure why, int errorNumber);
@@ -206,13 +210,12 @@ private:
     void WriteEntryText(std::string_view text);
     std::string_view EntryLastmodLine(std::string_view path, const char* nameInWalkedFolder);
     bool IsLaterOutputFile(const platform::FileFind& search) const;
-    void WriteEntryIn(std::string_view path, std::string_view folder);
-    void WriteEntryIn(std::string_view path, std::string_view folder, const Decision& decision);
+    void WriteEntryIn(std::string_view path, std::string_view folder, const Decision& decision = Decision::Listed());
     void ConsiderFile(std::string_view path, std::string_view name, std::string_view folder, int folderFd);
     void WriteFolderEntryIn(const platform::FileFind& search, std::string_view folder);
     // The selection and location steps, for runs with an option on that decides about files.
     void SelectFileIn(std::string_view path, std::string_view name, std::string_view folder, int folderFd);
-    void WriteUrlEntryAt(std::string_view path, std::string_view locationPath,
+    bool WriteUrlEntryAt(std::string_view path, std::string_view locationPath,
                          const char* nameInWalkedFolder = nullptr);
     const std::string& LocationOf(std::string_view path);
     void Report(const Decision& decision, std::string_view path);
@@ -262,6 +265,7 @@ private:
     int failureErrorNumber = 0;
     std::size_t unreadableFolders = 0;
     std::size_t unreachablePaths = 0;
+    std::size_t tooLongLocations = 0;
     std::string entryText;  // reused for every entry: its bytes, and room to spare beyond them
     mutable std::string pathScratch;                        // reused by the exclusion tests
     std::vector<const platform::FileFind*> searchesOnWalk;  // to leave links back to them alone

@@ -283,4 +283,18 @@ char* WriteIriPathAsXml(char* to, std::string_view path) {
     return WriteIriPathTo<true>(to, path);
 }
 
+std::size_t CharactersOfXmlText(std::string_view xml) {
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < xml.size(); ++at) {
+        if (xml[at] == '&') {
+            const std::size_t end = xml.find(';', at);
+            at = end == std::string_view::npos ? xml.size() : end;
+            ++characters;
+        } else if ((static_cast<unsigned char>(xml[at]) & 0xC0) != 0x80) {
+            ++characters;  // not a continuation byte: a character starts here
+        }
+    }
+    return characters;
+}
+
 }  // namespace sitemap

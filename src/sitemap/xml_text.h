@@ -37,4 +37,8 @@ inline constexpr std::size_t kIriPathRoomPerByte = 8;
 // returns the end of what it wrote. The entry writer's form: no string grows on the way.
 char* WriteIriPathAsXml(char* to, std::string_view path);
 
+// The number of characters the XML text `xml` stands for: an entity ("&amp;") is one, and so is
+// each UTF-8 sequence.
+std::size_t CharactersOfXmlText(std::string_view xml);
+
 }  // namespace sitemap

@@ -168,12 +168,14 @@ TEST(DeepTreeTest, IsWalkedWholePastTheSoftLimitOnOpenFiles) {
 
 // Paths longer than the system takes in one piece (PATH_MAX) are reached from their open folder:
 // every file and folder still carries its time, a folder listed at its index page's address that
-// page's. The chain is made one folder at a time for the same reason.
+// page's. Such paths have short locations where the local folder itself lies deep; the chain is
+// made one folder at a time, as no path to its end would be taken.
 TEST(DeepTreeTest, PathsLongerThanTheSystemTakesKeepTheirFileTimes) {
     TempFolder site;
     TempFolder temp;
+    const int rootLevel = (PATH_MAX - 200 - static_cast<int>(site.Path().size())) / 4;  // the local folder
+    const int levels = rootLevel + 250;
     int folder = ::open(site.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int levels = PATH_MAX / 4 + 100;
     for (int level = 0; level < levels && folder >= 0; ++level) {
         ASSERT_EQ(::mkdirat(folder, "ddd", 0755), 0);
         const int below = ::openat(folder, "ddd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -184,21 +186,26 @@ TEST(DeepTreeTest, PathsLongerThanTheSystemTakesKeepTheirFileTimes) {
         folder = below;
     }
     ::close(folder);
-    rlimit limit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
-    ASSERT_GT(limit.rlim_max, static_cast<rlim_t>(levels) + 200);
+    std::string root = site.Path();
+    for (int level = 0; level < rootLevel; ++level) {
+        root += "/ddd";
+    }
+    ASSERT_LT(root.size(), static_cast<std::size_t>(PATH_MAX));
+    const std::size_t below = levels - rootLevel;  // folders below the local folder, each with a page
     for (const bool indexAsFolder : {false, true}) {
         sitemap::SitemapSettings settings;
         settings.websiteUrl = "http://www.example.org/";
-        settings.localFolder = site.Path();
+        settings.localFolder = root;
         settings.sitemapPath = temp / "sitemap.xml";
         settings.includeFolderNames = 1;
         settings.selection.indexAsFolder = indexAsFolder;
         sitemap::SitemapGenerator generator;
         generator.SetLastmodFromFileTimes(true);
         EXPECT_EQ(generator.Generate(settings), 1);
-        const std::size_t entries = indexAsFolder ? levels + 1 : 2 * levels + 1;
+        // The root, and each folder; without the option also each page, the root's own too.
+        const std::size_t entries = indexAsFolder ? 1 + below : 2 + 2 * below;
         EXPECT_EQ(generator.EntryCount(), entries) << indexAsFolder;
+        EXPECT_EQ(generator.TooLongLocationCount(), 0u);
         const std::string sitemap = ReadWholeFile(settings.sitemapPath);
         std::size_t dated = 0;
         for (std::size_t at = sitemap.find("<lastmod>"); at != std::string::npos; at = sitemap.find("<lastmod>", at + 1)) {

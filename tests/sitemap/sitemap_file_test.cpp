@@ -249,23 +249,25 @@ void FlattenDeepTree(const std::string& folder) {
     ::close(top);
 }
 
-TEST_F(SitemapFileTest, DeepPathsAreAllListedWhateverTheirLength) {
+TEST_F(SitemapFileTest, DeepPathsAreAllWalkedWhateverTheirLength) {
     // 100 levels of 50 characters: beyond 259 characters and beyond the 4,095 of one Linux path.
+    // Every level is reached; those whose location is longer than the protocol allows are left out.
     constexpr int kDepth = 100;
     MakeDeepTree(site.Path(), kDepth);
     sitemap::SitemapGenerator generator;
     const int result = generator.Generate(SettingsFor(site.Path()));
     FlattenDeepTree(site.Path());
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(generator.EntryCount(), 1u + kDepth);
+    EXPECT_EQ(generator.EntryCount() + generator.TooLongLocationCount(), 1u + kDepth);
+    EXPECT_GT(generator.TooLongLocationCount(), kDepth / 2u);
     EXPECT_EQ(generator.UnreadableFolderCount() + generator.UnreachablePathCount(), 0u);
-    const std::string sitemap = ReadWholeFile(output);
-    EXPECT_GT(sitemap.rfind("/p.html</loc>"), sitemap.size() - 200);
-    const std::vector<std::string> locations = Locations(sitemap);
-    EXPECT_GT(std::max_element(locations.begin(), locations.end(),
-                               [](const std::string& a, const std::string& b) { return a.size() < b.size(); })
-                  ->size(),
-              5000u);
+    const std::vector<std::string> locations = Locations(ReadWholeFile(output));
+    const std::size_t longest =
+        std::max_element(locations.begin(), locations.end(),
+                         [](const std::string& a, const std::string& b) { return a.size() < b.size(); })
+            ->size();
+    EXPECT_GT(longest, 2048u - 51);
+    EXPECT_LE(longest, 2048u);
 }
 
 std::string g_countedSite;
@@ -321,6 +323,66 @@ TEST_F(SitemapFileTest, OddNamesGiveLocationsOfTheirOwnFileThatPassTheSchema) {
     settings.includeFolderNames = 1;
     EXPECT_EQ(Locations(Generate(settings)), expected);
     EXPECT_TRUE(testing_support::ValidAgainstSchema("sitemap-0.9.xsd", {output}, temp));
+}
+
+// The protocol allows a location of 2,048 characters at most: one more, and the entry is left out
+// (counted, and named by explain), so that the file still passes the schema. Characters, not
+// bytes: an escaped "&" or an "é" counts one, a "%20" three.
+TEST_F(SitemapFileTest, ALocationLongerThan2048CharactersIsLeftOut) {
+    std::string folders;  // nine folders of 200 characters: 1,809 of the 2,025 the path may hold
+    for (int level = 0; level < 9; ++level) {
+        folders += std::string(199, static_cast<char>('a' + level)) + "x/";
+    }
+    const auto name = [](std::string_view head, std::size_t characters) {
+        return std::string(head) + std::string(characters - 5 - (head.empty() ? 0 : 1), 'n') + ".html";
+    };
+    struct Case {
+        std::string name;  // in the deepest folder
+        bool listed;
+    };
+    const std::vector<Case> cases = {
+        {name("", 216), true},              // 23 + 1,809 + 216 = 2,048
+        {name("", 217), false},             // 2,049
+        {name("&", 216), true},             // "&amp;" in the file
+        {name("\xC3\xA9", 216), true},      // two bytes, one character
+        {name(" ", 214), true},             // "%20": 216 in the location
+        {name(" ", 215), false},
+    };
+    std::vector<std::string> expected = {kAddress};
+    for (const Case& c : cases) {
+        site.AddFile(folders + c.name);
+        if (c.listed) {
+            std::string location = kAddress + folders + c.name;
+            for (std::size_t at = location.find(' '); at != std::string::npos; at = location.find(' ', at)) {
+                location.replace(at, 1, "%20");
+            }
+            for (std::size_t at = location.find('&'); at != std::string::npos; at = location.find('&', at + 1)) {
+                location.replace(at, 1, "&amp;");
+            }
+            expected.push_back(location);
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    const auto settings = SettingsFor(site.Path());
+    sitemap::SitemapGenerator generator;
+    ASSERT_EQ(generator.Generate(settings), 1);
+    EXPECT_EQ(Locations(ReadWholeFile(output)), expected);
+    EXPECT_EQ(generator.TooLongLocationCount(), 2u);
+    EXPECT_EQ(generator.EntryCount(), expected.size());
+    EXPECT_TRUE(testing_support::ValidAgainstSchema("sitemap-0.9.xsd", {output}, temp));
+
+    // A run that only decides says the same, and why.
+    sitemap::SitemapGenerator explain;
+    std::size_t tooLong = 0;
+    std::size_t in = 0;
+    explain.SetDecideOnly(true);
+    explain.SetDecisionObserver([&](const sitemap::Decision& decision, std::string_view) {
+        tooLong += decision.rule == sitemap::SelectionRule::kTooLong && !decision.in ? 1 : 0;
+        in += decision.in ? 1 : 0;
+    });
+    ASSERT_EQ(explain.Generate(settings), 1);
+    EXPECT_EQ(tooLong, 2u);
+    EXPECT_EQ(in, expected.size());
 }
 
 TEST_F(SitemapFileTest, OutputFolderThatDoesNotExistFailsAndCreatesNothing) {
