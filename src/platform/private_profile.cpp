@@ -452,7 +452,8 @@ bool StepAllowed(ProfileReplaceStep step) {
 // 1 replaced; 0 no temporary file could be made; -1 a failed write (the temporary file removed).
 int ReplaceFile(const std::string& path, std::string_view bytes, const struct stat* oldStatus) {
     std::string temporary;
-    const int fd = StepAllowed(ProfileReplaceStep::kCreate) ? CreateTemporaryFileIn(FolderOf(path), 0666, temporary) : -1;
+    const int fd =
+        StepAllowed(ProfileReplaceStep::kCreate) ? CreateTemporaryFileIn(FolderOf(path), 0666, temporary) : -1;
     if (fd < 0) {
         return 0;
     }

@@ -47,7 +47,8 @@ Decision EntrySelection::DecideLocation(std::string_view location) const {
     return Decision::Robots(robots.Decide(UrlPathAndQuery(location)));
 }
 
-Decision EntrySelection::DecideFile(int folderFd, std::string_view name, bool folderListed, std::string& location) const {
+Decision EntrySelection::DecideFile(int folderFd, std::string_view name, bool folderListed,
+                                    std::string& location) const {
     if (options.skipHidden && IsHiddenName(name)) {
         return Decision::Hidden();
     }
@@ -57,7 +58,8 @@ Decision EntrySelection::DecideFile(int folderFd, std::string_view name, bool fo
 
     // The location step comes before robots.txt: a crawler asks for the address the sitemap
     // lists, so that is the one the rules must allow.
-    const bool indexPage = options.indexAsFolder && IsIndexName(name, indexNames) && *IndexPageIn(folderFd, {}, name) == name;
+    const bool indexPage =
+        options.indexAsFolder && IsIndexName(name, indexNames) && *IndexPageIn(folderFd, {}, name) == name;
     std::string pageLocation;
     if (indexPage) {
         pageLocation = location;

@@ -52,7 +52,6 @@ public:
     const std::string* IndexPageIn(int dirFd, std::string_view folder, std::string_view last = {}) const;
 
 private:
-
     SelectionOptions options;
     bool decidesFiles = false;
     std::vector<std::string> indexNames;

@@ -308,7 +308,8 @@ bool SitemapGenerator::WriteEntry(std::string_view path, std::string_view entryS
     char* to = Put(start, entryStart);
     to = WriteIriPathAsXml(to, name);
     constexpr std::size_t kLocationStart = kEntryOpening.size() + kLocationOpening.size();
-    if (IsTooLongForALocation(std::string_view(start + kLocationStart, static_cast<std::size_t>(to - start) - kLocationStart))) {
+    if (IsTooLongForALocation(
+            std::string_view(start + kLocationStart, static_cast<std::size_t>(to - start) - kLocationStart))) {
         ++tooLongLocations;
         return false;  // nothing committed: the next entry takes the same place
     }

@@ -327,7 +327,8 @@ TEST_F(CliRunTest, AFileSizeLimitIsAFailedWriteThatKeepsTheOldSitemap) {
     }
     const Outcome outcome = RunProgram("/bin/sh", {"-c", command}, EnvironmentWith({}), scratch);
     EXPECT_EQ(outcome.status, 1) << outcome.err;
-    EXPECT_EQ(outcome.err, "Sitemap Generation Failed!!!\nvorlane-cli: could not write " + output + ": File too large\n");
+    EXPECT_EQ(outcome.err,
+              "Sitemap Generation Failed!!!\nvorlane-cli: could not write " + output + ": File too large\n");
     EXPECT_EQ(ReadWholeFile(output), "old");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Path()), std::filesystem::directory_iterator()),
               std::ptrdiff_t{1} + 2);  // s.xml and RunProgram's two files of output, no temporary file
@@ -432,9 +433,8 @@ TEST_F(CliRunTest, ExitStatusTellsSuccessFailureAndUsage) {
     site.AddFile("a.html");
     const Outcome missingFolder = Cli(FlagsFor(scratch / "missing/s.xml"));
     EXPECT_EQ(missingFolder.status, 1);
-    EXPECT_EQ(missingFolder.err,
-              "Sitemap Generation Failed!!!\nvorlane-cli: could not write " + (scratch / "missing/s.xml") +
-                  ": No such file or directory\n");
+    EXPECT_EQ(missingFolder.err, "Sitemap Generation Failed!!!\nvorlane-cli: could not write " +
+                                     (scratch / "missing/s.xml") + ": No such file or directory\n");
     EXPECT_FALSE(std::filesystem::exists(scratch / "missing"));
 
     if (std::filesystem::exists("/dev/full")) {

@@ -24,9 +24,9 @@ TEST(FileClose, WritesWhatIsBufferedUnlessTheFileIsToBeDropped) {
         platform::File::WriteOut writeOut;
         const char* expected;
     };
-    for (const Case& c : {Case{platform::File::WriteOut::kLater, "<urlset>"},
-                          Case{platform::File::WriteOut::kNow, "<urlset>"},
-                          Case{platform::File::WriteOut::kNever, ""}}) {
+    for (const Case& c :
+         {Case{platform::File::WriteOut::kLater, "<urlset>"}, Case{platform::File::WriteOut::kNow, "<urlset>"},
+          Case{platform::File::WriteOut::kNever, ""}}) {
         int ends[2];
         ASSERT_EQ(::pipe(ends), 0);
         platform::File file;

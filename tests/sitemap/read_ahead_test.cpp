@@ -1,14 +1,14 @@
 // Folders read ahead on other threads: the same sitemap, byte for byte, as the walk alone writes.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
-#include <atomic>
 #include <string>
 #include <thread>
 #include <utility>
@@ -208,7 +208,8 @@ TEST(DeepTreeTest, PathsLongerThanTheSystemTakesKeepTheirFileTimes) {
         EXPECT_EQ(generator.TooLongLocationCount(), 0u);
         const std::string sitemap = ReadWholeFile(settings.sitemapPath);
         std::size_t dated = 0;
-        for (std::size_t at = sitemap.find("<lastmod>"); at != std::string::npos; at = sitemap.find("<lastmod>", at + 1)) {
+        for (std::size_t at = sitemap.find("<lastmod>"); at != std::string::npos;
+             at = sitemap.find("<lastmod>", at + 1)) {
             ++dated;
         }
         EXPECT_EQ(dated, entries) << indexAsFolder;

@@ -263,9 +263,9 @@ TEST_F(SitemapFileTest, DeepPathsAreAllWalkedWhateverTheirLength) {
     EXPECT_EQ(generator.UnreadableFolderCount() + generator.UnreachablePathCount(), 0u);
     const std::vector<std::string> locations = Locations(ReadWholeFile(output));
     const std::size_t longest =
-        std::max_element(locations.begin(), locations.end(),
-                         [](const std::string& a, const std::string& b) { return a.size() < b.size(); })
-            ->size();
+        std::max_element(locations.begin(), locations.end(), [](const std::string& a, const std::string& b) {
+            return a.size() < b.size();
+        })->size();
     EXPECT_GT(longest, 2048u - 51);
     EXPECT_LE(longest, 2048u);
 }
@@ -341,11 +341,11 @@ TEST_F(SitemapFileTest, ALocationLongerThan2048CharactersIsLeftOut) {
         bool listed;
     };
     const std::vector<Case> cases = {
-        {name("", 216), true},              // 23 + 1,809 + 216 = 2,048
-        {name("", 217), false},             // 2,049
-        {name("&", 216), true},             // "&amp;" in the file
-        {name("\xC3\xA9", 216), true},      // two bytes, one character
-        {name(" ", 214), true},             // "%20": 216 in the location
+        {name("", 216), true},          // 23 + 1,809 + 216 = 2,048
+        {name("", 217), false},         // 2,049
+        {name("&", 216), true},         // "&amp;" in the file
+        {name("\xC3\xA9", 216), true},  // two bytes, one character
+        {name(" ", 214), true},         // "%20": 216 in the location
         {name(" ", 215), false},
     };
     std::vector<std::string> expected = {kAddress};
