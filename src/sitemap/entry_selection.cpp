@@ -40,6 +40,24 @@ const std::string* EntrySelection::IndexPageIn(int dirFd, std::string_view folde
     return nullptr;
 }
 
+Decision EntrySelection::DecideFolderPage(int dirFd, const std::string& page, std::string_view folderLocation) const {
+    if (!options.skipNoindex || !IsHtmlName(page)) {
+        return Decision::Listed();
+    }
+    const std::string pageLocation = std::string(folderLocation) + page.substr(page.rfind('/') + 1);
+    return DecidePage(dirFd, page.c_str(), pageLocation, true);
+}
+
+// A page that cannot be read says nothing about itself: it stays, as without the option.
+Decision EntrySelection::DecidePage(int folderFd, const char* name, std::string_view pageLocation,
+                                    bool isIndexPage) const {
+    PageDirectives directives;
+    if (ReadPageDirectivesAt(folderFd, name, pageLocation, isIndexPage, directives) == 1) {
+        return Decision::Page(directives);
+    }
+    return Decision::Listed();
+}
+
 Decision EntrySelection::DecideLocation(std::string_view location) const {
     if (!options.honourRobots) {
         return Decision::Listed();
@@ -78,16 +96,11 @@ Decision EntrySelection::DecideFile(int folderFd, std::string_view name, bool fo
         return out(robotsDecision);
     }
 
-    // A page that cannot be read says nothing about itself: it stays, as without the option.
     if (options.skipNoindex && IsHtmlName(name)) {
-        PageDirectives directives;
-        const std::string nameText(name);
-        if (ReadPageDirectivesAt(folderFd, nameText.c_str(), indexPage ? pageLocation : location, indexPage,
-                                 directives) == 1) {
-            Decision pageDecision = Decision::Page(directives);
-            if (!pageDecision.in) {
-                return out(pageDecision);
-            }
+        const Decision pageDecision =
+            DecidePage(folderFd, std::string(name).c_str(), indexPage ? pageLocation : location, indexPage);
+        if (!pageDecision.in) {
+            return out(pageDecision);
         }
     }
 

@@ -51,7 +51,13 @@ public:
     // when there is none, or index pages are not listed as their folders.
     const std::string* IndexPageIn(int dirFd, std::string_view folder, std::string_view last = {}) const;
 
+    // A folder listed at the address its index page stands for: what the page says about itself
+    // (noindex, a redirect, a canonical address elsewhere) decides, as it would for the page.
+    // `page`: the page's path relative to the open folder `dirFd`; `folderLocation` ends in "/".
+    Decision DecideFolderPage(int dirFd, const std::string& page, std::string_view folderLocation) const;
+
 private:
+    Decision DecidePage(int folderFd, const char* name, std::string_view pageLocation, bool isIndexPage) const;
     SelectionOptions options;
     bool decidesFiles = false;
     std::vector<std::string> indexNames;

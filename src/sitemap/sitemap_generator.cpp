@@ -402,9 +402,9 @@ void SitemapGenerator::ConsiderFile(std::string_view path, std::string_view name
 
 // A folder's own entry (the walk's current one): robots.txt, when honoured, may leave it out; the
 // walk goes on inside. Where index pages stand for their folders, a folder is listed at that
-// address ("about/"), the one a server answers for it, with its index page's time; the page
-// does not repeat it (see SelectFileIn). Else it is listed as "about", which a server answers
-// by sending the crawler on to "about/".
+// address ("about/"), the one a server answers for it, with its index page's time and as the
+// page says of itself; the page does not repeat it (see SelectFileIn). Else it is listed as
+// "about", which a server answers by sending the crawler on to "about/".
 void SitemapGenerator::WriteFolderEntryIn(const platform::FileFind& search, std::string_view folder) {
     const std::string& path = search.GetFilePath();
     if (!settings.selection.indexAsFolder && !settings.selection.honourRobots) {
@@ -415,10 +415,12 @@ void SitemapGenerator::WriteFolderEntryIn(const platform::FileFind& search, std:
     std::string dated(path);  // the file whose time the entry carries, and its name in the walked folder
     std::string datedInWalkedFolder(search.GetFileName());
     LocationOf(path);
+    const std::string* page = nullptr;
     if (settings.selection.indexAsFolder) {
         locationPath.push_back(kSeparator);
         locationText.push_back('/');
-        if (const std::string* page = selection.IndexPageIn(search.FolderFd(), search.GetFileName())) {
+        page = selection.IndexPageIn(search.FolderFd(), search.GetFileName());
+        if (page != nullptr) {
             dated.append(kSeparatorText).append(*page);
             datedInWalkedFolder.append(kSeparatorText).append(*page);
         }
@@ -432,6 +434,9 @@ void SitemapGenerator::WriteFolderEntryIn(const platform::FileFind& search, std:
             decision = selection.DecideLocation(locationText);
             locationText.pop_back();
         }
+    }
+    if (decision.in && page != nullptr) {
+        decision = selection.DecideFolderPage(search.FolderFd(), datedInWalkedFolder, locationText);
     }
     if (decision.in && !WriteUrlEntryAt(dated, locationPath, datedInWalkedFolder.c_str())) {
         decision = Decision::TooLong();

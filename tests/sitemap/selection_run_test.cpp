@@ -241,6 +241,43 @@ TEST_F(SelectionRunTest, ListedFoldersTakeTheAddressAServerAnswersFor) {
     }
 }
 
+// A folder listed at its index page's address is that page as a crawler sees it: what the page says
+// of itself decides for the folder's entry too.
+TEST(IndexPageRunTest, AListedFolderIsLeftOutWhereItsPageAsksNotToBeListed) {
+    TempFolder site;
+    TempFolder temp;
+    site.AddFile("about/index.html", Page(""));
+    site.AddFile("gone/index.html", Page("<meta name=\"robots\" content=\"noindex\">"));
+    site.AddFile("moved/index.html", Page("<meta http-equiv=\"refresh\" content=\"0; url=/about/\">"));
+    site.AddFile("same/index.html", Page("<link rel=\"canonical\" href=\"./\">"));  // its own folder address
+    site.AddFile("plain/a.txt", "a");
+    sitemap::SitemapSettings settings;
+    settings.websiteUrl = kAddress;
+    settings.localFolder = site.Path();
+    settings.sitemapPath = temp / "sitemap.xml";
+    settings.includeFolderNames = 1;
+    settings.selection.indexAsFolder = true;
+    settings.selection.skipNoindex = true;
+    settings.selection.sorted = true;
+    std::vector<std::string> lines;
+    sitemap::SitemapGenerator explain;
+    explain.SetDecideOnly(true);
+    explain.SetDecisionObserver([&lines](const Decision& decision, std::string_view location) {
+        lines.push_back(sitemap::ExplainLine(decision, location));
+    });
+    ASSERT_EQ(explain.Generate(settings), 1);
+    EXPECT_TRUE(Contains(lines, "out\tnoindex\thttp://www.example.org/gone/"));
+    EXPECT_TRUE(Contains(lines, "out\tredirect\thttp://www.example.org/moved/"));
+
+    sitemap::SitemapGenerator generator;
+    ASSERT_EQ(generator.Generate(settings), 1);
+    std::vector<std::string> paths = Locations(ReadWholeFile(settings.sitemapPath));
+    for (std::string& path : paths) {
+        path.erase(0, std::string(kAddress).size());
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{"", "about/", "plain/", "plain/a.txt", "same/"}));
+}
+
 struct OneOption {
     const char* name;
     SelectionOptions options;
