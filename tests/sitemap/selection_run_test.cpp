@@ -47,6 +47,15 @@ bool Contains(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
+// A run over `site` that writes `sitemapPath`, every option off.
+sitemap::SitemapSettings SiteSettings(const TempFolder& site, const std::string& sitemapPath) {
+    sitemap::SitemapSettings settings;
+    settings.websiteUrl = kAddress;
+    settings.localFolder = site.Path();
+    settings.sitemapPath = sitemapPath;
+    return settings;
+}
+
 // A small static site as a webmaster mirrors it: pages, index pages, assets, hidden files, pages
 // that ask not to be listed, a robots.txt for two crawlers, and the walk's own cases (a link back
 // into the tree, a link that loops).
@@ -251,10 +260,7 @@ TEST(IndexPageRunTest, AListedFolderIsLeftOutWhereItsPageAsksNotToBeListed) {
     site.AddFile("moved/index.html", Page("<meta http-equiv=\"refresh\" content=\"0; url=/about/\">"));
     site.AddFile("same/index.html", Page("<link rel=\"canonical\" href=\"./\">"));  // its own folder address
     site.AddFile("plain/a.txt", "a");
-    sitemap::SitemapSettings settings;
-    settings.websiteUrl = kAddress;
-    settings.localFolder = site.Path();
-    settings.sitemapPath = temp / "sitemap.xml";
+    sitemap::SitemapSettings settings = SiteSettings(site, temp / "sitemap.xml");
     settings.includeFolderNames = 1;
     settings.selection.indexAsFolder = true;
     settings.selection.skipNoindex = true;
@@ -346,10 +352,7 @@ TEST(SortedRunTest, EachFolderInByteOrderAndTheWalkDepthFirst) {
     for (const char* name : {"b.html", "a/z.html", "a/B.html", "C.html", "a.html", "\xC3\xA9.html", "a/m/x", "_"}) {
         site.AddFile(name);
     }
-    sitemap::SitemapSettings settings;
-    settings.websiteUrl = kAddress;
-    settings.localFolder = site.Path();
-    settings.sitemapPath = temp / "sitemap.xml";
+    sitemap::SitemapSettings settings = SiteSettings(site, temp / "sitemap.xml");
     settings.includeFolderNames = 1;
     settings.selection.sorted = true;
     sitemap::SitemapGenerator generator;
@@ -370,10 +373,7 @@ TEST(SortedRunTest, ASitemapInsideTheSiteSortsUnderItsOwnName) {
     for (const char* name : {"a.html", "z.html", "sub/b.html", "t/x.html"}) {
         site.AddFile(name);
     }
-    sitemap::SitemapSettings settings;
-    settings.websiteUrl = kAddress;
-    settings.localFolder = site.Path();
-    settings.sitemapPath = site / "sub/sitemap.xml";
+    sitemap::SitemapSettings settings = SiteSettings(site, site / "sub/sitemap.xml");
     settings.selection.sorted = true;
     sitemap::SitemapGenerator generator;
     ASSERT_EQ(generator.Generate(settings), 1);
@@ -399,10 +399,7 @@ TEST(IndexPageRunTest, TheFolderAddressCarriesThePagesFileTime) {
     ASSERT_EQ(::utimensat(AT_FDCWD, (site / "about").c_str(), folder, 0), 0);
     ASSERT_EQ(::utimensat(AT_FDCWD, (site / "plain").c_str(), folder, 0), 0);
     for (const int includeFolders : {0, 1}) {
-        sitemap::SitemapSettings settings;
-        settings.websiteUrl = kAddress;
-        settings.localFolder = site.Path();
-        settings.sitemapPath = temp / "sitemap.xml";
+        sitemap::SitemapSettings settings = SiteSettings(site, temp / "sitemap.xml");
         settings.includeFolderNames = includeFolders;
         settings.selection.indexAsFolder = true;
         sitemap::SitemapGenerator generator;
@@ -427,10 +424,7 @@ TEST(RobotsRunTest, AnUnreadableRobotsTxtAppliesNoRule) {
     TempFolder temp;
     site.AddFile("drafts/a.html");
     site.AddFile("robots.txt/x.html");  // a folder where the file should be
-    sitemap::SitemapSettings settings;
-    settings.websiteUrl = kAddress;
-    settings.localFolder = site.Path();
-    settings.sitemapPath = temp / "sitemap.xml";
+    sitemap::SitemapSettings settings = SiteSettings(site, temp / "sitemap.xml");
     settings.selection.honourRobots = true;
     sitemap::SitemapGenerator generator;
     ASSERT_EQ(generator.Generate(settings), 1);
@@ -452,10 +446,7 @@ TEST(DecideOnlyRunTest, WritesNothingAndStopsWhereTheCallerCancels) {
     for (int i = 0; i < 20; ++i) {
         site.AddFile("page" + std::to_string(i) + ".html");
     }
-    sitemap::SitemapSettings settings;
-    settings.websiteUrl = kAddress;
-    settings.localFolder = site.Path();
-    settings.sitemapPath = site / "sitemap.xml";
+    sitemap::SitemapSettings settings = SiteSettings(site, site / "sitemap.xml");
 
     // Not even the record of content dates is opened.
     TempFolder temp;
