@@ -97,6 +97,7 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
         return Fail(RunFailure::kNoLocalFolder, 0);
     }
     PrepareRun();
+    platform::AllowAsManyOpenFilesAsPermitted();  // before any folder is opened, for every kind of run
     platform::FileFind rootSearch;
     rootSearch.SetSorted(settings.selection.sorted);
     errno = 0;
@@ -131,7 +132,6 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
 
     WriteText(kHeader);
     WriteRootEntry();
-    platform::AllowAsManyOpenFilesAsPermitted();
     StartReadAhead();
     // Nobody watches each decision, no file is chosen or dated by its content: a plain file's
     // entry is its folder's text, its name and at most its file's time.

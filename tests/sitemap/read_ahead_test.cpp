@@ -162,6 +162,14 @@ TEST(DeepTreeTest, IsWalkedWholePastTheSoftLimitOnOpenFiles) {
         EXPECT_EQ(generator.UnreadableFolderCount(), 0u) << jobs;
         EXPECT_NE(ReadWholeFile(settings.sitemapPath).find("<loc>http://www.example.org/" + deep + "f.html</loc>"),
                   std::string::npos);
+
+        // A run that only decides (explain, the preview) goes as deep.
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+        sitemap::SitemapGenerator explain;
+        explain.SetDecideOnly(true);
+        EXPECT_EQ(explain.Generate(settings), 1);
+        EXPECT_EQ(explain.EntryCount(), 201u) << jobs;
+        EXPECT_EQ(explain.UnreadableFolderCount(), 0u) << jobs;
     }
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
 }
