@@ -116,8 +116,10 @@ std::string FailureLine(const sitemap::SitemapGenerator& generator, const sitema
             return prefix + "the content-date record " +
                    (settings.output.contentDatesPath.empty() ? sitemap::ContentDatesPathFor(settings.websiteUrl)
                                                              : settings.output.contentDatesPath) +
-                   " could not be opened or used (another run may hold it); " + generator.OutputPath() +
-                   " was left as it was";
+                   ": " +
+                   (generator.ContentDatesProblem().empty() ? std::string("could not be opened or used")
+                                                            : generator.ContentDatesProblem()) +
+                   "; " + generator.OutputPath() + " was left as it was";
         case sitemap::RunFailure::kOutputNotWritable:
         case sitemap::RunFailure::kWriteFailed:
         case sitemap::RunFailure::kNone:
@@ -241,11 +243,16 @@ int RunGeneration(const sitemap::GenerateInput& input, const std::tm& now, const
         console.err << kProgramName << ": warning: " << sitemap::kMessageSitemapAddressGuessed
                     << " (give --sitemap-address)\n";
     }
-    if (generator.RobotsLineResult() != 1) {
-        console.err << kProgramName << ": warning: " << sitemap::kMessageRobotsLineFailed << '\n';
-    }
     if (generator.ContentDatesSaved() != 1) {
         console.err << kProgramName << ": warning: " << sitemap::kMessageContentDatesNotSaved << '\n';
+    }
+    if (!generator.ContentDatesMovedAside().empty()) {
+        console.err << kProgramName << ": warning: " << sitemap::ContentDatesMovedAsideMessage(generator.ContentDatesMovedAside()) << '\n';
+    }
+    // The sitemap is written, but a step that was asked for failed: a script must see it.
+    if (generator.RobotsLineResult() != 1) {
+        console.err << kProgramName << ": " << generator.RobotsLineMessage() << "; it was left as it is\n";
+        return kExitRunFailed;
     }
     return kExitSuccess;
 }

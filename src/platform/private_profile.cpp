@@ -415,29 +415,6 @@ std::string ResolveLink(const std::string& path) {
     return target;
 }
 
-// Writers of one folder take turns: the lock is on the folder itself, which a replace never
-// swaps (the profile's own inode changes with every rename), and it needs no file of its own.
-// Where no lock can be had (a folder that cannot be opened, a file system without locks) the
-// write goes ahead unlocked, as it always did.
-class FolderLock {
-public:
-    explicit FolderLock(const std::string& folder)
-        : m_fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-    ~FolderLock() {
-        if (m_fd >= 0) {
-            ::close(m_fd);  // releases the lock
-        }
-    }
-
-private:
-    int m_fd;
-};
-
 bool StepAllowed(ProfileReplaceStep step) {
     if (g_replaceHook == nullptr || g_replaceHook(step)) {
         return true;
@@ -613,6 +590,25 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key, s
                                const std::string& path) {
     ProfileFile file(path);
     return file.SetString(section, key, value) == 1 && file.Commit() == 1;
+}
+
+FolderLock::FolderLock(const std::string& folder)
+    : m_fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+FolderLock::~FolderLock() {
+    if (m_fd >= 0) {
+        ::close(m_fd);  // releases the lock
+    }
+}
+
+int ReplaceFileWithText(const std::string& path, std::string_view text, const struct stat* oldStatus) {
+    if (!IsUsablePath(path)) {
+        return -1;
+    }
+    return ReplaceFile(path, text, oldStatus);
 }
 
 int WriteProfileText(const std::string& path, std::string_view text) {

@@ -1,11 +1,15 @@
 // SQLite implementation of the content-date record.
 #include "sitemap/content_dates.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xxhash.h>
 
 #include <cerrno>
+#include <cstring>
+#include <ctime>
 
 namespace sitemap {
 
@@ -27,30 +31,315 @@ constexpr const char* kCreateSchema =
     ") WITHOUT ROWID;";
 
 constexpr std::string_view kIniExtension = ".ini";
+constexpr std::string_view kSqliteMagic("SQLite format 3\0", 16);
+constexpr std::size_t kHeaderSize = 100;
+constexpr std::size_t kApplicationIdOffset = 68;
+constexpr const char* kJournalSuffixes[] = {"-wal", "-shm", "-journal"};
+
+// What to do, after the reason of a refusal.
+constexpr std::string_view kAdviceElsewhere = " (it was left as it is; move it away or give another dates file)";
+constexpr std::string_view kAdviceAccess =
+    " (let this user read and write it and its folder, or give another dates file)";
+
+bool IsDamage(int code) {
+    return (code & 0xFF) == SQLITE_CORRUPT || (code & 0xFF) == SQLITE_NOTADB;
+}
+
+std::string Today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &utc);
+    return text;
+}
+
+bool Exists(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+std::string ProfileNameStem(std::string_view profileFileName) {
+    if (profileFileName.ends_with(kIniExtension)) {
+        profileFileName.remove_suffix(kIniExtension.size());
+    }
+    return std::string(profileFileName);
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
 
 }  // namespace
 
 std::string MakeContentDatesFileName(std::string_view profileFileName) {
-    if (profileFileName.ends_with(kIniExtension)) {
-        profileFileName.remove_suffix(kIniExtension.size());
+    std::string name;
+    for (const char c : ProfileNameStem(profileFileName)) {
+        if (c == '%') {
+            name += "%25";
+        } else if (c == '/') {
+            name += "%2F";
+        } else {
+            name.push_back(c);
+        }
     }
-    return std::string(profileFileName) + ".dates.sqlite";
+    return name + ".dates.sqlite";
+}
+
+std::string MakeNestedContentDatesFileName(std::string_view profileFileName) {
+    return ProfileNameStem(profileFileName) + ".dates.sqlite";
+}
+
+int MoveContentDatesRecord(const std::string& oldPath, const std::string& newPath) {
+    struct stat status {};
+    if (oldPath == newPath || ::lstat(oldPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        Exists(newPath)) {
+        return 0;
+    }
+    // The write-ahead files first: the record is whole at the old place until its main file moves.
+    for (const char* suffix : kJournalSuffixes) {
+        const std::string from = oldPath + suffix;
+        if (Exists(from) && ::rename(from.c_str(), (newPath + suffix).c_str()) != 0) {
+            return -1;
+        }
+    }
+    return ::rename(oldPath.c_str(), newPath.c_str()) == 0 ? 1 : -1;
 }
 
 ContentDates::~ContentDates() {
     Commit(false);
 }
 
-int ContentDates::Open(const std::string& databasePath) {
+int ContentDates::CheckExisting(const std::string& databasePath, bool pathIsOurs, bool& isNew) {
+    constexpr int kDamaged = 2;
+    isNew = false;
+    int fd;
+    do {
+        fd = ::open(databasePath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            if (::access(FolderOf(databasePath).c_str(), W_OK | X_OK) != 0) {
+                problem = std::string(std::strerror(errno)) + " (its folder)" + std::string(kAdviceAccess);
+                return errno == ENOENT ? 0 : -1;
+            }
+            isNew = true;
+            return 1;
+        }
+        problem = errno == ELOOP ? "is a symbolic link, which is not followed" + std::string(kAdviceElsewhere)
+                                 : std::string(std::strerror(errno)) + std::string(kAdviceAccess);
+        return -1;
+    }
+    struct stat status {};
+    char header[kHeaderSize] = {};
+    const bool known = ::fstat(fd, &status) == 0;
+    const ssize_t got = known && S_ISREG(status.st_mode) ? ::pread(fd, header, sizeof header, 0) : 0;
+    ::close(fd);
+    if (!known) {
+        problem = std::strerror(errno);
+        return -1;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        problem = "is a folder" + std::string(kAdviceElsewhere);
+        return -1;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        problem = "is not a regular file (a pipe, device or other special file)" + std::string(kAdviceElsewhere);
+        return -1;
+    }
+    // The record and the journal beside it are written: both need the runner's write permission.
+    if (::access(databasePath.c_str(), R_OK | W_OK) != 0) {
+        problem = std::string(std::strerror(errno)) + std::string(kAdviceAccess);
+        return -1;
+    }
+    if (::access(FolderOf(databasePath).c_str(), W_OK | X_OK) != 0) {
+        problem = std::string(std::strerror(errno)) + " (its folder)" + std::string(kAdviceAccess);
+        return -1;
+    }
+    const auto notOurs = [this] {
+        problem = "not a Vorlane dates record" + std::string(kAdviceElsewhere);
+        return -1;
+    };
+    if (status.st_size == 0) {
+        isNew = true;  // nothing in it to lose: the record begins there
+        return 1;
+    }
+    const bool isSqlite = got >= static_cast<ssize_t>(kSqliteMagic.size()) &&
+                          std::string_view(header, kSqliteMagic.size()) == kSqliteMagic;
+    if (!isSqlite) {
+        return pathIsOurs ? kDamaged : notOurs();
+    }
+    std::uint32_t headerId = 0;
+    if (got >= static_cast<ssize_t>(kApplicationIdOffset + 4)) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            headerId = headerId << 8 | static_cast<unsigned char>(header[kApplicationIdOffset + i]);
+        }
+    }
+    const bool headerSaysOurs = headerId == static_cast<std::uint32_t>(kApplicationId);
+    // Another program's database is not even opened: its header tells. One without a mark is
+    // looked into only where it may be ours (a record cut short before its first checkpoint keeps
+    // the mark in its write-ahead log).
+    if (!headerSaysOurs && (headerId != 0 || (!pathIsOurs && !Exists(databasePath + "-wal")))) {
+        return notOurs();
+    }
+
+    // Read-only first: looking changes nothing of the file, its journal mode included.
+    sqlite3* look = nullptr;
+    int code = sqlite3_open_v2(databasePath.c_str(), &look, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
+    int applicationId = -1;
+    int tables = -1;
+    int recordTables = -1;
+    if (code == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        code = sqlite3_prepare_v2(look,
+                                  "SELECT (SELECT application_id FROM pragma_application_id),"
+                                  " (SELECT count(*) FROM sqlite_schema),"
+                                  " (SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'content_dates')",
+                                  -1, &statement, nullptr);
+        if (code == SQLITE_OK) {
+            code = sqlite3_step(statement);
+            if (code == SQLITE_ROW) {
+                applicationId = sqlite3_column_int(statement, 0);
+                tables = sqlite3_column_int(statement, 1);
+                recordTables = sqlite3_column_int(statement, 2);
+                code = SQLITE_OK;
+            }
+        }
+        if (code != SQLITE_OK) {
+            code = sqlite3_extended_errcode(look);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(look);
+    if (code != SQLITE_OK) {
+        if (IsDamage(code)) {
+            return headerSaysOurs || pathIsOurs ? kDamaged : notOurs();
+        }
+        problem = (code & 0xFF) == SQLITE_BUSY ? std::string("in use by another run (wait for it to end)")
+                                               : std::string(sqlite3_errstr(code));
+        return -1;
+    }
+    if (applicationId == kApplicationId) {
+        return recordTables == 1 ? 1 : kDamaged;
+    }
+    if (applicationId == 0 && tables == 0 && pathIsOurs) {
+        isNew = true;  // begun by a run cut short before it held anything
+        return 1;
+    }
+    return notOurs();
+}
+
+int ContentDates::MoveAside(const std::string& databasePath) {
+    const std::string stem = databasePath + ".damaged-" + Today();
+    std::string aside = stem;
+    for (int number = 2; Exists(aside) && number < 1000; ++number) {
+        aside = stem + "-" + std::to_string(number);
+    }
+    if (::rename(databasePath.c_str(), aside.c_str()) != 0) {
+        problem = "damaged, and it could not be moved aside: " + std::string(std::strerror(errno)) +
+                  " (move it away; the dates then start over)";
+        return -1;
+    }
+    // Its write-ahead files belong to it: a new record must not take them for its own.
+    for (const char* suffix : kJournalSuffixes) {
+        const std::string from = databasePath + suffix;
+        if (Exists(from)) {
+            ::rename(from.c_str(), (aside + suffix).c_str());
+        }
+    }
+    movedAside = aside;
+    return 1;
+}
+
+void ContentDates::NoteDatabaseError() {
+    if (database == nullptr) {
+        return;
+    }
+    const int code = sqlite3_extended_errcode(database);
+    if (IsDamage(code)) {
+        damaged = true;
+    } else if (problem.empty()) {
+        problem = sqlite3_errmsg(database);
+    }
+}
+
+int ContentDates::Open(const std::string& databasePath, bool pathIsOurs) {
     Commit(false);
     contentsRead = 0;
-    if (databasePath.empty() || sqlite3_open_v2(databasePath.c_str(), &database,
-                                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    problem.clear();
+    movedAside.clear();
+    damaged = false;
+    path = databasePath;
+    if (databasePath.empty()) {
+        problem = "no path";
+        return 0;
+    }
+    bool isNew = false;
+    const int checked = CheckExisting(databasePath, pathIsOurs, isNew);
+    if (checked == 2) {
+        if (MoveAside(databasePath) != 1) {
+            return -1;
+        }
+        isNew = true;
+    } else if (checked != 1) {
+        return checked;
+    }
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | (isNew ? SQLITE_OPEN_CREATE : 0);
+    if (sqlite3_open_v2(databasePath.c_str(), &database, flags, nullptr) != SQLITE_OK) {
+        const int error = database != nullptr ? sqlite3_system_errno(database) : 0;
+        problem = error != 0 ? std::string(std::strerror(error)) + std::string(kAdviceAccess)
+                             : std::string(database != nullptr ? sqlite3_errmsg(database) : "cannot be opened");
         Close();
         return 0;
     }
     sqlite3_busy_timeout(database, kBusyMilliseconds);
     listedRows = 0;
+    const auto busy = [this] {
+        if ((sqlite3_extended_errcode(database) & 0xFF) == SQLITE_BUSY) {
+            problem = "in use by another run (it was waited for " + std::to_string(kBusyMilliseconds / 1000) +
+                      " seconds; try again when that run is over)";
+        } else {
+            NoteDatabaseError();
+        }
+    };
+    const auto readMark = [this](int& applicationId, int& tables) {
+        sqlite3_stmt* statement = nullptr;
+        applicationId = -1;
+        tables = -1;
+        if (Prepare(statement,
+                    "SELECT (SELECT application_id FROM pragma_application_id),"
+                    " (SELECT count(*) FROM sqlite_schema)") == 1 &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            applicationId = sqlite3_column_int(statement, 0);
+            tables = sqlite3_column_int(statement, 1);
+        }
+        sqlite3_finalize(statement);
+    };
+    int applicationId = -1;
+    int tables = -1;
+    if (isNew) {
+        // A new record gets its schema and mark in one transaction of its own, before it turns to
+        // WAL: a run cut short leaves no file, or one that is plainly a record.
+        if (Execute("BEGIN IMMEDIATE") != 1) {
+            busy();
+            Commit(false);
+            return -1;
+        }
+        readMark(applicationId, tables);
+        if (applicationId == 0 && tables == 0) {
+            const std::string create = std::string(kCreateSchema) + "PRAGMA application_id=" +
+                                       std::to_string(kApplicationId) +
+                                       "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
+            if (Execute(create.c_str()) != 1 || Execute("COMMIT") != 1) {
+                NoteDatabaseError();
+                Commit(false);
+                return -1;
+            }
+        } else {
+            Execute("ROLLBACK");  // made by another run meanwhile: checked below like any other
+        }
+    }
     // WAL: readers of the old record are never blocked; NORMAL is durable enough with it (a
     // power cut may lose the last run, never corrupt the record). The page cache is bounded, so
     // memory stays flat however many files the record holds.
@@ -59,35 +348,18 @@ int ContentDates::Open(const std::string& databasePath) {
         " PRAGMA cache_size=-" +
         std::to_string(kCacheKibibytes) + "; PRAGMA temp.cache_size=-" + std::to_string(kCacheKibibytes / 4) + ";";
     if (Execute(settings.c_str()) != 1) {
-        const bool notOurs = sqlite3_errcode(database) == SQLITE_NOTADB;
-        Close();
-        return notOurs ? -1 : 0;
-    }
-    if (Execute("BEGIN IMMEDIATE") != 1) {
-        Close();
+        busy();
+        Commit(false);
         return -1;
     }
-
-    sqlite3_stmt* statement = nullptr;
-    int applicationId = -1;
-    int tables = -1;
-    if (Prepare(statement,
-                "SELECT (SELECT application_id FROM pragma_application_id),"
-                " (SELECT count(*) FROM sqlite_schema)") == 1 &&
-        sqlite3_step(statement) == SQLITE_ROW) {
-        applicationId = sqlite3_column_int(statement, 0);
-        tables = sqlite3_column_int(statement, 1);
+    if (Execute("BEGIN IMMEDIATE") != 1) {
+        busy();
+        Commit(false);
+        return -1;
     }
-    sqlite3_finalize(statement);
-    if (applicationId == 0 && tables == 0) {
-        const std::string create = std::string(kCreateSchema) +
-                                   "PRAGMA application_id=" + std::to_string(kApplicationId) +
-                                   "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
-        if (Execute(create.c_str()) != 1) {
-            Commit(false);
-            return -1;
-        }
-    } else if (applicationId != kApplicationId) {
+    readMark(applicationId, tables);
+    if (applicationId != kApplicationId) {
+        problem = "not a Vorlane dates record" + std::string(kAdviceElsewhere);
         Commit(false);
         return -1;
     }
@@ -100,6 +372,7 @@ int ContentDates::Open(const std::string& databasePath) {
         Prepare(upsertStatement,
                 "INSERT OR REPLACE INTO content_dates(path, size, mtime, hash, changed) VALUES(?1, ?2, ?3, ?4, ?5)") !=
             1) {
+        NoteDatabaseError();
         Commit(false);
         return -1;
     }
@@ -123,6 +396,7 @@ int ContentDates::DateFor(std::string_view relativePath, std::int64_t size, std:
     sqlite3_reset(listStatement);
     const bool firstListing = sqlite3_changes(database) > 0;
     if (step != SQLITE_DONE) {
+        NoteDatabaseError();
         return -1;
     }
 
@@ -142,6 +416,7 @@ int ContentDates::DateFor(std::string_view relativePath, std::int64_t size, std:
     }
     sqlite3_reset(selectStatement);
     if (!recorded && step != SQLITE_DONE) {
+        NoteDatabaseError();
         return -1;
     }
     if (recorded && firstListing) {
@@ -168,6 +443,7 @@ int ContentDates::DateFor(std::string_view relativePath, std::int64_t size, std:
     step = sqlite3_step(upsertStatement);
     sqlite3_reset(upsertStatement);
     if (step != SQLITE_DONE) {
+        NoteDatabaseError();
         return -1;
     }
     if (!recorded && firstListing) {
@@ -194,6 +470,7 @@ int ContentDates::Commit(bool success) {
             rows == listedRows ||
             (rows >= 0 && Execute("DELETE FROM content_dates WHERE path NOT IN (SELECT path FROM temp.listed)") == 1);
         if (!removed || Execute("COMMIT") != 1) {
+            NoteDatabaseError();
             result = -1;
         }
     }
@@ -201,6 +478,13 @@ int ContentDates::Commit(bool success) {
         Execute("ROLLBACK");
     }
     Close();
+    // Found damaged on the way: kept aside for whoever wants to look, and the next run begins anew.
+    if (damaged) {
+        damaged = false;
+        if (MoveAside(path) == 1) {
+            problem = "damaged: moved aside to " + movedAside + " (the next run starts its dates over)";
+        }
+    }
     return result;
 }
 

@@ -12,8 +12,18 @@ struct sqlite3_stmt;
 namespace sitemap {
 
 // The record's file name for a website's profile file name: the name without a final ".ini",
-// + ".dates.sqlite" ("example_org.ini" -> "example_org.dates.sqlite").
+// + ".dates.sqlite" ("example_org.ini" -> "example_org.dates.sqlite"). The name is flat, one file
+// beside the others for any address: a "/" of a name with folders (the address had a path)
+// becomes "%2F", and a "%" already there "%25", so no two profile names give one record name
+// ("docs_example_org/project.ini" -> "docs_example_org%2Fproject.dates.sqlite").
 std::string MakeContentDatesFileName(std::string_view profileFileName);
+
+// The name earlier versions gave, with the profile name's folders: "docs_example_org/project.dates.sqlite".
+std::string MakeNestedContentDatesFileName(std::string_view profileFileName);
+
+// Moves a record from `oldPath` to `newPath` (with its write-ahead files) when there is one at the
+// old place and none at the new. 1 moved, 0 nothing to move, -1 the move failed (the old one stays).
+int MoveContentDatesRecord(const std::string& oldPath, const std::string& newPath);
 
 // One run over the record: Open begins it, DateFor is asked once per listed file, Commit ends it.
 // The whole run is one transaction: the record changes only when the run is committed as a
@@ -43,10 +53,25 @@ public:
     ~ContentDates();  // a run still open is rolled back
 
     // Opens the record at `databasePath` (created when missing, in WAL mode) and begins a run.
+    // The file is only ever ours: it is opened without following a link, and an existing one is
+    // first opened read-only and checked to be a record of this kind before anything (its journal
+    // mode included) is changed. A file that is not one is left untouched. A record of ours that
+    // is damaged (or, with `pathIsOurs`, any file that is no SQLite database or an empty one: the
+    // path is one the program makes for itself) is moved aside to "<path>.damaged-<date>", kept,
+    // and a new record is begun: MovedAside() tells, and the dates start over.
     //  1  ready;
     //  0  the database could not be opened or created;
-    // -1  it is not a record of this kind, or the run could not begin (another run holds it).
-    int Open(const std::string& databasePath);
+    // -1  it is not a record of this kind, not a regular file (a link, folder, pipe), not
+    //     writable, damaged and not movable, or the run could not begin (another run holds it).
+    // For 0 and -1, Problem() says why and what to do.
+    int Open(const std::string& databasePath, bool pathIsOurs = false);
+
+    // Why the last Open or run failed, for after the record's path: "Permission denied (...)",
+    // "not a Vorlane dates record (...)", "damaged: moved aside to ...". Empty when none.
+    const std::string& Problem() const { return problem; }
+
+    // Where the last Open moved a damaged record, or "" when it moved none.
+    const std::string& MovedAside() const { return movedAside; }
 
     // The date, in seconds since 1970-01-01 UTC, at which the content of the file last changed,
     // in `dateSeconds`; the file counts as listed in this run (asking twice is harmless).
@@ -69,6 +94,9 @@ public:
 private:
     int Prepare(sqlite3_stmt*& statement, const char* sql);
     int Execute(const char* sql);
+    int CheckExisting(const std::string& databasePath, bool pathIsOurs, bool& isNew);
+    int MoveAside(const std::string& databasePath);
+    void NoteDatabaseError();
     int HashContent(const ContentOpener& openContent, std::string& hash);
     void Close();
 
@@ -79,6 +107,10 @@ private:
     std::int64_t listedRows = 0;              // listed paths that have a row
     std::uint64_t contentsRead = 0;
     std::string readBuffer;
+    std::string path;        // of the open record
+    std::string problem;
+    std::string movedAside;
+    bool damaged = false;  // the open record turned out damaged during the run
 };
 
 }  // namespace sitemap

@@ -29,6 +29,11 @@ inline constexpr std::string_view kMessageSitemapAddressGuessed =
     "find it at the website address + its file name";
 inline constexpr std::string_view kMessageRobotsLineFailed = "The Sitemap line could not be written to robots.txt";
 inline constexpr std::string_view kMessageContentDatesNotSaved = "The content dates could not be saved";
+// A damaged content-date record was moved aside to `asidePath` and a new one begun.
+inline std::string ContentDatesMovedAsideMessage(const std::string& asidePath) {
+    return "The content-date record was damaged: moved aside to " + asidePath +
+           " and begun anew; the dates start over from the files' modification times";
+}
 
 // What a front end says after the success message of a run that wrote `fileCount` files: nothing
 // for one file, else how many files the index lists.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/text.h"
@@ -40,36 +41,72 @@ std::string_view WithinLimit(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// The first place at or after `from` where `piece` occurs in `text`, or npos. A long piece is
+// searched for by Knuth-Morris-Pratt, so hostile patterns ("/*aaaa…b") cost time linear in the
+// text; a short one by the library's search, whose worst case is then small too.
+std::size_t FindPiece(std::string_view text, std::size_t from, std::string_view piece) {
+    constexpr std::size_t kShortPiece = 16;
+    if (piece.size() <= kShortPiece || text.size() - std::min(from, text.size()) < piece.size()) {
+        return text.find(piece, from);
+    }
+    thread_local std::vector<std::size_t> failure;
+    failure.assign(piece.size(), 0);
+    for (std::size_t i = 1, k = 0; i < piece.size(); ++i) {
+        while (k > 0 && piece[i] != piece[k]) {
+            k = failure[k - 1];
+        }
+        if (piece[i] == piece[k]) {
+            ++k;
+        }
+        failure[i] = k;
+    }
+    for (std::size_t i = from, k = 0; i < text.size(); ++i) {
+        while (k > 0 && text[i] != piece[k]) {
+            k = failure[k - 1];
+        }
+        if (text[i] == piece[k]) {
+            ++k;
+        }
+        if (k == piece.size()) {
+            return i + 1 - k;
+        }
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
 bool RobotsPatternMatches(std::string_view pattern, bool anchored, std::string_view path) {
-    // Glob matching with one remembered star: on a mismatch, the last "*" takes one more byte.
-    std::size_t p = 0;
-    std::size_t s = 0;
-    std::size_t star = std::string_view::npos;
-    std::size_t mark = 0;
+    // The pattern is pieces of literal text between stars. The first piece must begin the path;
+    // each middle piece is taken at its first place after the one before (a later place never
+    // leaves more room); anchored, the last piece must end the path, after all the others.
+    std::size_t star = pattern.find('*');
+    const std::string_view first = pattern.substr(0, star);
+    if (!path.starts_with(first)) {
+        return false;
+    }
+    if (star == std::string_view::npos) {
+        return !anchored || path.size() == first.size();
+    }
+    std::size_t position = first.size();
     while (true) {
-        if (!anchored && p == pattern.size()) {
-            return true;
+        const std::size_t pieceStart = star + 1;
+        star = pattern.find('*', pieceStart);
+        const std::string_view piece = pattern.substr(pieceStart, star - std::min(star, pieceStart));
+        if (star == std::string_view::npos) {
+            if (!anchored) {
+                return FindPiece(path, position, piece) != std::string_view::npos;
+            }
+            return path.size() - position >= piece.size() && path.ends_with(piece);
         }
-        if (s == path.size()) {
-            break;
-        }
-        if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            mark = s;
-        } else if (p < pattern.size() && pattern[p] == path[s]) {
-            ++p;
-            ++s;
-        } else if (star != std::string_view::npos) {
-            p = star + 1;
-            s = ++mark;
-        } else {
+        const std::size_t found = FindPiece(path, position, piece);
+        if (found == std::string_view::npos) {
             return false;
         }
+        position = found + piece.size();
     }
-    while (p < pattern.size() && pattern[p] == '*') {
-        ++p;
-    }
-    return p == pattern.size();
 }
 
 void RobotsRules::Parse(std::string_view text) {
@@ -131,6 +168,26 @@ void RobotsRules::Parse(std::string_view text) {
         AppendNormalisedUrlText(rule.pattern, pattern, true);
         m_rules.push_back(std::move(rule));
     }
+    BuildIndex();
+}
+
+void RobotsRules::BuildIndex() {
+    m_edges.clear();
+    m_rulesAtNode.assign(1, {});
+    for (std::uint32_t index = 0; index < m_rules.size(); ++index) {
+        const std::string& pattern = m_rules[index].pattern;
+        const std::size_t literalEnd = std::min(pattern.find('*'), pattern.size());
+        std::uint32_t node = 0;
+        for (std::size_t i = 0; i < literalEnd; ++i) {
+            const std::uint64_t key = std::uint64_t{node} * 256 + static_cast<unsigned char>(pattern[i]);
+            const auto [edge, added] = m_edges.try_emplace(key, static_cast<std::uint32_t>(m_rulesAtNode.size()));
+            if (added) {
+                m_rulesAtNode.emplace_back();
+            }
+            node = edge->second;
+        }
+        m_rulesAtNode[node].push_back(index);
+    }
 }
 
 int RobotsRules::LoadFromFd(int fd) {
@@ -145,6 +202,7 @@ int RobotsRules::LoadFromFd(int fd) {
         if (got < 0) {
             close(fd);
             m_rules.clear();
+            BuildIndex();
             return -1;
         }
         if (got == 0) {
@@ -164,14 +222,16 @@ int RobotsRules::Load(const std::string& path) {
 
 int RobotsRules::LoadAt(int folderFd, const char* name) {
     m_rules.clear();
+    BuildIndex();
     int fd;
     do {
-        fd = openat(folderFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        fd = openat(folderFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
     }
-    // Only a regular file is read: a pipe or a device under that name would never end.
+    // Only a regular file is read: a pipe or a device under that name would never end, and a
+    // link (refused above, ELOOP) may lead anywhere outside the site.
     struct stat status;
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         close(fd);
@@ -190,15 +250,31 @@ RobotsDecision RobotsRules::Decide(std::string_view path) const {
         AppendNormalisedUrlText(normalised, path, true);
         path = normalised;
     }
+    // Only the rules whose literal beginning the path starts with can match: those met on the
+    // path's way down the tree. Between equals, the earlier line decides, as in the file's order.
     const RobotsRule* best = nullptr;
-    for (const RobotsRule& rule : m_rules) {
-        if (!RobotsPatternMatches(rule.pattern, rule.anchored, path)) {
-            continue;
-        }
-        if (best == nullptr || rule.MatchLength() > best->MatchLength() ||
-            (rule.MatchLength() == best->MatchLength() && rule.allow && !best->allow)) {
+    const auto consider = [&](std::uint32_t index) {
+        const RobotsRule& rule = m_rules[index];
+        const bool better = best == nullptr || rule.MatchLength() > best->MatchLength() ||
+                            (rule.MatchLength() == best->MatchLength() &&
+                             (rule.allow != best->allow ? rule.allow : &rule < best));
+        if (better && RobotsPatternMatches(rule.pattern, rule.anchored, path)) {
             best = &rule;
         }
+    };
+    std::uint32_t node = 0;
+    for (std::size_t i = 0;; ++i) {
+        for (const std::uint32_t index : m_rulesAtNode[node]) {
+            consider(index);
+        }
+        if (i == path.size()) {
+            break;
+        }
+        const auto edge = m_edges.find(std::uint64_t{node} * 256 + static_cast<unsigned char>(path[i]));
+        if (edge == m_edges.end()) {
+            break;
+        }
+        node = edge->second;
     }
     if (best != nullptr) {
         decision.allowed = best->allow;

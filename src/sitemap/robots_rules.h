@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -40,8 +42,9 @@ public:
     void Parse(std::string_view text);
 
     // Reads and parses robots.txt at `path`. 1 when it was read, 0 when there is no such file,
-    // -1 when it exists but cannot be read; in the last two cases no rule is left, so everything
-    // is allowed.
+    // -1 when it exists but cannot be read or is no regular file (a link, which is not followed,
+    // a folder, pipe or device); in the last two cases no rule is left, so everything is allowed.
+    // At most kParseLimit bytes and one more are read.
     int Load(const std::string& path);
 
     // The same for `name` inside the open folder `folderFd`.
@@ -57,12 +60,21 @@ public:
 
 private:
     int LoadFromFd(int fd);
+    void BuildIndex();
 
     std::vector<RobotsRule> m_rules;
+    // The rules by the literal text before their first "*" (all of it for a rule without one):
+    // a tree of bytes walked along a path, so that a path meets only the rules whose beginning
+    // it starts with, however many rules there are. Node 0 is the root; an edge is keyed by
+    // node * 256 + byte.
+    std::unordered_map<std::uint64_t, std::uint32_t> m_edges;
+    std::vector<std::vector<std::uint32_t>> m_rulesAtNode;  // rule indices whose beginning ends there
 };
 
 // True when `path` matches the compared-form pattern: "*" stands for any bytes; without
-// `anchored` the pattern need only match the beginning of the path.
+// `anchored` the pattern need only match the beginning of the path. In time linear in the
+// lengths of the pattern and the path, whatever the pattern: the parts between stars are each
+// found at their first place after the one before (no backtracking).
 bool RobotsPatternMatches(std::string_view pattern, bool anchored, std::string_view path);
 
 }  // namespace sitemap

@@ -82,8 +82,14 @@ public:
     int SitemapAddressKnown() const { return sitemapAddressKnown; }
     // 1 when robots.txt got its Sitemap line or none was asked for; else UpdateRobotsSitemapLine's result.
     int RobotsLineResult() const { return robotsLineResult; }
+    // When that failed: one line naming robots.txt and the reason (kMessageRobotsLineFailed + ...).
+    const std::string& RobotsLineMessage() const { return robotsLineMessage; }
     // 1 when the content-date record was saved or not used; 0 when its commit failed.
     int ContentDatesSaved() const { return contentDatesSaved; }
+    // Why the content-date record could not be used (ContentDates::Problem), and where a damaged
+    // one was moved aside before a new one was begun ("" when none was).
+    const std::string& ContentDatesProblem() const { return contentDates.Problem(); }
+    const std::string& ContentDatesMovedAside() const { return contentDates.MovedAside(); }
     // The files whose content the last run read for their dates.
     std::uint64_t ContentsRead() const { return contentsRead; }
 
@@ -256,6 +262,7 @@ private:
     bool contentDatesFailed = false;
     int sitemapAddressKnown = 1;
     int robotsLineResult = 1;
+    std::string robotsLineMessage;
     int contentDatesSaved = 1;
     std::uint64_t contentsRead = 0;
     bool writeToStandardOutput = false;

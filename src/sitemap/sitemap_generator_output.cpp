@@ -14,13 +14,22 @@
 
 namespace sitemap {
 
-std::string ContentDatesPathFor(std::string_view websiteAddress) {
+namespace {
+
+std::string_view WithoutFinalSlashes(std::string_view websiteAddress) {
     // A run's address ends with "/", the saved website's need not: both name the same record.
     while (websiteAddress.ends_with('/')) {
         websiteAddress.remove_suffix(1);
     }
+    return websiteAddress;
+}
+
+}  // namespace
+
+std::string ContentDatesPathFor(std::string_view websiteAddress) {
     // Beside the profile's name, but in the product folder: the settings folder lists websites.
-    return profiles::GetProductFolderPath() + MakeContentDatesFileName(profiles::MakeProfileFileName(websiteAddress));
+    return profiles::GetProductFolderPath() +
+           MakeContentDatesFileName(profiles::MakeProfileFileName(WithoutFinalSlashes(websiteAddress)));
 }
 
 int SitemapGenerator::BeginOutputs() {
@@ -39,19 +48,22 @@ int SitemapGenerator::BeginOutputs() {
     contentDatesFailed = false;
     sitemapAddressKnown = 1;
     robotsLineResult = 1;
+    robotsLineMessage.clear();
     contentDatesSaved = 1;
     contentsRead = 0;
     if (!settings.output.lastmodFromContent) {
         return 1;
     }
-    const std::string path = settings.output.contentDatesPath.empty() ? ContentDatesPathFor(settings.websiteUrl)
-                                                                      : settings.output.contentDatesPath;
-    // A website address with a path gives a profile name with folders in it.
-    const std::size_t folderEnd = path.rfind(platform::kSeparator);
-    if (folderEnd != std::string::npos && folderEnd > 0) {
-        platform::CreateFolders(path.substr(0, folderEnd + 1), profiles::GetProductFolderPath());
+    const bool pathIsOurs = settings.output.contentDatesPath.empty();
+    const std::string path = pathIsOurs ? ContentDatesPathFor(settings.websiteUrl) : settings.output.contentDatesPath;
+    if (pathIsOurs) {
+        // Earlier versions put the record of an address with a path in a folder of its own.
+        MoveContentDatesRecord(profiles::GetProductFolderPath() +
+                                   MakeNestedContentDatesFileName(
+                                       profiles::MakeProfileFileName(WithoutFinalSlashes(settings.websiteUrl))),
+                               path);
     }
-    return contentDates.Open(path) == 1 ? 1 : 0;
+    return contentDates.Open(path, pathIsOurs) == 1 ? 1 : 0;
 }
 
 void SitemapGenerator::FinishOutputs() {
@@ -69,7 +81,12 @@ void SitemapGenerator::FinishOutputs() {
             1) {
             sitemapAddressKnown = 0;
         }
-        robotsLineResult = UpdateRobotsSitemapLine(rootFolder + "robots.txt", address);
+        const std::string robotsPath = rootFolder + "robots.txt";
+        std::string reason;
+        robotsLineResult = UpdateRobotsSitemapLine(robotsPath, address, &reason, cancelFlag);
+        if (robotsLineResult != 1) {
+            robotsLineMessage = std::string(kMessageRobotsLineFailed) + ": " + robotsPath + ": " + reason;
+        }
     }
 }
 

@@ -74,13 +74,16 @@ int GenerationRun::Run(const sitemap::SitemapSettings& settings) {
     if (result == 1) {
         m_indexNote = sitemap::IndexFileCountMessage(generator.FileCount());
         if (generator.SitemapAddressKnown() == 0) {
-            m_notes.push_back(sitemap::kMessageSitemapAddressGuessed);
+            m_notes.emplace_back(sitemap::kMessageSitemapAddressGuessed);
         }
         if (generator.RobotsLineResult() != 1) {
-            m_notes.push_back(sitemap::kMessageRobotsLineFailed);
+            m_notes.push_back(generator.RobotsLineMessage());
         }
         if (generator.ContentDatesSaved() == 0) {
-            m_notes.push_back(sitemap::kMessageContentDatesNotSaved);
+            m_notes.emplace_back(sitemap::kMessageContentDatesNotSaved);
+        }
+        if (!generator.ContentDatesMovedAside().empty()) {
+            m_notes.push_back(sitemap::ContentDatesMovedAsideMessage(generator.ContentDatesMovedAside()));
         }
     }
     return result;

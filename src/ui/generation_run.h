@@ -46,7 +46,7 @@ public:
 
     // After a successful run, what else the user is to be told, in order: how many files the
     // sitemap index holds (when there is one), then the warnings of its extra steps.
-    const std::vector<std::string_view>& Notes() const { return m_notes; }
+    const std::vector<std::string>& Notes() const { return m_notes; }
     const std::string& IndexNote() const { return m_indexNote; }
 
     // The progress dialog's text for a count and a folder.
@@ -71,7 +71,7 @@ private:
     std::string m_lastFolder;  // the worker's own copy, so that the lock is taken once per folder
     QProgressDialog* m_progress = nullptr;
     std::string m_indexNote;
-    std::vector<std::string_view> m_notes;
+    std::vector<std::string> m_notes;
 };
 
 }  // namespace ui

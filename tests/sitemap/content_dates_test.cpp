@@ -251,11 +251,207 @@ TEST_F(ContentDatesTest, OpenFailures) {
     EXPECT_EQ(record.Commit(true), 0);
 }
 
-TEST(ContentDatesFileNameTest, ProfileNameWithoutIniPlusDatesSqlite) {
+// What stands at the record's path, and what Open makes of it.
+struct RecordCase {
+    const char* name;
+    // Makes the file at `path`; gives false when it cannot be made here (the case is skipped).
+    bool (*make)(const std::string& path);
+    bool pathIsOurs;
+    int result;           // of Open
+    const char* problem;  // how Problem() begins; "" for none
+    bool movedAside;      // a damaged record of ours: kept aside, a new one begun
+};
+
+void PrintTo(const RecordCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// A record of ours with one row, closed cleanly.
+void MakeRecord(const std::string& path) {
+    TempFolder site;
+    site.AddFile("a.html", "a");
+    ContentDates record;
+    ASSERT_EQ(record.Open(path), 1);
+    std::int64_t date = 0;
+    const std::string file = site / "a.html";
+    ASSERT_EQ(record.DateFor("a.html", 1, kT1, [file] { return ::open(file.c_str(), O_RDONLY); }, date), 1);
+    ASSERT_EQ(record.Commit(true), 1);
+}
+
+bool ZeroBytes(const std::string& path) {
+    WriteWholeFile(path, "");
+    return true;
+}
+bool Truncated(const std::string& path) {
+    MakeRecord(path);
+    ::truncate(path.c_str(), 2000);  // its header and part of its first pages
+    return true;
+}
+bool PagesGarbled(const std::string& path) {
+    MakeRecord(path);
+    std::string bytes = ReadWholeFile(path);
+    for (std::size_t i = 100; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>(i * 7);
+    }
+    WriteWholeFile(path, bytes);
+    return true;
+}
+bool Garbage(const std::string& path) {
+    WriteWholeFile(path, "not a database, and it must stay so\n");
+    return true;
+}
+// Another program's database in WAL mode and one in the default journal mode: nothing of either
+// may change, their journal mode included.
+bool ForeignWal(const std::string& path) {
+    sqlite3* other = nullptr;
+    sqlite3_open(path.c_str(), &other);
+    sqlite3_exec(other, "PRAGMA journal_mode=WAL; CREATE TABLE t(x); INSERT INTO t VALUES(1)", nullptr, nullptr, nullptr);
+    return sqlite3_close(other) == SQLITE_OK;
+}
+bool ForeignPlain(const std::string& path) {
+    sqlite3* other = nullptr;
+    sqlite3_open(path.c_str(), &other);
+    sqlite3_exec(other, "PRAGMA application_id=1; CREATE TABLE content_dates(x)", nullptr, nullptr, nullptr);
+    return sqlite3_close(other) == SQLITE_OK;
+}
+bool ForeignEmpty(const std::string& path) {
+    sqlite3* other = nullptr;
+    sqlite3_open(path.c_str(), &other);
+    sqlite3_exec(other, "PRAGMA user_version=7", nullptr, nullptr, nullptr);
+    return sqlite3_close(other) == SQLITE_OK;
+}
+bool Folder(const std::string& path) {
+    testing_support::MakeFolders(path);
+    return true;
+}
+bool Fifo(const std::string& path) {
+    return ::mkfifo(path.c_str(), 0644) == 0;
+}
+bool LinkToRecord(const std::string& path) {
+    MakeRecord(path + ".elsewhere");
+    return ::symlink((path + ".elsewhere").c_str(), path.c_str()) == 0;
+}
+bool DanglingLink(const std::string& path) {
+    return ::symlink((path + ".nowhere").c_str(), path.c_str()) == 0;
+}
+bool ReadOnly(const std::string& path) {
+    MakeRecord(path);
+    ::chmod(path.c_str(), 0444);
+    return !testing_support::PermissionsAreBypassed();
+}
+
+class ContentDatesRecordTest : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(ContentDatesRecordTest, IsUsedRebuiltOrRefusedUntouched) {
+    TempFolder data;
+    const std::string path = data / "example_org.dates.sqlite";
+    if (!GetParam().make(path)) {
+        GTEST_SKIP() << "cannot be made here";
+    }
+    struct stat before {};
+    ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+    const std::string bytes = S_ISREG(before.st_mode) ? ReadWholeFile(path) : "";
+    ContentDates record;
+    EXPECT_EQ(record.Open(path, GetParam().pathIsOurs), GetParam().result);
+    EXPECT_TRUE(record.Problem().starts_with(GetParam().problem)) << record.Problem();
+    if (GetParam().result == 1) {
+        std::int64_t date = 0;
+        EXPECT_EQ(record.DateFor("b.html", 1, kT2, [] { return ::open("/dev/null", O_RDONLY); }, date), 1);
+        EXPECT_EQ(record.Commit(true), 1);
+    }
+    if (GetParam().movedAside) {
+        ASSERT_FALSE(record.MovedAside().empty());
+        EXPECT_TRUE(record.MovedAside().starts_with(path + ".damaged-")) << record.MovedAside();
+        EXPECT_EQ(ReadWholeFile(record.MovedAside()), bytes) << "the damaged record is kept as it was";
+    } else {
+        EXPECT_EQ(record.MovedAside(), "");
+    }
+    if (GetParam().result != 1) {
+        // Refused: whatever stands there is exactly as it was.
+        struct stat after {};
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        if (S_ISREG(before.st_mode)) {
+            EXPECT_EQ(ReadWholeFile(path), bytes);
+        }
+        // Another program's database: not even its journal mode changed.
+        EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ContentDatesRecordTest,
+    ::testing::Values(
+        RecordCase{"ZeroBytesBegunAsNew", ZeroBytes, false, 1, "", false},
+        RecordCase{"TruncatedRecordMovedAsideAndRebuilt", Truncated, false, 1, "", true},
+        RecordCase{"GarbledRecordMovedAsideAndRebuilt", PagesGarbled, false, 1, "", true},
+        RecordCase{"GarbageAtAGivenPathRefused", Garbage, false, -1, "not a Vorlane dates record", false},
+        RecordCase{"GarbageAtOurOwnPathMovedAside", Garbage, true, 1, "", true},
+        RecordCase{"ForeignWalDatabaseRefused", ForeignWal, true, -1, "not a Vorlane dates record", false},
+        RecordCase{"ForeignDatabaseWithOurTableNameRefused", ForeignPlain, false, -1, "not a Vorlane dates record",
+                   false},
+        RecordCase{"ForeignEmptyDatabaseRefused", ForeignEmpty, false, -1, "not a Vorlane dates record", false},
+        RecordCase{"FolderRefused", Folder, true, -1, "is a folder", false},
+        RecordCase{"FifoRefused", Fifo, true, -1, "is not a regular file", false},
+        RecordCase{"LinkNotFollowed", LinkToRecord, false, -1, "is a symbolic link", false},
+        RecordCase{"DanglingLinkNotFollowed", DanglingLink, true, -1, "is a symbolic link", false},
+        RecordCase{"ReadOnlyRefused", ReadOnly, false, -1, "Permission denied", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A record that another user owns and the runner may only read: refused with the reason.
+int OpenAsNobody(const std::string& path) {
+    ContentDates record;
+    const int result = record.Open(path);
+    return result == -1 && record.Problem().starts_with("Permission denied") ? 7 : result;
+}
+
+TEST(ContentDatesOwnerTest, ForeignOwnedOrReadOnlyRecordIsRefusedWithTheReason) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a record to another owner";
+    }
+    for (const bool runnersOwn : {false, true}) {
+        SCOPED_TRACE(runnersOwn ? "the runner's own, read-only" : "root's, 0644");
+        TempFolder data;
+        const std::string path = data / "example_org.dates.sqlite";
+        MakeRecord(path);
+        ASSERT_EQ(::chmod(data.Path().c_str(), 0777), 0);
+        if (runnersOwn) {
+            ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+            ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+        }
+        const std::string bytes = ReadWholeFile(path);
+        EXPECT_EQ(testing_support::RunWithoutPrivileges(OpenAsNobody, path), 7);
+        EXPECT_EQ(ReadWholeFile(path), bytes);
+    }
+}
+
+TEST(ContentDatesFileNameTest, ProfileNameWithoutIniPlusDatesSqliteInOneFlatName) {
     EXPECT_EQ(sitemap::MakeContentDatesFileName("example_org.ini"), "example_org.dates.sqlite");
-    EXPECT_EQ(sitemap::MakeContentDatesFileName("shop_example_co_uk/news.ini"), "shop_example_co_uk/news.dates.sqlite");
+    EXPECT_EQ(sitemap::MakeContentDatesFileName("shop_example_co_uk/news.ini"), "shop_example_co_uk%2Fnews.dates.sqlite");
+    EXPECT_EQ(sitemap::MakeContentDatesFileName("a_org/b/c%2F.ini"), "a_org%2Fb%2Fc%252F.dates.sqlite");
     EXPECT_EQ(sitemap::MakeContentDatesFileName(".ini"), ".dates.sqlite");
     EXPECT_EQ(sitemap::MakeContentDatesFileName("odd.INI"), "odd.INI.dates.sqlite");
+    EXPECT_EQ(sitemap::MakeNestedContentDatesFileName("shop_example_co_uk/news.ini"),
+              "shop_example_co_uk/news.dates.sqlite");
+}
+
+TEST(ContentDatesFileNameTest, ARecordAtTheOldPlaceIsMovedNotLost) {
+    TempFolder data;
+    const std::string oldPath = data.AddFolder("docs_example_org") + "/project.dates.sqlite";
+    const std::string newPath = data / "docs_example_org%2Fproject.dates.sqlite";
+    MakeRecord(oldPath);
+    WriteWholeFile(oldPath + "-wal", "log");
+    const std::string bytes = ReadWholeFile(oldPath);
+    EXPECT_EQ(sitemap::MoveContentDatesRecord(oldPath, newPath), 1);
+    EXPECT_EQ(ReadWholeFile(newPath), bytes);
+    EXPECT_EQ(ReadWholeFile(newPath + "-wal"), "log");
+    EXPECT_FALSE(std::filesystem::exists(oldPath));
+    // Once moved, or with a record at the new place, nothing more moves.
+    MakeRecord(oldPath);
+    EXPECT_EQ(sitemap::MoveContentDatesRecord(oldPath, newPath), 0);
+    EXPECT_TRUE(std::filesystem::exists(oldPath));
+    EXPECT_EQ(ReadWholeFile(newPath), bytes);
 }
 
 }  // namespace
