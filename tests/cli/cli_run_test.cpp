@@ -314,6 +314,39 @@ TEST_F(CliRunTest, AnOutputPathThatIsNoRegularFileIsLeftAloneWithAReason) {
     EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 
+// robots.txt a link out of the site: the sitemap is written, robots.txt and what it points to stay
+// as they are, and the step's failure is the run's (status 1) with the path and the reason.
+TEST_F(CliRunTest, ARobotsTxtLinkIsNotWrittenThroughAndFailsTheStep) {
+    site.AddFile("a.html");
+    const std::string target = scratch.AddFile("crontab", "* * * * * backup\n");
+    ASSERT_EQ(::symlink(target.c_str(), (site / "robots.txt").c_str()), 0);
+    std::vector<std::string> flags = FlagsFor(site / "sitemap.xml");
+    flags.push_back("--robots-sitemap-line");
+    const Outcome outcome = Cli(flags);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "Sucessfully Generated!!!\nvorlane-cli: The Sitemap line could not be written to robots.txt: " +
+                               (site / "robots.txt") + ": is a symbolic link; it was left as it is\n");
+    EXPECT_EQ(ReadWholeFile(target), "* * * * * backup\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(site / "robots.txt"));
+    EXPECT_NE(ReadWholeFile(site / "sitemap.xml").find("<loc>http://www.example.org/a.html</loc>"), std::string::npos);
+}
+
+// A dates file that is another program's: refused untouched, with the path, the reason and what to do.
+TEST_F(CliRunTest, ADatesFileThatIsNotOursIsRefusedWithItsReason) {
+    site.AddFile("a.html");
+    const std::string notes = scratch.AddFile("notes.sqlite", "my notes\n");
+    std::vector<std::string> flags = FlagsFor(scratch / "s.xml");
+    flags.insert(flags.end(), {"--lastmod", "content", "--dates-file", notes});
+    const Outcome outcome = Cli(flags);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "Sitemap Generation Failed!!!\nvorlane-cli: the content-date record " + notes +
+                               ": not a Vorlane dates record (it was left as it is; move it away or give another "
+                               "dates file); " +
+                               (scratch / "s.xml") + " was left as it was\n");
+    EXPECT_EQ(ReadWholeFile(notes), "my notes\n");
+    EXPECT_FALSE(std::filesystem::exists(scratch / "s.xml"));
+}
+
 TEST_F(CliRunTest, AFileSizeLimitIsAFailedWriteThatKeepsTheOldSitemap) {
     for (int i = 0; i < 200; ++i) {
         site.AddFile("page" + std::to_string(i) + ".html");
@@ -517,6 +550,27 @@ TEST_F(CliRunTest, GenerateSavedHonoursTheOutputKeysOfItsProfile) {
     const Outcome again = Cli({"generate", "--url", "http://www.example.org/", "--folder", site.Path(), "--output",
                                scratch / "s.xml", "--lastmod", "content"});
     ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(ReadWholeFile(scratch / "s.xml").find("<lastmod>2012-05-17T08:33:09+00:00</lastmod>"), std::string::npos);
+}
+
+// The record of an address with a path is one flat file; one left at the old place, in a folder
+// of the address's own, is moved there and keeps its dates.
+TEST_F(CliRunTest, TheDatesRecordOfAnAddressWithAPathIsFlatAndAnOldOneIsMoved) {
+    const std::string page = site.AddFile("a.html", "text");
+    SetModificationTime(page, 1337243589);
+    const std::string product = data / "Tessaly/Vorlane/";
+    const std::string oldRecord = data.AddFolder("Tessaly/Vorlane/docs_example_org") + "/project.dates.sqlite";
+    const std::vector<std::string> run = {"generate", "--url", "https://docs.example.org/project/", "--folder",
+                                          site.Path(), "--output", scratch / "s.xml", "--lastmod", "content"};
+    std::vector<std::string> first = run;
+    first.insert(first.end(), {"--dates-file", oldRecord});
+    ASSERT_EQ(Cli(first).status, 0);
+    // A checkout moves the time, not the content: the date moved with the record stays.
+    SetModificationTime(page, 1600000000);
+    const Outcome again = Cli(run);
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(std::filesystem::exists(product + "docs_example_org%2Fproject.dates.sqlite"));
+    EXPECT_FALSE(std::filesystem::exists(oldRecord));
     EXPECT_NE(ReadWholeFile(scratch / "s.xml").find("<lastmod>2012-05-17T08:33:09+00:00</lastmod>"), std::string::npos);
 }
 

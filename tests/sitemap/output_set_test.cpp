@@ -222,15 +222,17 @@ TEST_F(OutputSetTest, GzipCompressesEveryFileAndSplitsOnTheUncompressedBytes) {
 
 TEST_F(OutputSetTest, RobotsTxtGetsOneSitemapLineAndKeepsEveryOtherByte) {
     AddPages(3);
+    // An earlier run's line (gzip on, another scheme) and the lines of other sitemaps.
     WriteWholeFile(site / "robots.txt",
-                   "User-agent: *\r\nSitemap: http://old.example/s.xml\r\nDisallow: /x\r\n"
-                   "sitemap : http://old.example/t.xml\r\n# end");
+                   "User-agent: *\r\nSitemap: https://example.org/maps/sitemap.xml.gz\r\nDisallow: /x\r\n"
+                   "sitemap : http://old.example/t.xml\r\nSitemap: http://www.example.org/news.xml\r\n# end");
     sitemap::SitemapSettings settings = Settings(site / "maps/sitemap.xml");
     settings.output.robotsSitemapLine = true;
     site.AddFolder("maps");
     ASSERT_EQ(Run(settings, {2, 52428800}), 1);
     EXPECT_EQ(ReadWholeFile(site / "robots.txt"),
-              "User-agent: *\r\nSitemap: http://www.example.org/maps/sitemap.xml\r\nDisallow: /x\r\n# end");
+              "User-agent: *\r\nSitemap: http://www.example.org/maps/sitemap.xml\r\nDisallow: /x\r\n"
+              "sitemap : http://old.example/t.xml\r\nSitemap: http://www.example.org/news.xml\r\n# end");
 
     // A failed run leaves robots.txt alone.
     settings.output.gzip = true;
