@@ -313,12 +313,19 @@ private:
             "--skip-noindex", [&selection](const std::string*) { selection.skipNoindex = true; }, false);
         AddSelectionFlag(
             "--sorted", [&selection](const std::string*) { selection.sorted = true; }, false);
+        AddSelectionFlag(
+            "--skip-error-pages", [&selection](const std::string*) { selection.skipErrorPages = true; }, false);
+        AddSelectionFlag(
+            "--ascii-locations", [&selection](const std::string*) { selection.asciiLocations = true; }, false);
+        AddSelectionFlag(
+            "--clean-urls", [&selection](const std::string*) { selection.cleanUrls = true; }, false);
         // The lists stay as given by their own flags, whichever comes first.
         AddSelectionFlag(
             "--recommended",
             [&selection](const std::string*) {
                 selection.indexAsFolder = selection.pagesOnly = selection.skipHidden = true;
                 selection.honourRobots = selection.skipNoindex = selection.sorted = true;
+                selection.skipErrorPages = selection.asciiLocations = true;
             },
             false);
         m_generate->add_option("--only")->trigger_on_parse()->each([this, &options](const std::string& value) {
@@ -558,7 +565,8 @@ Options of generate --url:
   --priority P              0.1, 0.2, ... 0.9 or 1.0.
   --lastmod VALUE           A date (2012-05-17), a date and time with its zone
                             (2012-05-17T14:03:09+05:30), mtime: every entry gets its own
-                            file's or folder's modification time, in UTC, or content: every
+                            file's or folder's modification time, in UTC (the root: its
+                            index page's), or content: every
                             file gets the date its content last changed, kept in a record
                             (see --dates-file); a file whose time moved but whose content did
                             not keeps its date.
@@ -578,16 +586,30 @@ gets one file, never split (compressed with --gzip).
 
 Options that make a sitemap search engines take as it is (a saved website keeps them too):
   --index-as-folder[=NAMES] List an index page as its folder's address: /about/index.html as
-                            /about/ (NAMES default: index.html,index.htm).
+                            /about/ (NAMES default: index.html,index.htm); with
+                            --include-folders a folder without an index page gets no entry.
   --pages-only[=EXTS]       List only files of these types, in any case (default:
                             .html,.htm,.xhtml,.shtml,.pdf).
   --skip-hidden             Leave out files and folders whose name begins with a dot.
   --robots-txt              Leave out what robots.txt at the local folder's root disallows
                             for every crawler (User-agent: *).
   --skip-noindex            Leave out HTML pages marked noindex, redirect pages and pages whose
-                            canonical address is another one (the first 64 KiB are read).
+                            canonical address is another page (the first 64 KiB are read); a
+                            page whose canonical is itself in another spelling (its folder's
+                            address, or its own without .html) is listed at that address.
   --sorted                  Write each folder's entries in byte order of their names.
+  --skip-error-pages        Leave out error pages (404.html, 404/index.html, 50x.html,
+                            error-500.html, not-found.html ...: HTML pages named for an HTTP
+                            4xx or 5xx error) and the verification files of search engines
+                            (google<hex>.html holding a google-site-verification line,
+                            BingSiteAuth.xml, yandex_<hex>.html, naver<hex>.html,
+                            pinterest-<hex>.html, baidu_verify_<code>.html).
+  --ascii-locations         Percent-encode every byte beyond ASCII of a location (UTF-8), so
+                            every location is plain ASCII: /%C3%BCber/ rather than /über/.
   --recommended             All of the above, with the default lists.
+  --clean-urls              List every .html, .htm and .xhtml page without its extension
+                            (/post for post.html), for hosts that serve pages so; a page beside
+                            a file or folder of that name keeps it. Not part of --recommended.
 
 Option of explain:
   --only in|out             Print only the entries that are in, or only those that are out.

@@ -32,6 +32,9 @@ const SelectionKey kSelectionKeys[] = {
     {"HonourRobots", &sitemap::SelectionOptions::honourRobots, nullptr, nullptr, {}},
     {"SkipNoindex", &sitemap::SelectionOptions::skipNoindex, nullptr, nullptr, {}},
     {"Sorted", &sitemap::SelectionOptions::sorted, nullptr, nullptr, {}},
+    {"SkipErrorPages", &sitemap::SelectionOptions::skipErrorPages, nullptr, nullptr, {}},
+    {"AsciiLocations", &sitemap::SelectionOptions::asciiLocations, nullptr, nullptr, {}},
+    {"CleanUrls", &sitemap::SelectionOptions::cleanUrls, nullptr, nullptr, {}},
 };
 
 // Only set options are written: a profile that never had them keeps its bytes. A key that is

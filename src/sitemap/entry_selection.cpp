@@ -3,17 +3,59 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "sitemap/page_directives.h"
 #include "sitemap/url_text.h"
 
 namespace sitemap {
 
-void EntrySelection::Prepare(const SelectionOptions& newOptions, const std::string& rootFolder) {
+namespace {
+
+// The first bytes of a file in an open folder ("" when it cannot be read): only regular files.
+std::string ReadFileStart(int folderFd, const std::string& name, std::size_t bytes) {
+    int fd;
+    do {
+        fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return {};
+    }
+    std::string start;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        start.resize(bytes);
+        ssize_t got;
+        do {
+            got = ::read(fd, start.data(), bytes);
+        } while (got < 0 && errno == EINTR);
+        start.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    }
+    ::close(fd);
+    return start;
+}
+
+// The name of the folder a location's file stands in: "404" for ".../404/index.html".
+std::string_view FolderNameOf(std::string_view location) {
+    const std::size_t slash = location.rfind('/');
+    if (slash == std::string_view::npos || slash == 0) {
+        return {};
+    }
+    const std::size_t start = location.rfind('/', slash - 1);
+    return start == std::string_view::npos ? std::string_view() : location.substr(start + 1, slash - start - 1);
+}
+
+}  // namespace
+
+void EntrySelection::Prepare(const SelectionOptions& newOptions, const std::string& rootFolder,
+                             std::string_view newWebsiteAddress) {
     options = newOptions;
-    decidesFiles =
-        options.indexAsFolder || options.pagesOnly || options.skipHidden || options.honourRobots || options.skipNoindex;
-    indexNames = options.indexAsFolder ? ParseNameList(options.indexNames) : std::vector<std::string>();
+    websiteAddress = newWebsiteAddress;
+    decidesFiles = options.indexAsFolder || options.pagesOnly || options.skipHidden || options.honourRobots ||
+                   options.skipNoindex || options.skipErrorPages || options.cleanUrls;
+    indexNames = ParseNameList(options.indexNames);
     pageTypes = options.pagesOnly ? ParseNameList(options.pageTypes) : std::vector<std::string>();
     robots = RobotsRules();
     robotsTxtState = options.honourRobots && !rootFolder.empty() ? robots.Load(rootFolder + "robots.txt") : 0;
@@ -49,11 +91,14 @@ Decision EntrySelection::DecideFolderPage(int dirFd, const std::string& page, st
 }
 
 // A page that cannot be read says nothing about itself: it stays, as without the option.
-Decision EntrySelection::DecidePage(int folderFd, const char* name, std::string_view pageLocation,
-                                    bool isIndexPage) const {
+Decision EntrySelection::DecidePage(int folderFd, const char* name, std::string_view pageLocation, bool isIndexPage,
+                                    SamePage* canonicalNamesPage) const {
     PageDirectives directives;
     if (ReadPageDirectivesAt(folderFd, name, pageLocation, isIndexPage, directives) == 1) {
-        return Decision::Page(directives);
+        if (canonicalNamesPage != nullptr) {
+            *canonicalNamesPage = directives.canonicalNamesPage;
+        }
+        return Decision::Page(directives, websiteAddress);
     }
     return Decision::Listed();
 }
@@ -65,30 +110,54 @@ Decision EntrySelection::DecideLocation(std::string_view location) const {
     return Decision::Robots(robots.Decide(UrlPathAndQuery(location)));
 }
 
-Decision EntrySelection::DecideFile(int folderFd, std::string_view name, bool folderListed,
-                                    std::string& location) const {
+// A host that serves "post" for "post.html" serves a file or folder named "post" first.
+bool EntrySelection::StemIsTaken(int folderFd, std::string_view name, std::size_t extension) const {
+    const std::string stem(name.substr(0, name.size() - extension));
+    struct stat status {};
+    return ::fstatat(folderFd, stem.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+Decision EntrySelection::DecideFile(int folderFd, std::string_view name, bool folderListed, std::string& location,
+                                    ListedAs& listedAs) const {
+    listedAs = ListedAs::kFile;
     if (options.skipHidden && IsHiddenName(name)) {
         return Decision::Hidden();
     }
     if (options.pagesOnly && !IsPageType(name, pageTypes)) {
         return Decision::NotAPage();
     }
+    // The page a server answers the folder's address with, whether or not it is listed there.
+    const bool servesFolder = IsIndexName(name, indexNames) && *IndexPageIn(folderFd, {}, name) == name;
+    if (options.skipErrorPages) {
+        const std::string nameText(name);
+        const std::string rule =
+            ErrorPageRule(name, FolderNameOf(location), servesFolder,
+                          [folderFd, &nameText](std::size_t bytes) { return ReadFileStart(folderFd, nameText, bytes); });
+        if (!rule.empty()) {
+            return Decision::ErrorPage(rule);
+        }
+    }
 
     // The location step comes before robots.txt: a crawler asks for the address the sitemap
     // lists, so that is the one the rules must allow.
-    const bool indexPage =
-        options.indexAsFolder && IsIndexName(name, indexNames) && *IndexPageIn(folderFd, {}, name) == name;
-    std::string pageLocation;
+    const std::string pageLocation = location;
+    const auto listAt = [&](ListedAs as) {
+        listedAs = as;
+        location = pageLocation;
+        if (as == ListedAs::kFolder) {
+            location.resize(IndexFolderLocation(location).size());
+        } else if (as == ListedAs::kWithoutExtension) {
+            location.resize(location.size() - CleanablePageExtension(name));
+        }
+    };
+    const bool indexPage = options.indexAsFolder && servesFolder;
     if (indexPage) {
-        pageLocation = location;
-        location.resize(IndexFolderLocation(location).size());
+        listAt(ListedAs::kFolder);
     }
 
     // What is left out is named by its own address, so that the line tells which file it is.
     const auto out = [&](Decision decision) {
-        if (indexPage) {
-            location = pageLocation;
-        }
+        listAt(ListedAs::kFile);
         return decision;
     };
     const Decision robotsDecision = DecideLocation(location);
@@ -96,15 +165,35 @@ Decision EntrySelection::DecideFile(int folderFd, std::string_view name, bool fo
         return out(robotsDecision);
     }
 
+    // A page whose canonical names itself in another spelling is listed where it says it lives.
+    SamePage canonicalNamesPage = SamePage::kNo;
     if (options.skipNoindex && IsHtmlName(name)) {
         const Decision pageDecision =
-            DecidePage(folderFd, std::string(name).c_str(), indexPage ? pageLocation : location, indexPage);
+            DecidePage(folderFd, std::string(name).c_str(), pageLocation, servesFolder, &canonicalNamesPage);
         if (!pageDecision.in) {
             return out(pageDecision);
         }
     }
+    bool movedToFolder = indexPage;
+    if (!indexPage) {
+        if (canonicalNamesPage == SamePage::kFolderAddress) {
+            listAt(ListedAs::kFolder);
+            movedToFolder = true;
+        } else if (canonicalNamesPage == SamePage::kWithoutExtension) {
+            listAt(ListedAs::kWithoutExtension);
+        } else if (canonicalNamesPage == SamePage::kNo && options.cleanUrls && IsHtmlName(name) &&
+                   CleanablePageExtension(name) != 0 && !StemIsTaken(folderFd, name, CleanablePageExtension(name))) {
+            listAt(ListedAs::kWithoutExtension);
+        }
+        if (listedAs != ListedAs::kFile) {
+            const Decision moved = DecideLocation(location);
+            if (!moved.in) {
+                return out(moved);
+            }
+        }
+    }
 
-    if (indexPage) {
+    if (movedToFolder) {
         const Decision decision = Decision::IndexPage(UrlPathAndQuery(location), !folderListed);
         return folderListed ? out(decision) : decision;
     }

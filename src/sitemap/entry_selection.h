@@ -19,8 +19,8 @@ using DecisionObserver = std::function<void(const Decision& decision, std::strin
 class EntrySelection {
 public:
     // Takes a run's options. With robots.txt honoured, the file at the local folder's root is
-    // read here, once per run.
-    void Prepare(const SelectionOptions& options, const std::string& rootFolder);
+    // read here, once per run. `websiteAddress` tells a duplicate from a page canonical elsewhere.
+    void Prepare(const SelectionOptions& options, const std::string& rootFolder, std::string_view websiteAddress);
 
     const SelectionOptions& Options() const { return options; }
 
@@ -35,20 +35,27 @@ public:
     // 1 when a folder of this name is left out (and not walked) as hidden; else 0.
     int IsHiddenFolder(std::string_view name) const { return options.skipHidden ? IsHiddenName(name) : 0; }
 
+    // Where a file is listed: at its own address, at its folder's (an index page), or at its own
+    // without its extension.
+    enum class ListedAs { kFile, kFolder, kWithoutExtension };
+
     // A file the exclusion rules let through. `location` holds the file's own address and comes
-    // back as the address it is listed under (unchanged when the file is left out); `folderFd` is the open folder that
-    // holds it, the page is read relative to it; `folderListed` tells that the file's folder has an entry of
-    // its own at its address (the root's, or every folder's when folders are listed), which an index page
-    // there does not repeat.
-    Decision DecideFile(int folderFd, std::string_view name, bool folderListed, std::string& location) const;
+    // back as the address it is listed under (unchanged when the file is left out), which
+    // `listedAs` tells; `folderFd` is the open folder that holds it, the page is read relative to
+    // it; `folderListed` tells that the file's folder has an entry of its own at its folder
+    // address (the root's, or every folder's when folders are listed as their index pages), which
+    // an index page there does not repeat.
+    Decision DecideFile(int folderFd, std::string_view name, bool folderListed, std::string& location,
+                        ListedAs& listedAs) const;
 
     // An entry without a file to read (the root, a folder): only robots.txt decides.
     Decision DecideLocation(std::string_view location) const;
 
     // The name of the page a web server answers a folder's address with: the first of the index
-    // names that is a file in `folder` (relative to the open folder `dirFd`; empty for that folder
-    // itself), or `last`, when that is reached first, since the caller knows it is there. Null
-    // when there is none, or index pages are not listed as their folders.
+    // names in use that is a file in `folder` (relative to the open folder `dirFd`; empty for that
+    // folder itself), or `last`, when that is reached first, since the caller knows it is there.
+    // Null when there is none. The index names count whether or not index pages are listed as
+    // their folders: a server serves them all the same.
     const std::string* IndexPageIn(int dirFd, std::string_view folder, std::string_view last = {}) const;
 
     // A folder listed at the address its index page stands for: what the page says about itself
@@ -57,8 +64,11 @@ public:
     Decision DecideFolderPage(int dirFd, const std::string& page, std::string_view folderLocation) const;
 
 private:
-    Decision DecidePage(int folderFd, const char* name, std::string_view pageLocation, bool isIndexPage) const;
+    Decision DecidePage(int folderFd, const char* name, std::string_view pageLocation, bool isIndexPage,
+                        SamePage* canonicalNamesPage = nullptr) const;
+    bool StemIsTaken(int folderFd, std::string_view name, std::size_t extension) const;
     SelectionOptions options;
+    std::string websiteAddress;
     bool decidesFiles = false;
     std::vector<std::string> indexNames;
     std::vector<std::string> pageTypes;

@@ -306,16 +306,9 @@ void ParsePageDirectives(std::string_view html, std::string_view pageLocation, b
         length = html.size();
     }
 
-    // Most pages name no other address: the page's own is only worked out when needed.
-    std::string ownAddress;
-    std::string folderAddress;
-    const auto isElsewhere = [&](const std::string& address) {
-        if (ownAddress.empty()) {
-            ownAddress = ComparableUrl(pageLocation);
-            folderAddress = isIndexPage ? ComparableUrl(ResolveUrl(pageLocation, "./")) : std::string();
-        }
-        const std::string comparable = ComparableUrl(address);
-        return !comparable.empty() && comparable != ownAddress && comparable != folderAddress;
+    // Most pages name no other address: the comparison is only made for those that do.
+    const auto namesPage = [&](const std::string& address) {
+        return HowAddressNamesPage(pageLocation, isIndexPage, address);
     };
     std::string base(pageLocation);
     if (findings.haveBase) {
@@ -328,11 +321,15 @@ void ParsePageDirectives(std::string_view html, std::string_view pageLocation, b
     directives.noindex = findings.noindex;
     if (findings.haveRefresh) {
         directives.redirectTarget = ResolveUrl(base, findings.refresh);
-        directives.redirect = isElsewhere(directives.redirectTarget);
+        directives.redirect =
+            !directives.redirectTarget.empty() && namesPage(directives.redirectTarget) == SamePage::kNo;
     }
     if (findings.haveCanonical) {
         directives.canonical = ResolveUrl(base, findings.canonical);
-        directives.canonicalElsewhere = isElsewhere(directives.canonical);
+        if (!directives.canonical.empty()) {
+            directives.canonicalNamesPage = namesPage(directives.canonical);
+            directives.canonicalElsewhere = directives.canonicalNamesPage == SamePage::kNo;
+        }
     }
 }
 

@@ -6,12 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "sitemap/same_page.h"
+
 namespace sitemap {
 
 struct PageDirectives {
     bool noindex = false;             // <meta name="robots|googlebot" content="... noindex|none ...">
-    bool redirect = false;            // <meta http-equiv="refresh"> to another address
-    bool canonicalElsewhere = false;  // <link rel="canonical"> naming another address
+    bool redirect = false;            // <meta http-equiv="refresh"> to another page
+    bool canonicalElsewhere = false;  // <link rel="canonical"> naming another page
+    SamePage canonicalNamesPage = SamePage::kNo;  // how the canonical names this page, when it does
     std::string redirectTarget;       // the refresh's address, resolved ("" when none)
     std::string canonical;            // the canonical address, resolved ("" when none)
 };
@@ -22,9 +25,9 @@ inline constexpr std::size_t kPageReadLimit = 64 * 1024;
 // Parses `html` (at most its first kPageReadLimit bytes) and fills `directives` from the
 // elements in its head. `pageLocation` is the page file's own absolute address (for an index
 // page, with its file name: "http://www.example.org/about/index.html"); references are resolved
-// against it, or against the page's <base href>. A canonical or a refresh naming the page's own
-// address is not elsewhere; with `isIndexPage`, neither is one naming its folder's address
-// ("http://www.example.org/about/"). Addresses compare as ComparableUrl makes them.
+// against it, or against the page's <base href>. A canonical or a refresh naming the page itself
+// (HowAddressNamesPage, `isIndexPage` telling that the page is the one its folder's address
+// serves) is not elsewhere.
 void ParsePageDirectives(std::string_view html, std::string_view pageLocation, bool isIndexPage,
                          PageDirectives& directives);
 

@@ -3,6 +3,7 @@
 // explanation share.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,8 +29,11 @@ struct SelectionOptions {
     bool honourRobots = false;  // the site's robots.txt leaves out what it disallows for "*"
     bool skipNoindex = false;   // pages marked noindex, redirects and copies of another address are left out
     bool sorted = false;        // each folder's entries in byte order of their names
+    bool skipErrorPages = false;  // error pages (404.html) and search-engine verification files are left out
+    bool asciiLocations = false;  // names beyond ASCII percent-encoded, so every location is plain ASCII
+    bool cleanUrls = false;       // pages listed without their extension ("/post" for post.html)
 
-    // All options on, with the default lists.
+    // The options that suit any host, with the default lists; clean URLs depend on the host.
     static SelectionOptions Recommended();
 
     // True when any option is on (the lists alone change nothing).
@@ -55,6 +59,19 @@ int IsHiddenName(std::string_view name);
 // 1 when the file is of an HTML page type (kHtmlPageTypes): only those have a head to read.
 int IsHtmlName(std::string_view name);
 
+// What makes a page an error page or a verification file, by its name ("404.html", and the
+// verification file names of the search engines; see ErrorPageRule). "" when it is neither.
+// `name` is the file's name; `folderName` the name of its folder, for an index page of a folder
+// named for an error ("404/index.html"); `isIndexPage` tells that the file is one.
+// `readStart` reads the first bytes of the file, for the names that need a look at the content
+// (Google's "google<hex>.html", which holds a "google-site-verification" line).
+using FileStartReader = std::function<std::string(std::size_t bytes)>;
+std::string ErrorPageRule(std::string_view name, std::string_view folderName, bool isIndexPage,
+                          const FileStartReader& readStart);
+
+// 1 when a folder's name is that of an HTTP error ("404", "50x"); else 0.
+int IsErrorFolderName(std::string_view name);
+
 // The folder address under which an index page is listed: the location up to and including its
 // last "/" ("https://www.example.org/about/index.html" gives "https://www.example.org/about/").
 std::string_view IndexFolderLocation(std::string_view location);
@@ -69,7 +86,10 @@ enum class SelectionRule {
     kRobots,              // robots.txt line 7: Disallow: /drafts/
     kNoindex,             // noindex
     kRedirect,            // redirect
-    kCanonicalElsewhere,  // canonical elsewhere
+    kCanonicalElsewhere,  // canonical elsewhere: https://other.example/page
+    kDuplicate,           // duplicate of http://www.example.org/page (another page of the website)
+    kErrorPage,           // error page "404", verification file of Google
+    kNoIndexPage,         // folder without an index page
     kIndexPage,           // index page listed as /about/
     kLinkedFolderWalked,  // linked folder already walked
     kUnreadable,          // unreadable
@@ -79,7 +99,7 @@ enum class SelectionRule {
 struct Decision {
     bool in = true;
     SelectionRule rule = SelectionRule::kNone;
-    std::string detail;  // the pattern, the robots.txt rule or the folder address the text names
+    std::string detail;  // the pattern, the robots.txt rule, the address or the rule the text names
     int line = 0;        // the robots.txt line
 
     static Decision Listed() { return {}; }
@@ -90,9 +110,13 @@ struct Decision {
     static Decision NotAPage();
     // In or out as the deciding rule says; Listed() when no rule matched.
     static Decision Robots(const RobotsDecision& robots);
-    // The first of noindex, redirect and canonical elsewhere that the page carries (out), else
-    // Listed().
-    static Decision Page(const PageDirectives& directives);
+    // The first of redirect, noindex and a canonical naming another page that the page carries
+    // (out), else Listed(). A canonical inside the website at `websiteAddress` makes the page a
+    // duplicate, one outside it canonical elsewhere; both name the address.
+    static Decision Page(const PageDirectives& directives, std::string_view websiteAddress);
+    // `rule`: ErrorPageRule's words.
+    static Decision ErrorPage(std::string_view rule);
+    static Decision NoIndexPage();
     // An index page: in where it is listed under its folder's address, out where that address is
     // already listed (the root's). `folderAddress` is what the text names ("/about/").
     static Decision IndexPage(std::string_view folderAddress, bool listed);

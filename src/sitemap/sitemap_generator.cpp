@@ -2,6 +2,9 @@
 #include "sitemap/sitemap_generator.h"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -14,6 +17,7 @@
 #include "platform/private_profile.h"
 #include "platform/text.h"
 #include "profiles/program_folders.h"
+#include "sitemap/same_page.h"
 #include "sitemap/split_list.h"
 #include "sitemap/substring_set.h"
 #include "sitemap/xml_text.h"
@@ -114,6 +118,7 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
     if (decideOnly) {
         return DecideOnlyRun(rootSearch);
     }
+    NoteRootFolderTime();
     if (BeginOutputs() != 1) {
         return Fail(RunFailure::kContentDatesFailed, 0);
     }
@@ -143,14 +148,17 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
 
     if (CancelRequested()) {
         outputFile.Discard();
+        RestoreRootFolderTime();
         return Fail(RunFailure::kCancelled, 0);
     }
     if (writeFailed || CloseOutput() != 1) {
         outputFile.Discard();
+        RestoreRootFolderTime();
         return Fail(contentDatesFailed ? RunFailure::kContentDatesFailed : RunFailure::kWriteFailed,
                     outputFile.LastErrorNumber());
     }
     FinishOutputs();
+    RestoreRootFolderTime();
     return 1;
 }
 
@@ -162,18 +170,61 @@ int SitemapGenerator::DecideOnlyRun(platform::FileFind& rootSearch) {
     return CancelRequested() ? Fail(RunFailure::kCancelled, 0) : 1;
 }
 
-// The root is listed unless robots.txt, when honoured, disallows the site's own address.
+// The root is listed unless robots.txt, when honoured, disallows the site's own address. A
+// crawler that asks for it gets its index page: that page's date is the root's, and what the page
+// says of itself (noindex, a redirect, a canonical elsewhere) holds for the root.
 void SitemapGenerator::WriteRootEntry() {
     if (settings.selection.honourRobots) {
         const Decision decision = selection.DecideLocation(settings.websiteUrl);
         if (!decision.in) {
             if (decisionObserver) {
-                decisionObserver(decision, settings.websiteUrl);
+                decisionObserver(decision, LocationOf(rootFolder));
             }
             return;
         }
     }
-    WriteEntryIn(rootFolder, rootFolder);
+    const std::string* page = selection.IndexPageIn(AT_FDCWD, rootFolder);
+    std::string dated = rootFolder;
+    if (page != nullptr) {
+        dated.append(*page);
+        const Decision decision = selection.DecideFolderPage(AT_FDCWD, dated, LocationOf(rootFolder));
+        if (!decision.in) {
+            if (decisionObserver) {
+                decisionObserver(decision, LocationOf(rootFolder));
+            }
+            return;
+        }
+    }
+    const bool listed = WriteUrlEntryAt(dated, {});
+    if (decisionObserver) {
+        Report(listed ? Decision::Listed() : Decision::TooLong(), rootFolder);
+    }
+    if (listed && entryObserver) {
+        entryObserver(entryCount, rootFolder);
+    }
+}
+
+// A root without an index page carries the folder's own time, which the run's own files change
+// when the sitemap (or robots.txt) is written there: the time from before the run is the root's,
+// and the folder gets it back once the run is done, so that the next run sees it too.
+void SitemapGenerator::NoteRootFolderTime() {
+    rootFolderTimeKnown = false;
+    struct stat status {};
+    if ((lastmodFromFileTimes || settings.output.lastmodFromFiles || settings.output.lastmodFromContent) &&
+        selection.IndexPageIn(AT_FDCWD, rootFolder) == nullptr && ::stat(rootFolder.c_str(), &status) == 0) {
+        rootFolderTime = status.st_mtim;
+        rootFolderTimeKnown = true;
+    }
+}
+
+void SitemapGenerator::RestoreRootFolderTime() {
+    struct stat status {};
+    if (!rootFolderTimeKnown || ::stat(rootFolder.c_str(), &status) != 0 ||
+        (status.st_mtim.tv_sec == rootFolderTime.tv_sec && status.st_mtim.tv_nsec == rootFolderTime.tv_nsec)) {
+        return;
+    }
+    const timespec times[2] = {{0, UTIME_OMIT}, rootFolderTime};
+    ::utimensat(AT_FDCWD, rootFolder.c_str(), times, 0);
 }
 
 int SitemapGenerator::Fail(RunFailure why, int errorNumber) {
@@ -197,12 +248,13 @@ void SitemapGenerator::PrepareRun() {
     folderPatternsAsTyped = folderExclusions;
     PrepareFolderPatterns();
     PreparePatternSets();
-    selection.Prepare(settings.selection, rootFolder);
+    selection.Prepare(settings.selection, rootFolder, settings.websiteUrl);
+    asciiLocations = settings.selection.asciiLocations;
 
     // The optional lines and the start of every location are the same for every entry of a
     // run: escape them once.
     fixedLocationStart.assign(kLocationOpening);
-    AppendXmlText(fixedLocationStart, settings.websiteUrl);
+    AppendXmlText(fixedLocationStart, LocationAddress());
     fixedLastmodLine.clear();
     if (!settings.lastmod.empty()) {
         AppendElementLine(fixedLastmodLine, "  ", "lastmod", settings.lastmod);
@@ -306,7 +358,7 @@ bool SitemapGenerator::WriteEntry(std::string_view path, std::string_view entryS
     }
     char* const start = inPlace != nullptr ? inPlace : entryText.data();
     char* to = Put(start, entryStart);
-    to = WriteIriPathAsXml(to, name);
+    to = asciiLocations ? WriteUriPathAsXml(to, name) : WriteIriPathAsXml(to, name);
     constexpr std::size_t kLocationStart = kEntryOpening.size() + kLocationOpening.size();
     if (IsTooLongForALocation(
             std::string_view(start + kLocationStart, static_cast<std::size_t>(to - start) - kLocationStart))) {
@@ -359,14 +411,38 @@ const std::string& SitemapGenerator::FileTimeLastmodLine(std::int64_t seconds) {
     return lastFileTimeLine;
 }
 
+// The website's address as locations begin with it: with ASCII locations, its bytes beyond ASCII
+// percent-encoded too.
+std::string SitemapGenerator::LocationAddress() const {
+    if (!asciiLocations) {
+        return settings.websiteUrl;
+    }
+    std::string address;
+    for (const char c : settings.websiteUrl) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            address += c;
+        } else {
+            constexpr char kHex[] = "0123456789ABCDEF";
+            address.append({'%', kHex[byte >> 4], kHex[byte & 0x0F]});
+        }
+    }
+    return address;
+}
+
 const std::string& SitemapGenerator::LocationOf(std::string_view path) {
-    locationText.assign(settings.websiteUrl);
+    locationText.assign(LocationAddress());
+    std::string slashed;
+    std::string_view relative = RelativePath(path);
     if constexpr (kSeparator != '/') {
-        std::string relative(RelativePath(path));
-        std::replace(relative.begin(), relative.end(), kSeparator, '/');
-        AppendIriPath(locationText, relative);
+        slashed.assign(relative);
+        std::replace(slashed.begin(), slashed.end(), kSeparator, '/');
+        relative = slashed;
+    }
+    if (asciiLocations) {
+        AppendUriPath(locationText, relative);
     } else {
-        AppendIriPath(locationText, RelativePath(path));
+        AppendIriPath(locationText, relative);
     }
     return locationText;
 }
@@ -407,7 +483,8 @@ void SitemapGenerator::ConsiderFile(std::string_view path, std::string_view name
 // "about", which a server answers by sending the crawler on to "about/".
 void SitemapGenerator::WriteFolderEntryIn(const platform::FileFind& search, std::string_view folder) {
     const std::string& path = search.GetFilePath();
-    if (!settings.selection.indexAsFolder && !settings.selection.honourRobots) {
+    const SelectionOptions& options = settings.selection;
+    if (!options.indexAsFolder && !options.honourRobots && !options.skipErrorPages) {
         WriteEntryIn(path, folder);
         return;
     }
@@ -416,14 +493,26 @@ void SitemapGenerator::WriteFolderEntryIn(const platform::FileFind& search, std:
     std::string datedInWalkedFolder(search.GetFileName());
     LocationOf(path);
     const std::string* page = nullptr;
-    if (settings.selection.indexAsFolder) {
+    if (options.indexAsFolder || options.skipErrorPages) {
+        page = selection.IndexPageIn(search.FolderFd(), search.GetFileName());
+    }
+    // A folder named for an error whose index page a server answers with is that error page.
+    if (options.skipErrorPages && page != nullptr && IsErrorFolderName(search.GetFileName())) {
+        const std::string rule = ErrorPageRule(*page, search.GetFileName(), true, nullptr);
+        if (decisionObserver) {
+            decisionObserver(Decision::ErrorPage(rule), locationText);
+        }
+        return;
+    }
+    if (options.indexAsFolder) {
         locationPath.push_back(kSeparator);
         locationText.push_back('/');
-        page = selection.IndexPageIn(search.FolderFd(), search.GetFileName());
         if (page != nullptr) {
             dated.append(kSeparatorText).append(*page);
             datedInWalkedFolder.append(kSeparatorText).append(*page);
         }
+    } else {
+        page = nullptr;
     }
     Decision decision = Decision::Listed();
     if (settings.selection.honourRobots) {
@@ -434,6 +523,10 @@ void SitemapGenerator::WriteFolderEntryIn(const platform::FileFind& search, std:
             decision = selection.DecideLocation(locationText);
             locationText.pop_back();
         }
+    }
+    // A server answers a folder without an index page with 403 or 404: no entry.
+    if (decision.in && options.indexAsFolder && page == nullptr) {
+        decision = Decision::NoIndexPage();
     }
     if (decision.in && page != nullptr) {
         decision = selection.DecideFolderPage(search.FolderFd(), datedInWalkedFolder, locationText);
@@ -453,12 +546,20 @@ void SitemapGenerator::WriteFolderEntryIn(const platform::FileFind& search, std:
 void SitemapGenerator::SelectFileIn(std::string_view path, std::string_view name, std::string_view folder,
                                     int folderFd) {
     const std::string_view relative = RelativePath(path);
-    const bool folderListed = relative.size() == name.size() || settings.includeFolderNames == 1;
+    // The folder's address has an entry of its own: the root's, or every folder's where folders
+    // are listed at their index pages' address.
+    const bool folderListed = relative.size() == name.size() ||
+                              (settings.includeFolderNames == 1 && settings.selection.indexAsFolder);
     LocationOf(path);
-    Decision decision = selection.DecideFile(folderFd, name, folderListed, locationText);
+    EntrySelection::ListedAs listedAs = EntrySelection::ListedAs::kFile;
+    Decision decision = selection.DecideFile(folderFd, name, folderListed, locationText, listedAs);
     if (decision.in) {
-        const std::string_view locationPath =
-            decision.rule == SelectionRule::kIndexPage ? relative.substr(0, relative.size() - name.size()) : relative;
+        std::string_view locationPath = relative;
+        if (listedAs == EntrySelection::ListedAs::kFolder) {
+            locationPath.remove_suffix(name.size());
+        } else if (listedAs == EntrySelection::ListedAs::kWithoutExtension) {
+            locationPath.remove_suffix(CleanablePageExtension(name));
+        }
         if (!WriteUrlEntryAt(path, locationPath)) {
             decision = Decision::TooLong();
         }
@@ -736,10 +837,14 @@ std::string SitemapGenerator::EntryStartFor(std::string_view folderPart) const {
     std::string entryStart;
     entryStart.reserve(fixedEntryStart.size() + kIriPathRoomPerByte * folderPart.size());
     entryStart.assign(fixedEntryStart);
+    std::string slashed;
     if constexpr (kSeparator != '/') {
-        std::string slashed(folderPart);
+        slashed.assign(folderPart);
         std::replace(slashed.begin(), slashed.end(), kSeparator, '/');
-        AppendIriPathAsXml(entryStart, slashed);
+        folderPart = slashed;
+    }
+    if (asciiLocations) {
+        AppendUriPathAsXml(entryStart, folderPart);
     } else {
         AppendIriPathAsXml(entryStart, folderPart);
     }

@@ -1,6 +1,8 @@
 // One generation run: settings in, sitemap file out.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <atomic>
 #include <cstdint>
@@ -224,6 +226,7 @@ private:
     bool WriteUrlEntryAt(std::string_view path, std::string_view locationPath,
                          const char* nameInWalkedFolder = nullptr);
     const std::string& LocationOf(std::string_view path);
+    std::string LocationAddress() const;
     void Report(const Decision& decision, std::string_view path);
     void ReportExcludedFile(std::string_view path);
     void ReportExcludedFolder(std::string_view path);
@@ -232,6 +235,8 @@ private:
     std::size_t MatchingFilePattern(std::string_view path) const;
     int DecideOnlyRun(platform::FileFind& rootSearch);
     void WriteRootEntry();
+    void NoteRootFolderTime();
+    void RestoreRootFolderTime();
     void WritePendingSitemap(const platform::FileFind& search, std::string_view folder);
     void StartReadAhead();
     bool OpenSubfolder(platform::FileFind& subfolderSearch, const platform::FileFind& search);
@@ -266,6 +271,9 @@ private:
     int contentDatesSaved = 1;
     std::uint64_t contentsRead = 0;
     bool writeToStandardOutput = false;
+    bool asciiLocations = false;  // every byte beyond ASCII of a location percent-encoded
+    bool rootFolderTimeKnown = false;  // a dated run whose root has no index page: its time before the run
+    timespec rootFolderTime{};
 
     bool writeFailed = false;
     RunFailure failure = RunFailure::kNone;

@@ -116,6 +116,9 @@ std::string_view SitemapGenerator::EntryLastmodLine(std::string_view path, const
         return {};  // no time to tell: no lastmod
     }
     std::int64_t seconds = static_cast<std::int64_t>(status.st_mtime);
+    if (rootFolderTimeKnown && S_ISDIR(status.st_mode) && nameInWalkedFolder == nullptr && path == rootFolder) {
+        seconds = static_cast<std::int64_t>(rootFolderTime.tv_sec);  // before the run's own files changed it
+    }
     // Folders keep their own time: only a file has content to compare. A folder listed for its
     // index page comes here with the page's path, so it carries the page's date.
     if (settings.output.lastmodFromContent && S_ISREG(status.st_mode)) {

@@ -167,12 +167,18 @@ char* WriteAsciiBytes(char* to, const unsigned char* bytes, std::size_t count) {
 // Writes the character at `position` (one ASCII byte or one UTF-8 sequence, kept or
 // percent-encoded) and returns the position after it. Inlined where it is called: out of line,
 // `to` would go through memory for every character.
-template <bool kAsXml>
+template <bool kAsXml, bool kAsciiOnly>
 [[gnu::always_inline]] inline std::size_t WriteIriCharacter(char*& to, std::string_view path, std::size_t position) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(path.data());
     const unsigned char byte = bytes[position];
     if (byte < 0x80) {
         to = WriteAsciiBytes<kAsXml>(to, bytes + position, 1);
+        return position + 1;
+    }
+    if constexpr (kAsciiOnly) {
+        *to++ = '%';
+        *to++ = kHexDigits[byte >> 4];
+        *to++ = kHexDigits[byte & 0x0F];
         return position + 1;
     }
     if (position + 1 < path.size() && IsTwoByteIriCharacter(byte, bytes[position + 1])) {
@@ -224,7 +230,8 @@ std::size_t AsciiBytesBefore(std::uint64_t highBits) {
 // replacement is copied as its whole table row of 8 bytes, and only its length counts. The path
 // is looked at eight bytes at a time: its ASCII bytes (most of a name) go out without a test per
 // byte, and only a character beyond ASCII is looked at on its own.
-template <bool kAsXml>
+// kAsciiOnly: every byte beyond ASCII is percent-encoded too, so the path is a URI's, not an IRI's.
+template <bool kAsXml, bool kAsciiOnly = false>
 char* WriteIriPathTo(char* to, std::string_view path) {
     constexpr std::size_t kBlock = 8;
     constexpr std::uint64_t kHighBits = 0x8080808080808080;
@@ -249,23 +256,23 @@ char* WriteIriPathTo(char* to, std::string_view path) {
         }
         const std::size_t ascii = AsciiBytesBefore(highBits);
         to = WriteAsciiBytes<kAsXml>(to, bytes + position, ascii);
-        position = WriteIriCharacter<kAsXml>(to, path, position + ascii);
+        position = WriteIriCharacter<kAsXml, kAsciiOnly>(to, path, position + ascii);
     }
     // The rest is the end of the path's last eight bytes: when they are all ASCII, so is the rest.
     if (position < path.size() && path.size() >= kBlock && highBitsAt(path.size() - kBlock) == 0) {
         return WriteAsciiBytes<kAsXml>(to, bytes + position, path.size() - position);
     }
     while (position < path.size()) {
-        position = WriteIriCharacter<kAsXml>(to, path, position);
+        position = WriteIriCharacter<kAsXml, kAsciiOnly>(to, path, position);
     }
     return to;
 }
 
-template <bool kAsXml>
+template <bool kAsXml, bool kAsciiOnly = false>
 void AppendIriPathTo(std::string& out, std::string_view path) {
     const std::size_t start = out.size();
     out.resize(start + kIriPathRoomPerByte * path.size());
-    char* const end = WriteIriPathTo<kAsXml>(out.data() + start, path);
+    char* const end = WriteIriPathTo<kAsXml, kAsciiOnly>(out.data() + start, path);
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
@@ -281,6 +288,18 @@ void AppendIriPathAsXml(std::string& out, std::string_view path) {
 
 char* WriteIriPathAsXml(char* to, std::string_view path) {
     return WriteIriPathTo<true>(to, path);
+}
+
+void AppendUriPath(std::string& out, std::string_view path) {
+    AppendIriPathTo<false, true>(out, path);
+}
+
+void AppendUriPathAsXml(std::string& out, std::string_view path) {
+    AppendIriPathTo<true, true>(out, path);
+}
+
+char* WriteUriPathAsXml(char* to, std::string_view path) {
+    return WriteIriPathTo<true, true>(to, path);
 }
 
 std::size_t CharactersOfXmlText(std::string_view xml) {

@@ -37,6 +37,12 @@ inline constexpr std::size_t kIriPathRoomPerByte = 8;
 // returns the end of what it wrote. The entry writer's form: no string grows on the way.
 char* WriteIriPathAsXml(char* to, std::string_view path);
 
+// The same three for a URI path: every byte beyond ASCII is percent-encoded as well ("é" as
+// "%C3%A9"), so that the location is plain ASCII.
+void AppendUriPath(std::string& out, std::string_view path);
+void AppendUriPathAsXml(std::string& out, std::string_view path);
+char* WriteUriPathAsXml(char* to, std::string_view path);
+
 // The number of characters the XML text `xml` stands for: an entity ("&amp;") is one, and so is
 // each UTF-8 sequence.
 std::size_t CharactersOfXmlText(std::string_view xml);

@@ -74,20 +74,23 @@ constexpr std::array kWebsiteOptionsControls = {
     DialogControl{IDC_HONOUR_ROBOTS, K::CheckBox, "Honour robots.txt", {10, 84, 180, 10}},
     DialogControl{IDC_SKIP_NOINDEX, K::CheckBox, "Honour noindex, redirects and canonicals", {10, 98, 180, 10}},
     DialogControl{IDC_SORTED, K::CheckBox, "Sorted entries", {10, 112, 180, 10}},
-    DialogControl{IDC_RECOMMENDED, K::PushButton, "Recommended", {10, 128, 60, 14}},
-    DialogControl{IDC_GZIP, K::CheckBox, "Compress with gzip (.gz)", {10, 152, 180, 10}},
-    DialogControl{IDC_ROBOTS_SITEMAP_LINE, K::CheckBox, "Add the Sitemap line to robots.txt", {10, 166, 180, 10}},
-    DialogControl{kNoControlId, K::Label, "Sitemap address:", {10, 182, 62, 8}},
-    DialogControl{IDC_SITEMAP_ADDRESS, K::Edit, "", {75, 180, 115, 12}},
-    DialogControl{IDC_LASTMOD_FROM_FILES, K::CheckBox, "Lastmod from each file's time", {10, 198, 180, 10}},
-    DialogControl{IDC_LASTMOD_FROM_CONTENT, K::CheckBox, "Lastmod from content", {10, 212, 180, 10}},
+    DialogControl{IDC_SKIP_ERROR_PAGES, K::CheckBox, "Leave out error and verification pages", {10, 126, 180, 10}},
+    DialogControl{IDC_ASCII_LOCATIONS, K::CheckBox, "Percent-encode names beyond ASCII", {10, 140, 180, 10}},
+    DialogControl{IDC_CLEAN_URLS, K::CheckBox, "List pages without their extension", {10, 154, 180, 10}},
+    DialogControl{IDC_RECOMMENDED, K::PushButton, "Recommended", {10, 170, 60, 14}},
+    DialogControl{IDC_GZIP, K::CheckBox, "Compress with gzip (.gz)", {10, 194, 180, 10}},
+    DialogControl{IDC_ROBOTS_SITEMAP_LINE, K::CheckBox, "Add the Sitemap line to robots.txt", {10, 208, 180, 10}},
+    DialogControl{kNoControlId, K::Label, "Sitemap address:", {10, 224, 62, 8}},
+    DialogControl{IDC_SITEMAP_ADDRESS, K::Edit, "", {75, 222, 115, 12}},
+    DialogControl{IDC_LASTMOD_FROM_FILES, K::CheckBox, "Lastmod from each file's time", {10, 240, 180, 10}},
+    DialogControl{IDC_LASTMOD_FROM_CONTENT, K::CheckBox, "Lastmod from content", {10, 254, 180, 10}},
     DialogControl{IDC_PREVIEW, K::PushButton, "Preview", {200, 10, 60, 14}},
-    DialogControl{IDC_PREVIEW_LIST, K::ListBox, "", {200, 28, 250, 196}},
-    DialogControl{IDOK, K::DefaultPushButton, "OK", {346, 232, 50, 14}},
-    DialogControl{IDC_EXIT, K::PushButton, "Cancel", {400, 232, 50, 14}},
+    DialogControl{IDC_PREVIEW_LIST, K::ListBox, "", {200, 28, 250, 238}},
+    DialogControl{IDOK, K::DefaultPushButton, "OK", {346, 274, 50, 14}},
+    DialogControl{IDC_EXIT, K::PushButton, "Cancel", {400, 274, 50, 14}},
 };
 
-constexpr DialogTemplate kWebsiteOptionsDialog{"Website Options", {460, 254}, kWebsiteOptionsControls};
+constexpr DialogTemplate kWebsiteOptionsDialog{"Website Options", {460, 296}, kWebsiteOptionsControls};
 
 }  // namespace
 

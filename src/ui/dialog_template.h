@@ -64,6 +64,9 @@ inline constexpr int IDC_LASTMOD_FROM_FILES = 1112;
 inline constexpr int IDC_LASTMOD_FROM_CONTENT = 1113;
 inline constexpr int IDC_PREVIEW = 1114;
 inline constexpr int IDC_PREVIEW_LIST = 1115;
+inline constexpr int IDC_SKIP_ERROR_PAGES = 1130;
+inline constexpr int IDC_ASCII_LOCATIONS = 1131;
+inline constexpr int IDC_CLEAN_URLS = 1132;
 
 // Menu commands.
 inline constexpr int ID_MENU_EXIT = 32771;

@@ -60,6 +60,9 @@ void CWebsiteOptionsDlg::DoDataExchange() {
     DDX_Control(IDC_HONOUR_ROBOTS, m_chkHonourRobots);
     DDX_Control(IDC_SKIP_NOINDEX, m_chkSkipNoindex);
     DDX_Control(IDC_SORTED, m_chkSorted);
+    DDX_Control(IDC_SKIP_ERROR_PAGES, m_chkSkipErrorPages);
+    DDX_Control(IDC_ASCII_LOCATIONS, m_chkAsciiLocations);
+    DDX_Control(IDC_CLEAN_URLS, m_chkCleanUrls);
     DDX_Control(IDC_GZIP, m_chkGzip);
     DDX_Control(IDC_ROBOTS_SITEMAP_LINE, m_chkRobotsSitemapLine);
     DDX_Control(IDC_SITEMAP_ADDRESS, m_edtSitemapAddress);
@@ -92,6 +95,9 @@ WebsiteOptions CWebsiteOptionsDlg::Options() const {
     options.selection.honourRobots = m_chkHonourRobots->isChecked();
     options.selection.skipNoindex = m_chkSkipNoindex->isChecked();
     options.selection.sorted = m_chkSorted->isChecked();
+    options.selection.skipErrorPages = m_chkSkipErrorPages->isChecked();
+    options.selection.asciiLocations = m_chkAsciiLocations->isChecked();
+    options.selection.cleanUrls = m_chkCleanUrls->isChecked();
     options.output = m_output;
     options.output.gzip = m_chkGzip->isChecked();
     options.output.robotsSitemapLine = m_chkRobotsSitemapLine->isChecked();
@@ -110,6 +116,9 @@ void CWebsiteOptionsDlg::SetOptions(const WebsiteOptions& options) {
     m_chkHonourRobots->setChecked(options.selection.honourRobots);
     m_chkSkipNoindex->setChecked(options.selection.skipNoindex);
     m_chkSorted->setChecked(options.selection.sorted);
+    m_chkSkipErrorPages->setChecked(options.selection.skipErrorPages);
+    m_chkAsciiLocations->setChecked(options.selection.asciiLocations);
+    m_chkCleanUrls->setChecked(options.selection.cleanUrls);
     m_output = options.output;
     m_chkGzip->setChecked(options.output.gzip);
     m_chkRobotsSitemapLine->setChecked(options.output.robotsSitemapLine);
@@ -118,10 +127,13 @@ void CWebsiteOptionsDlg::SetOptions(const WebsiteOptions& options) {
     m_chkLastmodFromContent->setChecked(options.output.lastmodFromContent);
 }
 
-// The recommended selection; the output options are no part of it and stay as they are.
+// The recommended selection; the output options are no part of it and stay as they are, and so
+// does the choice of clean URLs, which depends on the host.
 void CWebsiteOptionsDlg::OnRecommended() {
     WebsiteOptions options = Options();
+    const bool cleanUrls = options.selection.cleanUrls;
     options.selection = sitemap::SelectionOptions::Recommended();
+    options.selection.cleanUrls = cleanUrls;
     SetOptions(options);
 }
 

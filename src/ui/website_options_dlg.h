@@ -87,6 +87,9 @@ private:
     QCheckBox* m_chkSkipHidden = nullptr;
     QCheckBox* m_chkHonourRobots = nullptr;
     QCheckBox* m_chkSkipNoindex = nullptr;
+    QCheckBox* m_chkSkipErrorPages = nullptr;
+    QCheckBox* m_chkAsciiLocations = nullptr;
+    QCheckBox* m_chkCleanUrls = nullptr;
     QCheckBox* m_chkSorted = nullptr;
     QCheckBox* m_chkGzip = nullptr;
     QCheckBox* m_chkRobotsSitemapLine = nullptr;

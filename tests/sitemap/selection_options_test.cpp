@@ -17,8 +17,10 @@ TEST(SelectionOptions, AreAllOffUnlessSetAndAllOnWhenRecommended) {
     const SelectionOptions recommended = SelectionOptions::Recommended();
     for (bool SelectionOptions::*flag :
          {&SelectionOptions::indexAsFolder, &SelectionOptions::pagesOnly, &SelectionOptions::skipHidden,
-          &SelectionOptions::honourRobots, &SelectionOptions::skipNoindex, &SelectionOptions::sorted}) {
-        EXPECT_TRUE(recommended.*flag);
+          &SelectionOptions::honourRobots, &SelectionOptions::skipNoindex, &SelectionOptions::sorted,
+          &SelectionOptions::skipErrorPages, &SelectionOptions::asciiLocations, &SelectionOptions::cleanUrls}) {
+        // Clean URLs depend on the host: never part of the recommended set.
+        EXPECT_EQ(recommended.*flag, flag != &SelectionOptions::cleanUrls);
         SelectionOptions one;
         one.*flag = true;
         EXPECT_TRUE(one.AnyOn());
@@ -108,13 +110,19 @@ TEST(NameRules, AnIndexPageIsListedAsItsFolder) {
 TEST(Decision, SpeaksTheWordsExplainPrints) {
     sitemap::RobotsRules robots;
     robots.Parse("User-agent: *\n\n\n\n\nAllow: /drafts/ok/\nDisallow: /drafts/\n");
-    sitemap::PageDirectives redirectAndCanonical;
-    redirectAndCanonical.redirect = true;
-    redirectAndCanonical.canonicalElsewhere = true;
+    sitemap::PageDirectives noindexAndCanonical;
+    noindexAndCanonical.noindex = true;
+    noindexAndCanonical.canonicalElsewhere = true;
+    noindexAndCanonical.canonical = "http://www.example.org/a/";
     sitemap::PageDirectives canonical;
     canonical.canonicalElsewhere = true;
-    sitemap::PageDirectives all = redirectAndCanonical;
-    all.noindex = true;
+    canonical.canonical = "https://other.example/a";
+    sitemap::PageDirectives duplicate = canonical;
+    duplicate.canonical = "http://WWW.example.org:80/b/../a%2Bb";
+    sitemap::PageDirectives all = noindexAndCanonical;
+    all.redirect = true;
+    all.redirectTarget = "http://www.example.org/new/";
+    constexpr std::string_view kWebsite = "http://www.example.org/";
 
     const struct {
         Decision decision;
@@ -128,10 +136,14 @@ TEST(Decision, SpeaksTheWordsExplainPrints) {
         {Decision::Robots(robots.Decide("/drafts/x.html")), "out\trobots.txt line 7: Disallow: /drafts/\t/a.html"},
         {Decision::Robots(robots.Decide("/drafts/ok/x.html")), "in\trobots.txt line 6: Allow: /drafts/ok/\t/a.html"},
         {Decision::Robots(robots.Decide("/x.html")), "in\t\t/a.html"},
-        {Decision::Page(all), "out\tnoindex\t/a.html"},
-        {Decision::Page(redirectAndCanonical), "out\tredirect\t/a.html"},
-        {Decision::Page(canonical), "out\tcanonical elsewhere\t/a.html"},
-        {Decision::Page({}), "in\t\t/a.html"},
+        // A redirect comes first, then noindex, then the canonical, each naming its address.
+        {Decision::Page(all, kWebsite), "out\tredirect: http://www.example.org/new/\t/a.html"},
+        {Decision::Page(noindexAndCanonical, kWebsite), "out\tnoindex\t/a.html"},
+        {Decision::Page(canonical, kWebsite), "out\tcanonical elsewhere: https://other.example/a\t/a.html"},
+        {Decision::Page(duplicate, kWebsite), "out\tduplicate of http://WWW.example.org:80/b/../a%2Bb\t/a.html"},
+        {Decision::Page({}, kWebsite), "in\t\t/a.html"},
+        {Decision::ErrorPage("error page (HTTP 404)"), "out\terror page (HTTP 404)\t/a.html"},
+        {Decision::NoIndexPage(), "out\tfolder without an index page\t/a.html"},
         {Decision::IndexPage("/about/", true), "in\tindex page listed as /about/\t/a.html"},
         {Decision::IndexPage("/", false), "out\tindex page listed as /\t/a.html"},
         {Decision::LinkedFolderWalked(true), "in\tlinked folder already walked\t/a.html"},

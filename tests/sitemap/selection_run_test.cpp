@@ -193,12 +193,13 @@ TEST_F(SelectionRunTest, ListedFoldersTakeTheAddressAServerAnswersFor) {
     };
     const std::vector<Case> cases = {
         {true,
-         {"",          ".git/",        ".git/HEAD",       ".htaccess",
-          "404.html",  "about/",       "about/index.htm", "about/team.html",
-          "again/",    "app.js.map",   "blog/",           "blog/Post.HTML",
-          "copy.html", "docs/",        "docs/guide.pdf",  "drafts/public.html",
-          "img/",      "img/logo.png", "old.html",        "robots.txt"},
+         {"",           ".git/HEAD",       ".htaccess",      "404.html",           "about/",
+          "about/index.htm", "about/team.html", "again/",      "app.js.map",         "blog/",
+          "blog/Post.HTML",  "copy.html",       "docs/guide.pdf", "drafts/public.html", "img/logo.png",
+          "old.html",        "robots.txt"},
          {"in\t\thttp://www.example.org/about/",
+          "out\tfolder without an index page\thttp://www.example.org/docs/",
+          "out\tfolder without an index page\thttp://www.example.org/img/",
           "out\tindex page listed as /about/\thttp://www.example.org/about/index.html",
           "out\tindex page listed as /blog/\thttp://www.example.org/blog/index.htm",
           "out\trobots.txt line 6: Disallow: /drafts/\thttp://www.example.org/drafts/",
@@ -273,7 +274,8 @@ TEST(IndexPageRunTest, AListedFolderIsLeftOutWhereItsPageAsksNotToBeListed) {
     });
     ASSERT_EQ(explain.Generate(settings), 1);
     EXPECT_TRUE(Contains(lines, "out\tnoindex\thttp://www.example.org/gone/"));
-    EXPECT_TRUE(Contains(lines, "out\tredirect\thttp://www.example.org/moved/"));
+    EXPECT_TRUE(Contains(lines, "out\tredirect: http://www.example.org/about/\thttp://www.example.org/moved/"));
+    EXPECT_TRUE(Contains(lines, "out\tfolder without an index page\thttp://www.example.org/plain/"));
 
     sitemap::SitemapGenerator generator;
     ASSERT_EQ(generator.Generate(settings), 1);
@@ -281,7 +283,7 @@ TEST(IndexPageRunTest, AListedFolderIsLeftOutWhereItsPageAsksNotToBeListed) {
     for (std::string& path : paths) {
         path.erase(0, std::string(kAddress).size());
     }
-    EXPECT_EQ(paths, (std::vector<std::string>{"", "about/", "plain/", "plain/a.txt", "same/"}));
+    EXPECT_EQ(paths, (std::vector<std::string>{"", "about/", "plain/a.txt", "same/"}));
 }
 
 struct OneOption {
@@ -387,7 +389,7 @@ TEST(SortedRunTest, ASitemapInsideTheSiteSortsUnderItsOwnName) {
 }
 
 // An index page listed as its folder carries the page's time, not the folder's; so does the
-// folder's own entry that stands for it when folders are listed. A folder without one keeps its own.
+// folder's own entry that stands for it when folders are listed. A folder without one has no entry.
 TEST(IndexPageRunTest, TheFolderAddressCarriesThePagesFileTime) {
     TempFolder site;
     TempFolder temp;
@@ -410,10 +412,8 @@ TEST(IndexPageRunTest, TheFolderAddressCarriesThePagesFileTime) {
                                "  <lastmod>2001-02-03T04:05:06+00:00</lastmod>"),
                   std::string::npos)
             << includeFolders;
-        EXPECT_EQ(sitemap.find("  <loc>http://www.example.org/plain/</loc>\r\n"
-                               "  <lastmod>2001-09-09T01:46:40+00:00</lastmod>") != std::string::npos,
-                  includeFolders == 1);
-        EXPECT_EQ(Locations(sitemap).size(), includeFolders == 1 ? 4u : 3u);
+        EXPECT_EQ(sitemap.find("http://www.example.org/plain/<"), std::string::npos);
+        EXPECT_EQ(Locations(sitemap).size(), 3u);
     }
 }
 
