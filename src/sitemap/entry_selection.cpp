@@ -123,19 +123,20 @@ Decision EntrySelection::DecideFile(int folderFd, std::string_view name, bool fo
     if (options.skipHidden && IsHiddenName(name)) {
         return Decision::Hidden();
     }
-    if (options.pagesOnly && !IsPageType(name, pageTypes)) {
-        return Decision::NotAPage();
-    }
     // The page a server answers the folder's address with, whether or not it is listed there.
     const bool servesFolder = IsIndexName(name, indexNames) && *IndexPageIn(folderFd, {}, name) == name;
+    // Named before "not a page": it says more of a verification file that is no page type.
     if (options.skipErrorPages) {
         const std::string nameText(name);
-        const std::string rule =
-            ErrorPageRule(name, FolderNameOf(location), servesFolder,
-                          [folderFd, &nameText](std::size_t bytes) { return ReadFileStart(folderFd, nameText, bytes); });
+        const std::string rule = ErrorPageRule(
+            name, FolderNameOf(location), servesFolder,
+            [folderFd, &nameText](std::size_t bytes) { return ReadFileStart(folderFd, nameText, bytes); });
         if (!rule.empty()) {
             return Decision::ErrorPage(rule);
         }
+    }
+    if (options.pagesOnly && !IsPageType(name, pageTypes)) {
+        return Decision::NotAPage();
     }
 
     // The location step comes before robots.txt: a crawler asks for the address the sitemap

@@ -31,8 +31,8 @@ constexpr std::array<std::string_view, 4> kHtmlTypes = {".html", ".htm", ".xhtml
 
 // The status codes a server answers with an error page: the assigned 4xx and 5xx codes.
 bool IsErrorStatus(int code) {
-    return (code >= 400 && code <= 418) || (code >= 421 && code <= 426) || code == 428 || code == 429 ||
-           code == 431 || code == 451 || (code >= 500 && code <= 508) || code == 510 || code == 511;
+    return (code >= 400 && code <= 418) || (code >= 421 && code <= 426) || code == 428 || code == 429 || code == 431 ||
+           code == 451 || (code >= 500 && code <= 508) || code == 510 || code == 511;
 }
 
 std::string Lower(std::string_view text) {
@@ -66,7 +66,7 @@ std::string ErrorCodeOf(std::string_view lower) {
     }
     if (IsDigit(lower[1]) && IsDigit(lower[2])) {
         return IsErrorStatus((lower[0] - '0') * 100 + (lower[1] - '0') * 10 + (lower[2] - '0')) ? std::string(lower)
-                                                                                                    : std::string();
+                                                                                                : std::string();
     }
     if ((lower[1] == '0' || lower[1] == 'x') && lower[2] == 'x') {
         return std::string(lower);

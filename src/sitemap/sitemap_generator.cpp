@@ -1,9 +1,9 @@
 // The generation run, the entry writer, the folder walk and the exclusion rules.
 #include "sitemap/sitemap_generator.h"
 
-#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <algorithm>
 
 #include <cerrno>
 #include <climits>
@@ -548,8 +548,8 @@ void SitemapGenerator::SelectFileIn(std::string_view path, std::string_view name
     const std::string_view relative = RelativePath(path);
     // The folder's address has an entry of its own: the root's, or every folder's where folders
     // are listed at their index pages' address.
-    const bool folderListed = relative.size() == name.size() ||
-                              (settings.includeFolderNames == 1 && settings.selection.indexAsFolder);
+    const bool folderListed =
+        relative.size() == name.size() || (settings.includeFolderNames == 1 && settings.selection.indexAsFolder);
     LocationOf(path);
     EntrySelection::ListedAs listedAs = EntrySelection::ListedAs::kFile;
     Decision decision = selection.DecideFile(folderFd, name, folderListed, locationText, listedAs);

@@ -271,7 +271,7 @@ private:
     int contentDatesSaved = 1;
     std::uint64_t contentsRead = 0;
     bool writeToStandardOutput = false;
-    bool asciiLocations = false;  // every byte beyond ASCII of a location percent-encoded
+    bool asciiLocations = false;       // every byte beyond ASCII of a location percent-encoded
     bool rootFolderTimeKnown = false;  // a dated run whose root has no index page: its time before the run
     timespec rootFolderTime{};
 

@@ -55,6 +55,12 @@ TEST(SelectionFlagsTest, EachFlagSetsItsOptionAndAListFollowsAnEqualsSign) {
              o.pageTypes = ".htm";
          })},
         {{"--recommended", "--sorted"}, SelectionOptions::Recommended()},
+        {{"--skip-error-pages", "--ascii-locations", "--clean-urls"},
+         With([](SelectionOptions& o) { o.skipErrorPages = o.asciiLocations = o.cleanUrls = true; })},
+        {{"--clean-urls", "--recommended"}, With([](SelectionOptions& o) {
+             o = SelectionOptions::Recommended();
+             o.cleanUrls = true;
+         })},
     };
     for (const Flags& c : cases) {
         for (const std::string_view command : {"generate", "explain"}) {

@@ -63,6 +63,23 @@ TEST(SelectionKeysTest, SetOptionsRoundTripAndTurnedOffOnesAreSavedAsZero) {
     EXPECT_EQ(profiles::LoadWebsiteProfileValues(path).selection, selection);
 }
 
+// The options of error pages, ASCII locations and clean URLs: keys of their own, the same rules.
+TEST(SelectionKeysTest, TheLaterOptionsRoundTripTheirOwnKeys) {
+    TempFolder temp;
+    profiles::WebsiteProfileValues values = Values();
+    SelectionOptions& selection = values.selection.emplace();
+    selection.skipErrorPages = selection.asciiLocations = selection.cleanUrls = true;
+    ASSERT_EQ(profiles::SaveWebsiteProfileValues(temp / "a.ini", values), 1);
+    EXPECT_EQ(ReadWholeFile(temp / "a.ini"),
+              std::string(kThirteenKeys) + "SkipErrorPages=1\r\nAsciiLocations=1\r\nCleanUrls=1\r\n");
+    EXPECT_EQ(profiles::LoadWebsiteProfileValues(temp / "a.ini").selection, selection);
+    selection.asciiLocations = false;
+    ASSERT_EQ(profiles::SaveWebsiteProfileValues(temp / "a.ini", values), 1);
+    EXPECT_EQ(ReadWholeFile(temp / "a.ini"),
+              std::string(kThirteenKeys) + "SkipErrorPages=1\r\nAsciiLocations=0\r\nCleanUrls=1\r\n");
+    EXPECT_EQ(profiles::LoadWebsiteProfileValues(temp / "a.ini").selection, selection);
+}
+
 // A list changed while its option is off is kept all the same.
 TEST(SelectionKeysTest, AListThatIsNotTheDefaultIsSavedWithItsOptionOff) {
     TempFolder temp;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sitemap/sitemap_generator.h"
+#include "support/sitemap_checks.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -193,12 +194,10 @@ TEST_F(SelectionRunTest, ListedFoldersTakeTheAddressAServerAnswersFor) {
     };
     const std::vector<Case> cases = {
         {true,
-         {"",           ".git/HEAD",       ".htaccess",      "404.html",           "about/",
-          "about/index.htm", "about/team.html", "again/",      "app.js.map",         "blog/",
-          "blog/Post.HTML",  "copy.html",       "docs/guide.pdf", "drafts/public.html", "img/logo.png",
-          "old.html",        "robots.txt"},
-         {"in\t\thttp://www.example.org/about/",
-          "out\tfolder without an index page\thttp://www.example.org/docs/",
+         {"", ".git/HEAD", ".htaccess", "404.html", "about/", "about/index.htm", "about/team.html", "again/",
+          "app.js.map", "blog/", "blog/Post.HTML", "copy.html", "docs/guide.pdf", "drafts/public.html", "img/logo.png",
+          "old.html", "robots.txt"},
+         {"in\t\thttp://www.example.org/about/", "out\tfolder without an index page\thttp://www.example.org/docs/",
           "out\tfolder without an index page\thttp://www.example.org/img/",
           "out\tindex page listed as /about/\thttp://www.example.org/about/index.html",
           "out\tindex page listed as /blog/\thttp://www.example.org/blog/index.htm",
@@ -479,6 +478,56 @@ TEST(DecideOnlyRunTest, WritesNothingAndStopsWhereTheCallerCancels) {
     EXPECT_EQ(generator.Generate(settings), 0);
     EXPECT_EQ(generator.Failure(), sitemap::RunFailure::kCancelled);
     EXPECT_EQ(decisions, 5u);
+}
+
+}  // namespace
+
+namespace {
+
+// The root entry's date in dated runs: its index page's, or without one the folder's own time from
+// before the run, which the sitemap written inside the site does not move, run after run.
+TEST(RootDateTest, TheRootCarriesItsIndexPagesDateAndTheRunsOwnFilesDoNotMoveIt) {
+    struct Case {
+        const char* name;
+        bool contentDates;
+        bool indexPage;
+        bool indexAsFolder;
+        const char* lastmod;
+    };
+    const Case cases[] = {
+        {"mtime, index page", false, true, false, "2001-02-03T04:05:06+00:00"},
+        {"mtime, index page as folder", false, true, true, "2001-02-03T04:05:06+00:00"},
+        {"mtime, no index page", false, false, false, "2001-09-09T01:46:40+00:00"},
+        {"content, index page", true, true, true, "2001-02-03T04:05:06+00:00"},
+        {"content, no index page", true, false, true, "2001-09-09T01:46:40+00:00"},
+    };
+    const timespec pageTime[2] = {{981173106, 0}, {981173106, 0}};      // 2001-02-03T04:05:06Z
+    const timespec folderTime[2] = {{1000000000, 0}, {1000000000, 0}};  // 2001-09-09T01:46:40Z
+    for (const Case& c : cases) {
+        TempFolder site;
+        TempFolder temp;
+        site.AddFile("a.html", Page(""));
+        if (c.indexPage) {
+            site.AddFile("index.html", Page(""));
+            ASSERT_EQ(::utimensat(AT_FDCWD, (site / "index.html").c_str(), pageTime, 0), 0);
+        }
+        ASSERT_EQ(::utimensat(AT_FDCWD, site.Path().c_str(), folderTime, 0), 0);
+        sitemap::SitemapSettings settings = SiteSettings(site, site / "sitemap.xml");  // the usual deploy
+        settings.selection.indexAsFolder = c.indexAsFolder;
+        settings.selection.sorted = true;
+        settings.output.lastmodFromFiles = !c.contentDates;
+        settings.output.lastmodFromContent = c.contentDates;
+        settings.output.contentDatesPath = temp / "dates.sqlite";
+        const std::string rootEntry =
+            std::string("  <loc>") + kAddress + "</loc>\r\n  <lastmod>" + c.lastmod + "</lastmod>";
+        for (int run = 1; run <= 2; ++run) {
+            sitemap::SitemapGenerator generator;
+            ASSERT_EQ(generator.Generate(settings), 1) << c.name;
+            const std::string sitemap = ReadWholeFile(settings.sitemapPath);
+            EXPECT_NE(sitemap.find(rootEntry), std::string::npos) << c.name << ", run " << run << "\n" << sitemap;
+            EXPECT_TRUE(testing_support::ValidAgainstSchema("sitemap-0.9.xsd", {settings.sitemapPath}, temp));
+        }
+    }
 }
 
 }  // namespace

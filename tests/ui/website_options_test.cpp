@@ -122,11 +122,15 @@ TEST_F(OptionsTest, RecommendedSetsTheSelectionSetAndCancelKeepsTheForm) {
     WebsiteOptions seen;
     OpenOptions([&](CWebsiteOptionsDlg& box) {
         BoxClick(box, IDC_GZIP);
+        BoxClick(box, IDC_CLEAN_URLS);
         BoxClick(box, IDC_RECOMMENDED);
         seen = box.Options();
         BoxClick(box, IDOK);
     });
-    EXPECT_EQ(seen.selection, sitemap::SelectionOptions::Recommended());
+    sitemap::SelectionOptions expected = sitemap::SelectionOptions::Recommended();
+    expected.cleanUrls = true;  // depends on the host: Recommended leaves it as it was
+    EXPECT_EQ(seen.selection, expected);
+    EXPECT_TRUE(seen.selection.skipErrorPages && seen.selection.asciiLocations);
     EXPECT_TRUE(seen.output.gzip);  // the output options are no part of the set
     EXPECT_EQ(ShownOptions(), seen);
 
