@@ -181,6 +181,86 @@ TEST_P(GeneratorSiteTest, TheRecommendedOptionsListWhatSearchEnginesWant) {
     EXPECT_TRUE(testing_support::ValidAgainstSchema("sitemap-0.9.xsd", {settings.sitemapPath}, temp));
 }
 
+// The options one at a time on the same sites: a page's canonical in another spelling of itself
+// keeps it with --skip-noindex alone; clean URLs drop the extension unless a name is taken.
+TEST(GeneratorSiteOptionsTest, EachOptionAloneOnTheSites) {
+    struct Case {
+        const char* name;
+        Files (*files)();
+        const char* address;
+        void (*set)(SelectionOptions&);
+        std::vector<std::string> listed;  // below the address
+        std::vector<std::string> left;
+    };
+    const std::vector<Case> cases = {
+        {"mkdocs, page directives alone",
+         MkDocsSite,
+         "https://docs.example.org/project/",
+         [](SelectionOptions& o) { o.skipNoindex = true; },
+         {"", "about/", "caf\xC3\xA9%20&%20cr\xC3\xA8me/", "rock'n'roll/", "c++/", "guide/", "guide/install/",
+          "404.html"},
+         {"index.html", "about/index.html", "guide/index.html"}},
+        {"jekyll, page directives alone",
+         JekyllSite,
+         "https://blog.example.org/",
+         [](SelectionOptions& o) { o.skipNoindex = true; },
+         {"", "about", "2024/01/05/post-1", "tags/", "feed.xml", "BingSiteAuth.xml"},
+         {"about.html", "2024/01/05/post-1.html", "old-post.html", "page2/index.html", "index.html", "elsewhere.html"}},
+        {"jekyll, clean URLs alone",
+         JekyllSite,
+         "https://blog.example.org/",
+         [](SelectionOptions& o) { o.cleanUrls = true; },
+         {"", "about", "2024/01/05/post-1", "old-post", "index", "page2/index", "tags/index", "feed.xml",
+          "BingSiteAuth.xml", "2024.html"},  // beside the folder "2024" it keeps its extension
+         {"about.html", "2024/01/05/post-1.html", "404.html", "2024"}},
+        {"hugo, error pages alone",
+         HugoSite,
+         "https://example.org/",
+         [](SelectionOptions& o) { o.skipErrorPages = true; },
+         {"", "index.html", "en/index.html",
+          "de/\xC3\xBC"
+          "ber-mich/index.html",
+          "google-analytics.html"},
+         {"404.html", "en/404.html", "de/404.html", "google1234abcd5678ef90.html"}},
+    };
+    for (const Case& c : cases) {
+        TempFolder site;
+        TempFolder temp;
+        for (const auto& [path, bytes] : c.files()) {
+            site.AddFile(path, bytes);
+        }
+        if (c.files == JekyllSite) {
+            site.AddFile("2024.html", Page(""));
+        }
+        sitemap::SitemapSettings settings;
+        settings.websiteUrl = c.address;
+        settings.localFolder = site.Path();
+        settings.sitemapPath = temp / "sitemap.xml";
+        c.set(settings.selection);
+        sitemap::SitemapGenerator generator;
+        ASSERT_EQ(generator.Generate(settings), 1) << c.name;
+        const std::string sitemap = ReadWholeFile(settings.sitemapPath);
+        const auto listed = [&](const std::string& path) {
+            std::string location = c.address + path;
+            for (std::size_t amp = location.find('&'); amp != std::string::npos; amp = location.find('&', amp + 1)) {
+                location.replace(amp, 1, "&amp;");
+            }
+            for (std::size_t apos = location.find('\''); apos != std::string::npos;
+                 apos = location.find('\'', apos + 1)) {
+                location.replace(apos, 1, "&apos;");
+            }
+            return sitemap.find("<loc>" + location + "</loc>") != std::string::npos;
+        };
+        for (const std::string& path : c.listed) {
+            EXPECT_TRUE(listed(path)) << c.name << ": " << path;
+        }
+        for (const std::string& path : c.left) {
+            EXPECT_FALSE(listed(path)) << c.name << ": " << path;
+        }
+        EXPECT_TRUE(testing_support::ValidAgainstSchema("sitemap-0.9.xsd", {settings.sitemapPath}, temp));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sites, GeneratorSiteTest,
                          ::testing::Values(SiteCase{"hugo", HugoSite, "https://example.org/"},
                                            SiteCase{"mkdocs", MkDocsSite, "https://docs.example.org/project/"},
