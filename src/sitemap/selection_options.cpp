@@ -237,8 +237,21 @@ int IsHtmlName(std::string_view name) {
     return 0;
 }
 
+// Every name the rule knows begins with a digit or one of these letters, in either case: most
+// names of a site are ruled out by their first byte, without a copy.
+bool MayBeErrorOrVerificationName(std::string_view name) {
+    if (name.empty()) {
+        return false;
+    }
+    const char first = platform::AsciiLower(name.front());
+    return IsDigit(first) || std::string_view("bengpy").find(first) != std::string_view::npos;
+}
+
 std::string ErrorPageRule(std::string_view name, std::string_view folderName, bool isIndexPage,
                           const FileStartReader& readStart) {
+    if (!MayBeErrorOrVerificationName(name) && !(isIndexPage && MayBeErrorOrVerificationName(folderName))) {
+        return {};
+    }
     const std::string_view stem = HtmlStem(name);
     if (!stem.empty()) {
         const std::string error = ErrorNamed(Lower(stem));
