@@ -581,8 +581,9 @@ Options of generate --url:
                             lies outside the local folder.
 
 A sitemap with more than 50,000 entries or 52,428,800 bytes is written as numbered files beside
-the output (sitemap-1.xml, sitemap-2.xml, ...) and an index at the output path. Standard output
-gets one file, never split (compressed with --gzip).
+the output, tagged per run (sitemap-k3f9-1.xml, sitemap-k3f9-2.xml, ...), and an index at the
+output path, renamed into place last. A second run on the same output waits up to 30 s for the
+first. Standard output gets one file, never split (compressed with --gzip).
 
 Options that make a sitemap search engines take as it is (a saved website keeps them too):
   --index-as-folder[=NAMES] List an index page as its folder's address: /about/index.html as

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "cli/progress_line.h"
+#include "platform/output_lock.h"
 #include "platform/text.h"
 #include "profiles/program_folders.h"
 #include "profiles/website_profile.h"
@@ -94,6 +95,12 @@ std::string Plural(std::size_t count, std::string_view one, std::string_view man
     return WithThousands(count) + " " + std::string(count == 1 ? one : many);
 }
 
+// How long a run waits for another run of the same output: "30 s".
+std::string WaitText() {
+    const long long milliseconds = platform::OutputLock::DefaultWait().count();
+    return milliseconds % 1000 == 0 ? std::to_string(milliseconds / 1000) + " s" : std::to_string(milliseconds) + " ms";
+}
+
 // The one line that says why a run wrote nothing. `website` names a saved website, if any.
 std::string FailureLine(const sitemap::SitemapGenerator& generator, const sitemap::SitemapSettings& settings,
                         std::string_view website) {
@@ -108,8 +115,15 @@ std::string FailureLine(const sitemap::SitemapGenerator& generator, const sitema
             return prefix + "cannot read the local folder " + settings.localFolder + of + reason +
                    "; nothing was written";
         case sitemap::RunFailure::kOutputNotRegularFile:
-            return prefix + generator.OutputPath() +
-                   " is not a regular file (a link, folder or other special file); it was left as it is";
+            // Nothing is written through a link or into a special file: the run stops there.
+            return prefix + generator.FailedPath() + " is " + std::string(generator.NotRegularKind()) +
+                   ", not a regular file; it was left as it is and nothing was written";
+        case sitemap::RunFailure::kOutputBusy:
+            return prefix + generator.OutputPath() + " is being written by another run (" +
+                   (generator.LockHolder() > 0 ? "process " + std::to_string(generator.LockHolder()) + ", "
+                                               : std::string()) +
+                   "holding " + generator.FailedPath() + "); gave up after " + WaitText() +
+                   " of waiting; nothing was written";
         case sitemap::RunFailure::kCancelled:
             return prefix + "interrupted; " + generator.OutputPath() + " was left as it was";
         case sitemap::RunFailure::kContentDatesFailed:
@@ -125,7 +139,7 @@ std::string FailureLine(const sitemap::SitemapGenerator& generator, const sitema
         case sitemap::RunFailure::kNone:
             break;
     }
-    return prefix + "could not write " + generator.OutputPath() + reason;
+    return prefix + "could not write " + generator.FailedPath() + reason;
 }
 
 // Shown with --quiet too: the run went on as if the site had no robots.txt.
@@ -242,6 +256,10 @@ int RunGeneration(const sitemap::GenerateInput& input, const std::tm& now, const
     if (generator.SitemapAddressKnown() == 0) {
         console.err << kProgramName << ": warning: " << sitemap::kMessageSitemapAddressGuessed
                     << " (give --sitemap-address)\n";
+    }
+    if (!generator.KeptOtherForm().empty()) {
+        console.err << kProgramName << ": warning: " << generator.KeptOtherForm()
+                    << " was left as it is: it is no sitemap, so not an earlier form of this one\n";
     }
     if (generator.ContentDatesSaved() != 1) {
         console.err << kProgramName << ": warning: " << sitemap::kMessageContentDatesNotSaved << '\n';

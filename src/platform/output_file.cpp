@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 
 #include "platform/private_profile.h"
 
@@ -53,6 +54,7 @@ int OutputFile::Open(const std::string& path) {
     IgnoreFileSizeSignal();
     m_openError = OpenError::kNone;
     m_errorNumber = 0;
+    m_notRegularMode = 0;
     m_replacesExisting = false;
     if (path.empty()) {
         m_openError = OpenError::kCannotCreate;
@@ -186,6 +188,7 @@ int OutputFile::CheckReplaceable(const std::string& path, struct stat& old, bool
     }
     if (!S_ISREG(old.st_mode)) {
         m_openError = OpenError::kNotRegularFile;
+        m_notRegularMode = old.st_mode;
         return 0;
     }
     if (::access(path.c_str(), W_OK) != 0) {
@@ -196,7 +199,55 @@ int OutputFile::CheckReplaceable(const std::string& path, struct stat& old, bool
     return 1;
 }
 
-int OutputFile::Commit(FolderSync folderSync) {
+std::string_view OutputFile::KindOfFile(mode_t mode) {
+    if (S_ISLNK(mode)) {
+        return "a symbolic link";
+    }
+    if (S_ISDIR(mode)) {
+        return "a folder";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a FIFO";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "a regular file";
+}
+
+namespace {
+
+// rename that leaves whatever stands at `to` alone (EEXIST). Where the file system cannot say so
+// in one step, a hard link does (it fails on an existing name too); with neither, the name is
+// looked at first, which leaves only a moment for another program to put something there.
+int RenameWithoutReplacing(const char* from, const char* to) {
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return -1;
+    }
+    if (::link(from, to) == 0) {
+        ::unlink(from);
+        return 0;
+    }
+    if (errno == EEXIST) {
+        return -1;
+    }
+    struct stat status {};
+    if (::lstat(to, &status) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::rename(from, to);
+}
+
+}  // namespace
+
+int OutputFile::Commit(FolderSync folderSync, Existing existing) {
     bool ok = false;
     if (m_finished) {
         ok = SyncFinished() == 1;
@@ -217,7 +268,8 @@ int OutputFile::Commit(FolderSync folderSync) {
     if (m_temporaryPath.empty()) {
         return -1;
     }
-    if (ok && ::rename(m_temporaryPath.c_str(), m_path.c_str()) != 0) {
+    if (ok && (existing == Existing::kKeep ? RenameWithoutReplacing(m_temporaryPath.c_str(), m_path.c_str())
+                                           : ::rename(m_temporaryPath.c_str(), m_path.c_str())) != 0) {
         m_errorNumber = errno;
         ok = false;
     }

@@ -51,8 +51,10 @@ public:
     // caller, renaming several files, syncs it once after the last: SyncFolderOf). 1 when the new
     // file is in place, -1 when it is not (the old file is then as it was and the temporary file
     // is gone).
+    // With kKeep, a file that stands at the path by then is not replaced: Commit fails (EEXIST).
     enum class FolderSync { kNow, kByCaller };
-    int Commit(FolderSync folderSync = FolderSync::kNow);
+    enum class Existing { kReplace, kKeep };
+    int Commit(FolderSync folderSync = FolderSync::kNow, Existing existing = Existing::kReplace);
 
     // Puts on disk the folder that holds `path`, and with it the renames done in it.
     static void SyncFolderOf(const std::string& path);
@@ -75,6 +77,14 @@ public:
     bool IsOpen() const { return m_file.IsOpen(); }
     OpenError LastOpenError() const { return m_openError; }
     int LastErrorNumber() const { return m_errorNumber; }  // errno of the last failure, 0 if none
+    // After kNotRegularFile: what stands at the path ("a symbolic link", "a folder", ...).
+    std::string_view NotRegularKind() const { return KindOfFile(m_notRegularMode); }
+    // The path Commit renames to: the one given to Open, or to Retarget.
+    const std::string& Path() const { return m_path; }
+
+    // "a symbolic link", "a folder", "a FIFO", "a device", "a socket" or "a regular file", for a
+    // file mode as lstat gives it.
+    static std::string_view KindOfFile(mode_t mode);
     std::uint64_t BytesWritten() const { return m_file.BytesWritten(); }
 
     // The temporary file, to recognise it in a folder listing: its name, device and inode.
@@ -104,6 +114,7 @@ private:
     bool m_synced = false;
     OpenError m_openError = OpenError::kNone;
     int m_errorNumber = 0;
+    mode_t m_notRegularMode = 0;
 };
 
 }  // namespace platform

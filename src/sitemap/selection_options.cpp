@@ -348,6 +348,10 @@ Decision Decision::TooLong() {
     return Out(SelectionRule::kTooLong);
 }
 
+Decision Decision::OwnOutput() {
+    return Out(SelectionRule::kOwnOutput);
+}
+
 std::string Decision::Text() const {
     switch (rule) {
         case SelectionRule::kNone:
@@ -382,6 +386,8 @@ std::string Decision::Text() const {
             return "unreadable";
         case SelectionRule::kTooLong:
             return "location longer than 2,048 characters";
+        case SelectionRule::kOwnOutput:
+            return "own output";
     }
     return {};
 }

@@ -94,6 +94,7 @@ enum class SelectionRule {
     kLinkedFolderWalked,  // linked folder already walked
     kUnreadable,          // unreadable
     kTooLong,             // location longer than 2,048 characters
+    kOwnOutput,           // this run's own output
 };
 
 struct Decision {
@@ -125,6 +126,8 @@ struct Decision {
     static Decision Unreadable();
     // A location the Sitemaps protocol does not allow: longer than 2,048 characters.
     static Decision TooLong();
+    // The sitemap, index or numbered file this run writes or replaces, or the output's lock file.
+    static Decision OwnOutput();
 
     // "in" or "out".
     std::string_view Word() const { return in ? "in" : "out"; }

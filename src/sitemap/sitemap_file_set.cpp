@@ -1,11 +1,16 @@
 // The output files of a run: split, compressed, and replaced as one set.
 #include "sitemap/sitemap_file_set.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <random>
 #include <system_error>
 
 #include "platform/file_system.h"
@@ -13,10 +18,108 @@
 
 namespace sitemap {
 
+namespace {
+
+SitemapFileSet::StepHook g_stepHook = nullptr;
+std::string& FixedRunTag() {
+    static std::string tag;
+    return tag;
+}
+
+bool StepAllowed(SitemapFileSet::Step step) {
+    return g_stepHook == nullptr || g_stepHook(step);
+}
+
+constexpr std::string_view kOurComment = "<!-- created with Vorlane";
+// An index lists at most 50,000 files: far less than this, unless it is not ours.
+constexpr std::size_t kMostIndexBytes = 64 * 1024 * 1024;
+
+// Up to `most` bytes of the regular file `name` (relative to `folderFd`), uncompressed when it is
+// gzip; empty when it is no regular file or cannot be read.
+std::string ReadFileStart(int folderFd, const char* name, std::size_t most) {
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return {};
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return {};
+    }
+    gzFile file = ::gzdopen(fd, "rb");  // reads a file that is not compressed as it is
+    if (file == nullptr) {
+        ::close(fd);
+        return {};
+    }
+    std::string text;
+    char buffer[16384];
+    while (text.size() < most) {
+        const int read = ::gzread(file, buffer, static_cast<unsigned>(std::min(sizeof buffer, most - text.size())));
+        if (read <= 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(read));
+    }
+    ::gzclose(file);
+    return text;
+}
+
+// The name of the root element: the first tag that is no declaration, comment or instruction.
+std::string_view RootElement(std::string_view text) {
+    for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+        if (at + 1 < text.size() && (text[at + 1] == '?' || text[at + 1] == '!')) {
+            const std::string_view end = text.compare(at, 4, "<!--") == 0 ? "-->" : ">";
+            at = text.find(end, at);
+            if (at == std::string_view::npos) {
+                return {};
+            }
+            continue;
+        }
+        const std::size_t nameEnd = text.find_first_of(" \t\r\n/>", at + 1);
+        return text.substr(at + 1, (nameEnd == std::string_view::npos ? text.size() : nameEnd) - at - 1);
+    }
+    return {};
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+}  // namespace
+
+void SitemapFileSet::SetStepHook(StepHook hook) {
+    g_stepHook = hook;
+}
+
+void SitemapFileSet::SetRunTagForTesting(std::string tag) {
+    FixedRunTag() = std::move(tag);
+}
+
+SitemapKind KindOfSitemapFile(int folderFd, const char* name) {
+    const std::string start = ReadFileStart(folderFd, name, 1024);
+    const std::string_view root = RootElement(start);
+    if (root == "sitemapindex") {
+        return SitemapKind::kIndex;
+    }
+    if (root != "urlset") {
+        return SitemapKind::kNone;
+    }
+    return start.find(kOurComment) != std::string::npos ? SitemapKind::kOurSitemap : SitemapKind::kSitemap;
+}
+
 int SitemapFileSet::Open(const std::string& path) {
     Reset();
     outputPath = path;
     toStandardOutput = false;
+    // What the set to be replaced is made of, read before anything of it changes.
+    for (const std::string* index : {&outputPath, &layout.otherFormPath}) {
+        if (!index->empty() && KindOfSitemapFile(AT_FDCWD, index->c_str()) == SitemapKind::kIndex) {
+            for (std::string& name : IndexedFileNames(ReadFileStart(AT_FDCWD, index->c_str(), kMostIndexBytes))) {
+                replacedFiles.push_back(std::move(name));
+            }
+        }
+    }
     return OpenPart(path);
 }
 
@@ -46,6 +149,8 @@ int SitemapFileSet::OpenPart(const std::string& path) {
     if (part.file->Open(path) != 1) {
         openError = part.file->LastOpenError();
         errorNumber = part.file->LastErrorNumber();
+        failedPath = path;
+        notRegularKind = part.file->NotRegularKind();
         return 0;
     }
     if (layout.gzip) {
@@ -57,10 +162,56 @@ int SitemapFileSet::OpenPart(const std::string& path) {
         }
     }
     files.push_back(std::move(part));
+    newestTimes.push_back(kNoTime);
     if (files.size() == 1) {
         policy = std::make_unique<SplitPolicy>(layout.header.size(), layout.footer.size(), layout.limits);
     }
     return 1;
+}
+
+void SitemapFileSet::NoteTime(std::int64_t time) {
+    if (time != kNoTime && !newestTimes.empty() && (newestTimes.back() == kNoTime || time > newestTimes.back())) {
+        newestTimes.back() = time;
+    }
+}
+
+int SitemapFileSet::FailedAt(const std::string& path, const platform::OutputFile& file) {
+    if (failedPath.empty()) {
+        failedPath = path;
+    }
+    return Failed(file.LastErrorNumber());
+}
+
+std::string SitemapFileSet::NumberedPath(std::size_t number) const {
+    return MakeNumberedPath(outputPath, runTag, number, layout.gzip);
+}
+
+// A tag none of the folder's names carries after the output's name, in either gzip form: so no
+// file of the set is written where anything stands, however earlier runs ended.
+void SitemapFileSet::ChooseRunTag() {
+    if (!FixedRunTag().empty()) {
+        runTag = FixedRunTag();
+        return;
+    }
+    const std::string folder = platform::FolderOf(outputPath);
+    const std::string outputName = outputPath.substr(folder.size());
+    std::vector<std::string> tagsInUse;
+    if (DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str())) {
+        std::string tag;
+        while (const dirent* entry = ::readdir(listing)) {
+            if (IsNumberedFileName(outputName, entry->d_name, &tag) && !tag.empty()) {
+                tagsInUse.push_back(tag);
+            }
+        }
+        ::closedir(listing);
+    }
+    std::random_device device;
+    std::uint64_t seed = (std::uint64_t{device()} << 32) ^ device() ^ static_cast<std::uint64_t>(::getpid()) ^
+                         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    do {
+        runTag = MakeRunTag(seed);
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    } while (std::find(tagsInUse.begin(), tagsInUse.end(), runTag) != tagsInUse.end());
 }
 
 int SitemapFileSet::WriteToPart(Part& part, std::string_view text) {
@@ -81,13 +232,13 @@ int SitemapFileSet::Write(std::string_view text) {
         return -1;
     }
     if (WriteToPart(files.back(), text) != 1) {
-        return Failed(files.back().file->LastErrorNumber());
+        return FailedAt(files.back().file->Path(), *files.back().file);
     }
     bytesWritten += text.size();
     return 1;
 }
 
-int SitemapFileSet::WriteEntry(std::string_view text) {
+int SitemapFileSet::WriteEntry(std::string_view text, std::int64_t time) {
     if (failed || files.empty()) {
         return -1;
     }
@@ -101,14 +252,16 @@ int SitemapFileSet::WriteEntry(std::string_view text) {
             return -1;
         }
     }
+    NoteTime(time);
     return Write(text);
 }
 
-int SitemapFileSet::CommitEntry(std::string_view entry) {
+int SitemapFileSet::CommitEntry(std::string_view entry, std::int64_t time) {
     const int place = toStandardOutput ? 1 : policy->Place(entry.size());
     if (place == 1) {
         files.back().file->Append(entry.size());
         bytesWritten += entry.size();
+        NoteTime(time);
         return 1;
     }
     if (place == -1) {
@@ -119,16 +272,17 @@ int SitemapFileSet::CommitEntry(std::string_view entry) {
     if (StartNextFile() != 1) {
         return -1;
     }
+    NoteTime(time);
     return Write(moved);
 }
 
 int SitemapFileSet::FinishPart(Part& part) {
     if (part.gzip && part.gzip->Close() != 1) {
-        return Failed(part.file->LastErrorNumber());
+        return FailedAt(part.file->Path(), *part.file);
     }
     part.gzip.reset();
     if (part.file->Finish() != 1) {
-        return Failed(part.file->LastErrorNumber());
+        return FailedAt(part.file->Path(), *part.file);
     }
     return 1;
 }
@@ -139,12 +293,16 @@ int SitemapFileSet::StartNextFile() {
     }
     SyncEarly(files.back());
     // The file that was to be the whole sitemap becomes the first of the set.
-    if (files.size() == 1 && files[0].file->Retarget(MakeNumberedPath(outputPath, 1, layout.gzip)) != 1) {
-        openError = files[0].file->LastOpenError();
-        return Failed(files[0].file->LastErrorNumber());
+    if (files.size() == 1) {
+        ChooseRunTag();
+        if (files[0].file->Retarget(NumberedPath(1)) != 1) {
+            openError = files[0].file->LastOpenError();
+            notRegularKind = files[0].file->NotRegularKind();
+            return FailedAt(NumberedPath(1), *files[0].file);
+        }
     }
     const std::size_t number = files.size() + 1;
-    if (OpenPart(MakeNumberedPath(outputPath, number, layout.gzip)) != 1) {
+    if (OpenPart(NumberedPath(number)) != 1) {
         return Failed(errorNumber);
     }
     return Write(layout.header);
@@ -178,7 +336,8 @@ void SitemapFileSet::WaitForEarlySyncs() {
 int SitemapFileSet::WriteIndex(platform::OutputFile& index) {
     if (index.Open(outputPath) != 1) {
         openError = index.LastOpenError();
-        return Failed(index.LastErrorNumber());
+        notRegularKind = index.NotRegularKind();
+        return FailedAt(outputPath, index);
     }
     platform::GzipStream gzip;
     if (layout.gzip && gzip.Open([&index](std::string_view bytes) { return index.Write(bytes); }) != 1) {
@@ -190,19 +349,21 @@ int SitemapFileSet::WriteIndex(platform::OutputFile& index) {
     std::string address;
     indexAddressesKnown = 1;
     for (std::size_t number = 1; number <= files.size() && ok == 1; ++number) {
-        const std::string path = MakeNumberedPath(outputPath, number, layout.gzip);
+        const std::string path = NumberedPath(number);
         if (MakeFileAddress(layout.websiteUrl, layout.localFolder, layout.sitemapAddress, path, address) != 1) {
             indexAddressesKnown = 0;
         }
         entry.clear();
-        AppendIndexEntry(entry, address, layout.indexLastmod);
+        // Dated entries date their file; else the run's one lastmod, if any, dates every file.
+        const std::int64_t newest = newestTimes[number - 1];
+        AppendIndexEntry(entry, address, newest != kNoTime ? UtcDateTime(newest) : layout.indexLastmod);
         ok = write(entry);
     }
     if (ok == 1) {
         ok = write(kIndexFooter);
     }
     if (ok != 1 || (layout.gzip && gzip.Close() != 1) || index.Finish() != 1) {
-        return Failed(index.LastErrorNumber());
+        return FailedAt(outputPath, index);
     }
     return 1;
 }
@@ -222,19 +383,16 @@ int SitemapFileSet::Commit() {
         return 1;
     }
     if (files.size() == 1) {
-        // An index left from an earlier, longer run would otherwise keep its numbered files.
-        const bool replacesIndex = IsSitemapIndexFile(outputPath);
-        if (FinishPart(files[0]) != 1 || files[0].file->Commit() != 1) {
+        if (FinishPart(files[0]) != 1 || !StepAllowed(Step::kRenameIndex) || files[0].file->Commit() != 1) {
+            FailedAt(outputPath, *files[0].file);
             if (errorNumber == 0) {
-                errorNumber = files[0].file->LastErrorNumber();
+                errorNumber = EIO;
             }
             Discard();
             return -1;
         }
         files[0].file.reset();
-        if (replacesIndex) {
-            RemoveLaterNumberedFiles(0);
-        }
+        RemoveOldFiles();
         return 1;
     }
 
@@ -247,45 +405,110 @@ int SitemapFileSet::Commit() {
         Discard();
         return -1;
     }
-    for (Part& part : files) {
-        if (part.file->SyncFinished() != 1) {
-            Failed(part.file->LastErrorNumber());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files[i].file->SyncFinished() != 1) {
+            FailedAt(NumberedPath(i + 1), *files[i].file);
             index.Discard();
             Discard();
             return -1;
         }
     }
     if (index.SyncFinished() != 1) {
-        Failed(index.LastErrorNumber());
+        FailedAt(outputPath, index);
         Discard();
         return -1;
     }
-    // The numbered files' renames are put on disk together, before the index that lists them.
+    // The numbered files take names nothing stands at, so the old set stays whole; their renames
+    // are put on disk together, before the index that lists them.
+    std::size_t renamed = 0;
+    const auto undoRenames = [&] {
+        for (std::size_t number = 1; number <= renamed; ++number) {
+            ::unlink(NumberedPath(number).c_str());
+        }
+        platform::OutputFile::SyncFolderOf(outputPath);
+    };
     for (Part& part : files) {
-        if (part.file->Commit(platform::OutputFile::FolderSync::kByCaller) != 1) {
-            Failed(part.file->LastErrorNumber());
+        const bool ok =
+            StepAllowed(Step::kRenameNumbered) &&
+            part.file->Commit(platform::OutputFile::FolderSync::kByCaller, platform::OutputFile::Existing::kKeep) == 1;
+        if (!ok) {
+            FailedAt(NumberedPath(renamed + 1), *part.file);
+            if (errorNumber == 0) {
+                errorNumber = EIO;
+            }
             index.Discard();
             Discard();
+            undoRenames();
             return -1;
         }
         part.file.reset();
+        ++renamed;
     }
     platform::OutputFile::SyncFolderOf(outputPath);
-    if (index.Commit() != 1) {
-        Failed(index.LastErrorNumber());
+    // The switch.
+    if (!StepAllowed(Step::kRenameIndex) || index.Commit() != 1) {
+        FailedAt(outputPath, index);
+        if (errorNumber == 0) {
+            errorNumber = EIO;
+        }
+        index.Discard();
         Discard();
+        undoRenames();
         return -1;
     }
-    RemoveLaterNumberedFiles(files.size());
+    RemoveOldFiles();
     return 1;
 }
 
-void SitemapFileSet::RemoveLaterNumberedFiles(std::size_t after) {
-    for (std::size_t number = after + 1;; ++number) {
-        const std::string path = MakeNumberedPath(outputPath, number, layout.gzip);
-        if (!platform::PathExists(path) || ::unlink(path.c_str()) != 0) {
-            break;
+// After the switch: the files of the old set, and what killed runs left. A failure here leaves a
+// file the next run removes.
+void SitemapFileSet::RemoveOldFiles() {
+    const std::string folder = platform::FolderOf(outputPath);
+    const std::string outputName = outputPath.substr(folder.size());
+    std::vector<std::string> kept;  // the new set's names
+    for (std::size_t number = 1; files.size() > 1 && number <= files.size(); ++number) {
+        kept.push_back(NumberedPath(number).substr(folder.size()));
+    }
+    const auto isKept = [&](const std::string& name) {
+        return std::find(kept.begin(), kept.end(), name) != kept.end();
+    };
+    const auto remove = [&](const std::string& path) {
+        if (StepAllowed(Step::kRemove)) {
+            ::unlink(path.c_str());
         }
+    };
+    // Only names of our own numbered files: an index can name anything.
+    for (const std::string& name : replacedFiles) {
+        if (name.find('/') == std::string::npos && IsNumberedFileName(outputName, name) && !isKept(name) &&
+            IsRegularFile(folder + name)) {
+            remove(folder + name);
+        }
+    }
+    keptOtherForm.clear();
+    if (!layout.otherFormPath.empty()) {
+        struct stat status {};
+        if (::lstat(layout.otherFormPath.c_str(), &status) == 0) {
+            if (KindOfSitemapFile(AT_FDCWD, layout.otherFormPath.c_str()) != SitemapKind::kNone) {
+                remove(layout.otherFormPath);
+            } else {
+                keptOtherForm = layout.otherFormPath;
+            }
+        }
+    }
+    DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (listing == nullptr) {
+        return;
+    }
+    std::vector<std::string> left;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (IsNumberedFileName(outputName, entry->d_name) && !isKept(entry->d_name) &&
+            KindOfSitemapFile(::dirfd(listing), entry->d_name) == SitemapKind::kOurSitemap) {
+            left.push_back(entry->d_name);
+        }
+    }
+    ::closedir(listing);
+    for (const std::string& name : left) {
+        remove(folder + name);
     }
 }
 
@@ -300,6 +523,7 @@ void SitemapFileSet::Discard() {
         }
     }
     files.clear();
+    newestTimes.clear();
     policy.reset();
 }
 
@@ -308,6 +532,11 @@ void SitemapFileSet::Reset() {
     failed = false;
     openError = platform::OutputFile::OpenError::kNone;
     errorNumber = 0;
+    failedPath.clear();
+    notRegularKind = {};
+    keptOtherForm.clear();
+    replacedFiles.clear();
+    runTag.clear();
     bytesWritten = 0;
     indexAddressesKnown = 1;
 }
@@ -321,23 +550,6 @@ bool SitemapFileSet::IsLaterTemporaryFile(std::string_view name, dev_t device, i
         }
     }
     return false;
-}
-
-bool IsSitemapIndexFile(const std::string& path) {
-    // gzread reads a file that is not compressed as it is.
-    gzFile file = ::gzopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return false;
-    }
-    char start[256];
-    const int read = ::gzread(file, start, sizeof start);
-    ::gzclose(file);
-    if (read <= 0) {
-        return false;
-    }
-    const std::string_view text(start, static_cast<std::size_t>(read));
-    const std::string_view element = "<sitemapindex";
-    return text.find(element) != std::string_view::npos;
 }
 
 }  // namespace sitemap

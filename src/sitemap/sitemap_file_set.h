@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <future>
@@ -24,9 +25,15 @@ namespace sitemap {
 //
 // The first file is written at the output path's place. When it fills up, it becomes number 1
 // and every later file gets the next number; Commit then writes the index at the output path.
-// Until Commit nothing of the old set is touched; Commit makes every file complete on disk
-// first, then renames the numbered files into place, the index last, and removes numbered files
-// left from an earlier, longer set.
+// Numbered files carry a run tag ("sitemap-k3f9-1.xml") that no file in the folder carries yet,
+// so a set never writes over a file of the set it replaces. Until Commit nothing of the old set
+// is touched; Commit makes every file complete on disk first, renames the numbered files to
+// their new names, then renames the index over the old one: that rename is the one moment the
+// set changes, so a run killed at any point leaves the old set or the new one whole. Only then
+// are the old set's files removed: those the replaced index listed (read when the set is opened),
+// the other gzip form of the output when it is a sitemap, and numbered files an earlier run left
+// when it was killed (our own sitemaps under a numbered name that the new index does not list).
+// The caller holds the output's lock (platform::OutputLock) from Open to the end of Commit.
 class SitemapFileSet {
 public:
     struct Layout {
@@ -39,7 +46,21 @@ public:
         std::string websiteUrl;
         std::string localFolder;
         std::string sitemapAddress;
+        // The output in the other gzip form ("sitemap.xml" for "sitemap.xml.gz" and the other way
+        // round); empty when there is none. An earlier run's sitemap there goes with the old set.
+        std::string otherFormPath;
     };
+
+    // The steps of Commit after which a killed run leaves something on disk, for tests that stop
+    // a run there: a hook returning false makes the step fail as a full disk would.
+    enum class Step { kRenameNumbered, kRenameIndex, kRemove };
+    using StepHook = bool (*)(Step step);
+    static void SetStepHook(StepHook hook);
+    // A fixed run tag for tests, taken as it is even where files with it exist; empty: random.
+    static void SetRunTagForTesting(std::string tag);
+
+    // Never a time: an entry without a lastmod.
+    static constexpr std::int64_t kNoTime = INT64_MIN;
 
     SitemapFileSet() = default;
     SitemapFileSet(const SitemapFileSet&) = delete;
@@ -61,7 +82,9 @@ public:
 
     // Writes one entry, ending the current file and starting the next one first when the entry
     // would take the file beyond a limit. -1 on failure, or for an entry too large for any file.
-    int WriteEntry(std::string_view text);
+    // `time`: the entry's lastmod in seconds, when it has one: the index dates each file with the
+    // newest of its entries'.
+    int WriteEntry(std::string_view text, std::int64_t time = kNoTime);
 
     // An entry made in place: EntrySpace gives room for up to `size` bytes in the current file,
     // the caller writes the entry there and hands what it wrote (starting where EntrySpace
@@ -71,10 +94,9 @@ public:
         Part* part = files.empty() || failed ? nullptr : &files.back();
         return part != nullptr && !part->gzip ? part->file->Reserve(size) : nullptr;
     }
-    int CommitEntry(std::string_view entry);
+    int CommitEntry(std::string_view entry, std::int64_t time = kNoTime);
 
-    // Puts the set in place (see above). 1 done; -1 failed: the old set is as it was, unless a
-    // rename failed after the first of them (the files renamed so far are the new ones).
+    // Puts the set in place (see above). 1 done; -1 failed: the old set is as it was.
     int Commit();
 
     // Ends without touching the old set; every temporary file is removed.
@@ -83,6 +105,13 @@ public:
     // As OutputFile's, of the file written at the output path's place.
     platform::OutputFile::OpenError LastOpenError() const { return openError; }
     int LastErrorNumber() const { return errorNumber; }
+    // The file whose step failed (the output, or a numbered file), and after kNotRegularFile what
+    // stands there.
+    const std::string& FailedPath() const { return failedPath; }
+    std::string_view NotRegularKind() const { return notRegularKind; }
+    // After Commit: the other gzip form of the output, when a file stands there that is not a
+    // sitemap and so was left as it is; else empty.
+    const std::string& KeptOtherForm() const { return keptOtherForm; }
     std::string_view TemporaryName() const { return First() ? First()->TemporaryName() : std::string_view(); }
     dev_t TemporaryDevice() const { return First() ? First()->TemporaryDevice() : 0; }
     ino_t TemporaryInode() const { return First() ? First()->TemporaryInode() : 0; }
@@ -117,8 +146,12 @@ private:
     void SyncEarly(Part& part);
     void WaitForEarlySyncs();
     int WriteIndex(platform::OutputFile& index);
-    void RemoveLaterNumberedFiles(std::size_t after);
+    void RemoveOldFiles();
+    void ChooseRunTag();
+    std::string NumberedPath(std::size_t number) const;
+    void NoteTime(std::int64_t time);
     int Failed(int errorFrom);
+    int FailedAt(const std::string& path, const platform::OutputFile& file);
     void Reset();
 
     Layout layout;
@@ -131,9 +164,22 @@ private:
     int errorNumber = 0;
     std::uint64_t bytesWritten = 0;
     int indexAddressesKnown = 1;
+    std::string runTag;                      // of this set's numbered files, once it splits
+    std::vector<std::string> replacedFiles;  // the names the replaced index listed
+    std::vector<std::int64_t> newestTimes;   // per file: the newest entry's time, or kNoTime
+    std::string failedPath;
+    std::string_view notRegularKind;
+    std::string keptOtherForm;
 };
 
-// True when the file at `path` (plain or gzip-compressed) starts as a sitemap index does.
-bool IsSitemapIndexFile(const std::string& path);
+// What a file is, from its first bytes (plain or gzip-compressed), looked at relative to the
+// open folder `folderFd` (AT_FDCWD for a path) without following a link or waiting on a FIFO.
+enum class SitemapKind {
+    kNone,        // no regular file, unreadable, or something else
+    kSitemap,     // its root element is <urlset>
+    kIndex,       // its root element is <sitemapindex>
+    kOurSitemap,  // a <urlset> that this program wrote (its comment line says so)
+};
+SitemapKind KindOfSitemapFile(int folderFd, const char* name);
 
 }  // namespace sitemap

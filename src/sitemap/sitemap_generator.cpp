@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+
 #include <algorithm>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include <utility>
 
 #include "platform/file_system.h"
+#include "platform/output_lock.h"
 #include "platform/private_profile.h"
 #include "platform/text.h"
 #include "profiles/program_folders.h"
@@ -92,7 +94,10 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
     tooLongLocations = 0;
     foldersBehindLinks.clear();
     searchesOnWalk.clear();
-    pendingSitemapSearch = nullptr;
+    failedPath.clear();
+    notRegularKind = {};
+    lockHolder = 0;
+    keptOtherForm.clear();
     outputFile.Discard();
 
     // An empty local folder would mean the whole file system; a folder that cannot be read would
@@ -115,25 +120,35 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
         realRootFolder.push_back(kSeparator);
     }
 
+    PrepareOwnOutputs();
     if (decideOnly) {
         return DecideOnlyRun(rootSearch);
     }
     NoteRootFolderTime();
+    // One run per output at a time, from before the old set is read until it is gone. At every
+    // end of the run the lock goes (its file with it), then the root folder gets its time back.
+    platform::OutputLock lock;
+    struct RunEnd {
+        SitemapGenerator& generator;
+        platform::OutputLock& lock;
+        ~RunEnd() {
+            lock.Release();
+            generator.RestoreRootFolderTime();
+        }
+    } runEnd{*this, lock};
+    if (!writeToStandardOutput && LockOutput(lock) != 1) {
+        return 0;
+    }
     if (BeginOutputs() != 1) {
         return Fail(RunFailure::kContentDatesFailed, 0);
     }
     if (OpenOutput() == 0) {
         const bool notRegular = outputFile.LastOpenError() == platform::OutputFile::OpenError::kNotRegularFile;
+        failedPath = outputFile.FailedPath();
+        notRegularKind = outputFile.NotRegularKind();
         return Fail(notRegular ? RunFailure::kOutputNotRegularFile : RunFailure::kOutputNotWritable,
                     outputFile.LastErrorNumber());
     }
-    // Searched again now that the output's temporary file exists, so that the walk meets it.
-    if (!rootSearch.FindFile(rootFolder + "*.*")) {
-        outputFile.Discard();
-        return Fail(RunFailure::kLocalFolderUnreadable, errno);
-    }
-    const std::size_t nameStart = outputPath.rfind(kSeparator);
-    outputName = nameStart == std::string::npos ? outputPath : outputPath.substr(nameStart + 1);
 
     WriteText(kHeader);
     WriteRootEntry();
@@ -148,23 +163,98 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
 
     if (CancelRequested()) {
         outputFile.Discard();
-        RestoreRootFolderTime();
         return Fail(RunFailure::kCancelled, 0);
     }
     if (writeFailed || CloseOutput() != 1) {
         outputFile.Discard();
-        RestoreRootFolderTime();
-        return Fail(contentDatesFailed ? RunFailure::kContentDatesFailed : RunFailure::kWriteFailed,
+        failedPath = outputFile.FailedPath();
+        notRegularKind = outputFile.NotRegularKind();
+        const bool notRegular = outputFile.LastOpenError() == platform::OutputFile::OpenError::kNotRegularFile;
+        return Fail(contentDatesFailed ? RunFailure::kContentDatesFailed
+                    : notRegular       ? RunFailure::kOutputNotRegularFile
+                                       : RunFailure::kWriteFailed,
                     outputFile.LastErrorNumber());
     }
+    keptOtherForm = outputFile.KeptOtherForm();
     FinishOutputs();
-    RestoreRootFolderTime();
     return 1;
+}
+
+int SitemapGenerator::LockOutput(platform::OutputLock& lock) {
+    const std::string lockPath = platform::OutputLock::PathFor(outputPath);
+    switch (lock.Acquire(lockPath, platform::OutputLock::DefaultWait(), cancelFlag)) {
+        case platform::OutputLock::Result::kLocked:
+            return 1;
+        case platform::OutputLock::Result::kBusy:
+            failedPath = lockPath;
+            lockHolder = lock.Holder();
+            return Fail(RunFailure::kOutputBusy, 0);
+        case platform::OutputLock::Result::kCancelled:
+            return Fail(RunFailure::kCancelled, 0);
+        case platform::OutputLock::Result::kFailed:
+            break;
+    }
+    // A folder that is missing or may not be written: the output cannot be written either, and
+    // the message is about the output. Something else at the lock's path is about that path.
+    if (lock.NotRegularFile()) {
+        failedPath = lockPath;
+        struct stat status {};
+        notRegularKind = ::lstat(lockPath.c_str(), &status) == 0 ? platform::OutputFile::KindOfFile(status.st_mode)
+                                                                 : std::string_view("not a regular file");
+        return Fail(RunFailure::kOutputNotRegularFile, 0);
+    }
+    return Fail(RunFailure::kOutputNotWritable, lock.ErrorNumber());
+}
+
+// The names the walk leaves out as the run's own: the output and its other gzip form, numbered
+// files of this or an earlier set, the lock file. They can only stand in the output's folder.
+void SitemapGenerator::PrepareOwnOutputs() {
+    outputName.clear();
+    otherFormName.clear();
+    lockName.clear();
+    hasOutputFolderId = false;
+    otherFormPath.clear();
+    if (writeToStandardOutput) {
+        return;
+    }
+    const std::string folder = platform::FolderOf(outputPath);
+    outputName = outputPath.substr(folder.size());
+    const std::string configured =
+        settings.sitemapPath.empty() ? profiles::GetProductFolderPath() + "sitemap.xml" : settings.sitemapPath;
+    otherFormPath = MakeGzipPath(configured, !settings.output.gzip);
+    if (otherFormPath == outputPath) {
+        otherFormPath.clear();
+    } else {
+        otherFormName = otherFormPath.substr(platform::FolderOf(otherFormPath).size());
+    }
+    lockName = platform::OutputLock::PathFor(outputPath).substr(folder.size());
+    // Every name of the set begins with the output's name up to its first dot (after the first
+    // character): a test of that prefix passes over every other file at once.
+    outputStem = outputName.substr(0, outputName.find('.', 1));
+    struct stat status {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &status) == 0) {
+        outputFolderId = {status.st_dev, status.st_ino};
+        hasOutputFolderId = true;
+    }
+}
+
+bool SitemapGenerator::IsOwnOutput(std::string_view name, int folderFd) const {
+    if (name == outputName || name == lockName) {
+        return true;
+    }
+    if (!name.starts_with(outputStem)) {
+        return false;
+    }
+    const bool candidate = name == otherFormName || IsNumberedFileName(outputName, name);
+    if (!candidate) {
+        return false;
+    }
+    const std::string terminated(name);
+    return KindOfSitemapFile(folderFd, terminated.c_str()) != SitemapKind::kNone;
 }
 
 // Explain and preview: the walk and every decision of a run, with no file opened.
 int SitemapGenerator::DecideOnlyRun(platform::FileFind& rootSearch) {
-    outputName.clear();
     WriteRootEntry();
     WalkSearch(rootSearch, rootFolder, false);
     return CancelRequested() ? Fail(RunFailure::kCancelled, 0) : 1;
@@ -228,6 +318,9 @@ void SitemapGenerator::RestoreRootFolderTime() {
 }
 
 int SitemapGenerator::Fail(RunFailure why, int errorNumber) {
+    if (failedPath.empty()) {
+        failedPath = outputPath;
+    }
     failure = why;
     failureErrorNumber = errorNumber;
     contentDates.Commit(false);  // a failed run leaves the content-date record as it was
@@ -377,9 +470,10 @@ bool SitemapGenerator::WriteEntry(std::string_view path, std::string_view entryS
         to = Put(to, fixedEntryEnd);
     }
     const std::string_view entry(start, static_cast<std::size_t>(to - start));
+    const std::int64_t time = dated ? entryTime : SitemapFileSet::kNoTime;
     if (inPlace == nullptr) {
-        WriteEntryText(entry);
-    } else if (outputFile.CommitEntry(entry) != 1) {
+        WriteEntryText(entry, time);
+    } else if (outputFile.CommitEntry(entry, time) != 1) {
         writeFailed = true;
     }
     ++entryCount;
@@ -573,19 +667,7 @@ void SitemapGenerator::SelectFileIn(std::string_view path, std::string_view name
 }
 
 std::string SitemapGenerator::FileTimeLastmod(std::int64_t secondsSinceEpoch) {
-    const auto seconds = static_cast<std::time_t>(secondsSinceEpoch);
-    std::tm utc{};
-    if (static_cast<std::int64_t>(seconds) != secondsSinceEpoch || ::gmtime_r(&seconds, &utc) == nullptr) {
-        return {};
-    }
-    const long long year = static_cast<long long>(utc.tm_year) + 1900;
-    if (year < 1 || year > 9999) {
-        return {};
-    }
-    char text[64];  // room for any int the compiler cannot rule out
-    std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d+00:00", year, utc.tm_mon + 1, utc.tm_mday,
-                  utc.tm_hour, utc.tm_min, utc.tm_sec);
-    return text;
+    return UtcDateTime(secondsSinceEpoch);
 }
 
 void SitemapGenerator::PrepareFolderPatterns() {
@@ -632,22 +714,22 @@ void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view f
     const WalkedSearch walked(walkedEntry, search);
     WalkedFolder walkedFolder = EnterFolder(search.GetFolderPath());
     searchesOnWalk.push_back(&search);
+    // Only the output's folder can hold the run's own files.
+    const bool holdsOutput = hasOutputFolderId && search.GetFolderId() == outputFolderId;
     bool more = true;
     while (more && !CancelRequested()) {
         // Most entries are plain files: taken from the listing as they come, they skip the
         // tests below, which only folders, links and the program's own files need.
-        if (filesFromListing && search.NextIsRegularFile() && pendingSitemapSearch != &search) {
+        if (filesFromListing && search.NextIsRegularFile()) {
             const std::string_view name = search.NextName();
-            if (!name.starts_with(platform::kTemporaryFileNamePrefix)) {
+            if (!name.starts_with(platform::kTemporaryFileNamePrefix) &&
+                !(holdsOutput && (name.starts_with(outputStem) || name == lockName))) {
                 WriteListedFileEntry(name, folder, walkedFolder);
                 more = search.SkipNext();
                 continue;
             }
         }
         more = search.FindNextFile();
-        if (pendingSitemapSearch == &search && search.GetFileName() > outputName) {
-            WritePendingSitemap(search, folder);
-        }
         if (search.IsDots()) {
             continue;
         }
@@ -660,27 +742,19 @@ void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view f
             continue;
         }
         if (!search.IsDirectory()) {
+            if (holdsOutput && IsOwnOutput(search.GetFileName(), search.FolderFd())) {
+                if (decisionObserver) {
+                    Report(Decision::OwnOutput(), path);
+                }
+                continue;  // the sitemap, its set and its lock: never an entry
+            }
             // Only the program's own temporary files need the tests below.
             if (!search.GetFileName().starts_with(platform::kTemporaryFileNamePrefix)) {
                 WriteFileEntryIn(search, folder, walkedFolder);
                 continue;
             }
-            if (IsLaterOutputFile(search)) {
-                continue;  // a numbered file of this run's set, still under its temporary name
-            }
-            if (IsOutputBeingWritten(search)) {
-                // The sitemap's own temporary file stands for the sitemap; an old sitemap is
-                // listed under its own name anyway.
-                if (!outputFile.ReplacesExistingFile()) {
-                    fileTimePath.assign(path, 0, path.size() - search.GetFileName().size()).append(outputName);
-                    if (settings.selection.sorted) {
-                        pendingSitemapSearch = &search;
-                    } else {
-                        const std::string sitemapPath = fileTimePath;
-                        ConsiderFile(sitemapPath, outputName, folder, search.FolderFd());
-                    }
-                }
-                continue;
+            if (IsLaterOutputFile(search) || IsOutputBeingWritten(search)) {
+                continue;  // a file of this run's set, still under its temporary name
             }
             if (platform::IsProfileTemporaryFileName(search.GetFileName())) {
                 continue;  // being written by another run or save, or left by a killed one
@@ -734,9 +808,6 @@ void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view f
             }
         }
         WalkSearch(subfolderSearch, path, belowLink || throughLink);
-    }
-    if (pendingSitemapSearch == &search) {
-        WritePendingSitemap(search, folder);
     }
     searchesOnWalk.pop_back();
 }
@@ -849,18 +920,6 @@ std::string SitemapGenerator::EntryStartFor(std::string_view folderPart) const {
         AppendIriPathAsXml(entryStart, folderPart);
     }
     return entryStart;
-}
-
-// In a sorted run the new sitemap takes the place of its own name, not of its temporary file's,
-// so that the next run, which finds it under that name, writes the same file.
-void SitemapGenerator::WritePendingSitemap(const platform::FileFind& search, std::string_view folder) {
-    pendingSitemapSearch = nullptr;
-    std::string sitemapPath(folder);
-    if (!EndsWith(sitemapPath, kSeparator)) {
-        sitemapPath.push_back(kSeparator);
-    }
-    sitemapPath.append(outputName);
-    ConsiderFile(sitemapPath, outputName, folder, search.FolderFd());
 }
 
 // With more than one thread, the other threads list folders ahead of the walk; the walk itself

@@ -15,10 +15,11 @@
 
 #include "platform/file_find.h"
 #include "platform/output_file.h"
+#include "platform/output_lock.h"
 #include "sitemap/content_dates.h"
 #include "sitemap/entry_selection.h"
-#include "sitemap/sitemap_file_set.h"
 #include "sitemap/folder_read_ahead.h"
+#include "sitemap/sitemap_file_set.h"
 #include "sitemap/sitemap_settings.h"
 #include "sitemap/substring_set.h"
 
@@ -33,7 +34,8 @@ enum class RunFailure {
     kOutputNotWritable,      // the output file or its folder may not be written
     kWriteFailed,            // a write, the sync or the final rename failed
     kCancelled,
-    kContentDatesFailed,     // the content-date record could not be opened (or is in use) or failed
+    kContentDatesFailed,  // the content-date record could not be opened (or is in use) or failed
+    kOutputBusy,          // another run kept the output's lock for the whole wait (see LockHolder)
 };
 
 class SitemapGenerator {
@@ -112,6 +114,15 @@ public:
     // Why the last run failed, and the system's error number where one applies (else 0).
     RunFailure Failure() const { return failure; }
     int FailureErrorNumber() const { return failureErrorNumber; }
+    // The file the failure is about: the output, a numbered file of its set or its lock file.
+    const std::string& FailedPath() const { return failedPath; }
+    // After kOutputNotRegularFile: what stands at FailedPath ("a symbolic link", "a folder", ...).
+    std::string_view NotRegularKind() const { return notRegularKind; }
+    // After kOutputBusy: the process id of the run holding the lock (0 when unknown).
+    pid_t LockHolder() const { return lockHolder; }
+    // After a successful run: the output's other gzip form, when a file that is no sitemap stands
+    // there and was left as it is; else empty.
+    const std::string& KeptOtherForm() const { return keptOtherForm; }
 
     // Writes the sitemap for the settings. 1 when the file was written completely and has
     // replaced the old one; 0 when the local folder is empty or cannot be read, the output
@@ -215,7 +226,7 @@ private:
     // The output's side of a run (sitemap_generator_output.cpp).
     int BeginOutputs();
     void FinishOutputs();
-    void WriteEntryText(std::string_view text);
+    void WriteEntryText(std::string_view text, std::int64_t time);
     std::string_view EntryLastmodLine(std::string_view path, const char* nameInWalkedFolder);
     bool IsLaterOutputFile(const platform::FileFind& search) const;
     void WriteEntryIn(std::string_view path, std::string_view folder, const Decision& decision = Decision::Listed());
@@ -237,7 +248,9 @@ private:
     void WriteRootEntry();
     void NoteRootFolderTime();
     void RestoreRootFolderTime();
-    void WritePendingSitemap(const platform::FileFind& search, std::string_view folder);
+    int LockOutput(platform::OutputLock& lock);
+    void PrepareOwnOutputs();
+    bool IsOwnOutput(std::string_view name, int folderFd) const;
     void StartReadAhead();
     bool OpenSubfolder(platform::FileFind& subfolderSearch, const platform::FileFind& search);
     const std::string& FileTimeLastmodLine(std::int64_t seconds);
@@ -255,9 +268,7 @@ private:
     // The walk writes a plain file's entry straight from the folder's listing: nothing but the
     // patterns decides it, and its entry needs nothing but its name and file (see Generate).
     bool filesFromListing = false;
-    std::string locationText;  // reused: an entry's location, unescaped
-    // Sorted runs: the folder whose new sitemap waits for its name's turn.
-    const platform::FileFind* pendingSitemapSearch = nullptr;
+    std::string locationText;         // reused: an entry's location, unescaped
     SubstringSet fileExclusionSet;    // the file patterns, prepared for the walk
     SubstringSet folderExclusionSet;  // the folder patterns, prepared for the walk
     SitemapFileSet outputFile;
@@ -286,7 +297,18 @@ private:
     std::vector<const platform::FileFind*> searchesOnWalk;  // to leave links back to them alone
     // Folders entered through a link, or below one: the only ones the walk can meet twice.
     std::unordered_set<platform::FolderId, FolderIdHash> foldersBehindLinks;
-    std::string outputName;  // the output's file name, for its temporary file met in the walk
+    // The run's own files, which the walk leaves out (see PrepareOwnOutputs).
+    std::string outputName;
+    std::string outputStem;
+    std::string otherFormName;
+    std::string otherFormPath;
+    std::string lockName;
+    platform::FolderId outputFolderId;
+    bool hasOutputFolderId = false;
+    std::string failedPath;
+    std::string_view notRegularKind;
+    pid_t lockHolder = 0;
+    std::string keptOtherForm;
 
     EntryObserver entryObserver;
     const std::atomic<bool>* cancelFlag = nullptr;
@@ -303,6 +325,7 @@ private:
     std::int64_t lastFileTime = 0;                    // the file time of lastFileTimeLine
     bool hasLastFileTime = false;
     std::string lastFileTimeLine;
+    std::int64_t entryTime = 0;                  // the time of the last EntryLastmodLine, or SitemapFileSet::kNoTime
     std::string escapedFolderPath;               // the folder part of the last location, as it is
     std::string escapedEntryStart;               // an entry's text up to the name, for that folder part
     std::unique_ptr<FolderReadAhead> readAhead;  // during a run with more than one thread

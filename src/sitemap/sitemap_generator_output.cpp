@@ -38,13 +38,15 @@ int SitemapGenerator::BeginOutputs() {
     layout.footer = kFooter;
     layout.limits = splitLimits;
     layout.gzip = settings.output.gzip;
-    layout.indexLastmod = settings.lastmod;
+    entryDatesOn = settings.output.lastmodFromFiles || settings.output.lastmodFromContent;
+    // Entries dated by their files date their file of the index (see SitemapFileSet::WriteEntry).
+    layout.indexLastmod = entryDatesOn || lastmodFromFileTimes ? std::string() : settings.lastmod;
     layout.websiteUrl = settings.websiteUrl;
     layout.localFolder = rootFolder;
     layout.sitemapAddress = settings.output.sitemapAddress;
+    layout.otherFormPath = otherFormPath;
     outputFile.SetLayout(std::move(layout));
 
-    entryDatesOn = settings.output.lastmodFromFiles || settings.output.lastmodFromContent;
     contentDatesFailed = false;
     sitemapAddressKnown = 1;
     robotsLineResult = 1;
@@ -90,11 +92,11 @@ void SitemapGenerator::FinishOutputs() {
     }
 }
 
-void SitemapGenerator::WriteEntryText(std::string_view text) {
+void SitemapGenerator::WriteEntryText(std::string_view text, std::int64_t time) {
     if (writeFailed) {
         return;
     }
-    if (outputFile.WriteEntry(text) != 1) {
+    if (outputFile.WriteEntry(text, time) != 1) {
         writeFailed = true;
     }
 }
@@ -104,6 +106,7 @@ void SitemapGenerator::WriteEntryText(std::string_view text) {
 // looked at relative to the open folder, so the system need not walk the whole path again; with
 // none, `path` (the root, the sitemap itself) is looked up as it is. Dates from content need `path`.
 std::string_view SitemapGenerator::EntryLastmodLine(std::string_view path, const char* nameInWalkedFolder) {
+    entryTime = SitemapFileSet::kNoTime;
     struct stat status {};
     bool known = false;
     if (nameInWalkedFolder != nullptr) {
@@ -136,7 +139,11 @@ std::string_view SitemapGenerator::EntryLastmodLine(std::string_view path, const
             writeFailed = true;  // ends the run: a sitemap with dates that cannot be kept is not written
         }
     }
-    return FileTimeLastmodLine(seconds);
+    const std::string& line = FileTimeLastmodLine(seconds);
+    if (!line.empty()) {
+        entryTime = seconds;
+    }
+    return line;
 }
 
 bool SitemapGenerator::IsLaterOutputFile(const platform::FileFind& search) const {

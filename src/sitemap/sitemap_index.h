@@ -41,6 +41,29 @@ std::string MakeGzipPath(std::string_view path, bool gzip);
 //   /s/v1.2/map         -> /s/v1.2/map-1           (dots in folder names do not count)
 std::string MakeNumberedPath(std::string_view outputPath, std::size_t number, bool gzip);
 
+// The same with a run tag before the number, the form a split set is written in, so that no file
+// of an earlier set is ever written over:
+//   /s/sitemap.xml, "k3f9", 2 -> /s/sitemap-k3f9-2.xml   (gzip: /s/sitemap-k3f9-2.xml.gz)
+std::string MakeNumberedPath(std::string_view outputPath, std::string_view tag, std::size_t number, bool gzip);
+
+// A run tag: four characters of "0-9a-z", at least one of them a digit and one a letter (so that
+// words and years, as in "sitemap-news-1.xml" or "sitemap-2024-1.xml", are never taken for one).
+bool IsRunTag(std::string_view text);
+
+// A run tag made from `seed` (any number; a run takes a random one).
+std::string MakeRunTag(std::uint64_t seed);
+
+// True when `name` is the name of a numbered file of the output whose file name is `outputName`,
+// in either form (with or without ".gz" at the end, in any case): the tagged form of
+// MakeNumberedPath ("sitemap-k3f9-2.xml") or the untagged form earlier versions wrote
+// ("sitemap-2.xml"). The number is decimal without leading zeros. `tag`, when not null, gets the
+// tag ("" for the untagged form).
+bool IsNumberedFileName(std::string_view outputName, std::string_view name, std::string* tag = nullptr);
+
+// The file names a sitemap index lists: of each <loc>, what follows its last "/", as XML text
+// decoded. Empty when `text` is not a sitemap index.
+std::vector<std::string> IndexedFileNames(std::string_view text);
+
 // The absolute address at which search engines find the file at `filePath`:
 // - inside `localFolder`: `websiteUrl` + the path relative to the folder ("/" between them,
 //   separators made "/"); paths are compared after being made absolute and lexically normal
@@ -52,6 +75,10 @@ std::string MakeNumberedPath(std::string_view outputPath, std::size_t number, bo
 // 1 for the first two, 0 for the last, a guess that the caller should warn about.
 int MakeFileAddress(std::string_view websiteUrl, std::string_view localFolder, std::string_view sitemapAddress,
                     std::string_view filePath, std::string& address);
+
+// A time as a W3C datetime in UTC, "2012-05-17T08:33:09+00:00"; empty for a time outside the
+// years 1 to 9999, which the form cannot hold.
+std::string UtcDateTime(std::int64_t secondsSinceEpoch);
 
 // The protocol's limits of one sitemap file; tests use small ones.
 struct SplitLimits {

@@ -308,8 +308,9 @@ TEST_F(CliRunTest, AnOutputPathThatIsNoRegularFileIsLeftAloneWithAReason) {
     ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
     const Outcome outcome = Cli(FlagsFor(link));
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "Sitemap Generation Failed!!!\nvorlane-cli: " + link +
-                               " is not a regular file (a link, folder or other special file); it was left as it is\n");
+    EXPECT_EQ(outcome.err,
+              "Sitemap Generation Failed!!!\nvorlane-cli: " + link +
+                  " is a symbolic link, not a regular file; it was left as it is and nothing was written\n");
     EXPECT_EQ(ReadWholeFile(target), "root:x:0:0");
     EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
@@ -589,11 +590,13 @@ TEST_F(CliRunTest, MoreThanFiftyThousandUrlsGiveNumberedFilesAndAnIndex) {
     const Outcome outcome = Cli(arguments);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, "Sucessfully Generated!!!\nvorlane-cli: " + output + " is a sitemap index of 2 files\n");
-    EXPECT_EQ(CountOf(ReadWholeFile(scratch / "s-1.xml"), "<url>"), 50000u);
-    EXPECT_EQ(CountOf(ReadWholeFile(scratch / "s-2.xml"), "<url>"), 2u);
     const std::string index = ReadWholeFile(output);
+    const std::vector<std::string> files = sitemap::IndexedFileNames(index);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(CountOf(ReadWholeFile(scratch / files[0]), "<url>"), 50000u);
+    EXPECT_EQ(CountOf(ReadWholeFile(scratch / files[1]), "<url>"), 2u);
     EXPECT_EQ(CountOf(index, "<sitemap>"), 2u);
-    EXPECT_NE(index.find("<loc>https://maps.example.org/s-2.xml</loc>"), std::string::npos);
+    EXPECT_NE(index.find("<loc>https://maps.example.org/" + files[1] + "</loc>"), std::string::npos);
 }
 
 // Runs the CLI with standard error on a pseudo-terminal; what the terminal received.

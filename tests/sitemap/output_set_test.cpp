@@ -4,15 +4,21 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/output_lock.h"
 #include "sitemap/sitemap_generator.h"
 #include "sitemap/sitemap_index.h"
 #include "support/sitemap_checks.h"
@@ -44,6 +50,55 @@ std::vector<std::string> Locations(const std::string& text) {
     return found;
 }
 
+// The files the index at `output` lists, as paths in its folder, in order; empty for a sitemap.
+std::vector<std::string> ListedFiles(const std::string& output) {
+    const std::string folder = output.substr(0, output.rfind('/') + 1);
+    std::vector<std::string> paths;
+    for (const std::string& name : sitemap::IndexedFileNames(Gunzip(output))) {
+        paths.push_back(folder + name);
+    }
+    return paths;
+}
+
+// Every location of the set at `output` (plain or gzip): of the sitemap, or of each file its index
+// lists, in order. A listed file that is missing gives "MISSING <path>".
+std::vector<std::string> SetLocations(const std::string& output) {
+    const std::vector<std::string> files = ListedFiles(output);
+    if (files.empty()) {
+        return Locations(Gunzip(output));
+    }
+    std::vector<std::string> all;
+    for (const std::string& file : files) {
+        if (!platform::PathExists(file)) {
+            all.push_back("MISSING " + file);
+        }
+        for (std::string& location : Locations(Gunzip(file))) {
+            all.push_back(std::move(location));
+        }
+    }
+    return all;
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> NamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The output's name and those of the files its index lists: what its folder should hold.
+std::vector<std::string> SetNames(const std::string& output) {
+    std::vector<std::string> names = {output.substr(output.rfind('/') + 1)};
+    for (const std::string& file : ListedFiles(output)) {
+        names.push_back(file.substr(file.rfind('/') + 1));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // Temporary files left in a folder.
 std::vector<std::string> Strays(const std::string& folder) {
     std::vector<std::string> strays;
@@ -68,7 +123,7 @@ protected:
         settings.websiteUrl = kAddress;
         settings.localFolder = site.Path() + "/";
         settings.sitemapPath = output;
-        settings.excludeFiles = "robots.txt,sitemap";
+        settings.excludeFiles = "robots.txt";
         return settings;
     }
 
@@ -85,6 +140,7 @@ protected:
 
     TempFolder site;
     TempFolder out;
+    TempFolder scratch;  // for the schema checks' logs
     std::size_t fileCount = 0;
     int addressKnown = 1;
     sitemap::RunFailure failure = sitemap::RunFailure::kNone;
@@ -118,76 +174,139 @@ TEST_F(OutputSetTest, SplitsAtEitherLimitIntoValidFilesThatTogetherHoldTheWholeS
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string output = site / "sitemap.xml";
+        const std::string output = out / "sitemap.xml";
         ASSERT_EQ(Run(Settings(output), c.limits), 1);
         ASSERT_EQ(fileCount, c.files);
         EXPECT_EQ(sitemap::IndexFileCountMessage(fileCount),
                   c.files == 1 ? "" : "The sitemap is an index of " + std::to_string(c.files) + " sitemap files");
         if (c.files == 1) {
             EXPECT_EQ(ReadWholeFile(output), wholeText);
-            EXPECT_FALSE(platform::PathExists(site / "sitemap-1.xml"));  // the earlier set's files went
+            EXPECT_EQ(NamesIn(out.Path()), (std::vector<std::string>{"sitemap.xml", "whole.xml"}));  // the set went
             continue;
         }
         std::string joined;
-        std::vector<std::string> files;
-        std::vector<std::string> expectedLocations;
+        const std::vector<std::string> files = ListedFiles(output);
+        ASSERT_EQ(files.size(), c.files);
+        std::string tag;
         for (std::size_t number = 1; number <= c.files; ++number) {
-            const std::string path = site / ("sitemap-" + std::to_string(number) + ".xml");
+            const std::string& path = files[number - 1];
+            // sitemap-<tag>-<number>.xml, one tag for the set
+            const std::string name = path.substr(path.rfind('/') + 1);
+            std::string fileTag;
+            EXPECT_TRUE(sitemap::IsNumberedFileName("sitemap.xml", name, &fileTag)) << name;
+            EXPECT_TRUE(sitemap::IsRunTag(fileTag)) << name;
+            EXPECT_EQ(name, "sitemap-" + fileTag + "-" + std::to_string(number) + ".xml");
+            EXPECT_TRUE(tag.empty() || tag == fileTag);
+            tag = fileTag;
             const std::string text = ReadWholeFile(path);
             EXPECT_TRUE(text.starts_with(SitemapGenerator::kHeader) && text.ends_with(SitemapGenerator::kFooter));
             EXPECT_LE(text.size(), c.limits.maxBytes);
             EXPECT_LE(Locations(text).size(), c.limits.maxUrls);
             joined += Body(text);
-            files.push_back(path);
-            expectedLocations.push_back(std::string(kAddress) + "sitemap-" + std::to_string(number) + ".xml");
         }
-        EXPECT_FALSE(platform::PathExists(site / ("sitemap-" + std::to_string(c.files + 1) + ".xml")));
         EXPECT_EQ(joined, Body(wholeText));
         const std::string index = ReadWholeFile(output);
         EXPECT_TRUE(index.starts_with(sitemap::kIndexHeader));
-        EXPECT_EQ(Locations(index), expectedLocations);
-        EXPECT_EQ(addressKnown, 1);
-        EXPECT_TRUE(ValidAgainstSchema("sitemap-0.9.xsd", files, out));
-        EXPECT_TRUE(ValidAgainstSchema("siteindex-0.9.xsd", {output}, out));
+        // Outside the local folder and no address given: the file names after the website address.
+        EXPECT_EQ(Locations(index).back(), kAddress + files.back().substr(files.back().rfind('/') + 1));
+        EXPECT_EQ(addressKnown, 0);
+        EXPECT_EQ(NamesIn(out.Path()).size(), c.files + 2);  // the set and whole.xml: the earlier set went
+        EXPECT_TRUE(ValidAgainstSchema("sitemap-0.9.xsd", files, scratch));
+        EXPECT_TRUE(ValidAgainstSchema("siteindex-0.9.xsd", {output}, scratch));
     }
-    EXPECT_TRUE(Strays(site.Path()).empty());
+    EXPECT_TRUE(Strays(out.Path()).empty());
 }
 
-TEST_F(OutputSetTest, ALongerEarlierSetLosesItsExtraFilesAndAnEntryTooLargeForAnyFileFailsTheRun) {
+// A set written over one of six files: three files, a new tag, and the six old ones gone. An entry
+// too large for any file fails the run and leaves the set as it was.
+TEST_F(OutputSetTest, ALongerEarlierSetLosesItsFilesAndAnEntryTooLargeForAnyFileFailsTheRun) {
     AddPages(10);
     const std::string output = out / "sitemap.xml";
     ASSERT_EQ(Run(Settings(output), {2, 52428800}), 1);
     ASSERT_EQ(fileCount, 6u);
+    const std::vector<std::string> longer = ListedFiles(output);
     ASSERT_EQ(Run(Settings(output), {5, 52428800}), 1);
     ASSERT_EQ(fileCount, 3u);
-    EXPECT_TRUE(platform::PathExists(out / "sitemap-3.xml"));
-    EXPECT_FALSE(platform::PathExists(out / "sitemap-4.xml"));
-    EXPECT_FALSE(platform::PathExists(out / "sitemap-6.xml"));
+    EXPECT_EQ(NamesIn(out.Path()), SetNames(output));
+    for (const std::string& old : longer) {
+        EXPECT_FALSE(platform::PathExists(old)) << old;
+    }
 
     const std::string before = ReadWholeFile(output);
+    const std::vector<std::string> names = NamesIn(out.Path());
     EXPECT_EQ(Run(Settings(output), {5, SitemapGenerator::kHeader.size() + 10}), 0);
     EXPECT_EQ(ReadWholeFile(output), before);
-    EXPECT_TRUE(Strays(out.Path()).empty());
+    EXPECT_EQ(NamesIn(out.Path()), names);
 }
 
-// The run fails while opening its third file: every file of the old set keeps its bytes.
-TEST_F(OutputSetTest, AFailureInTheMiddleOfTheSetLeavesTheOldSetAsItWas) {
-    AddPages(6);
+// Something that is no regular file where a numbered file of the new set goes (a tag fixed for the
+// test; a run picks one no name in the folder carries): the run fails naming that file, and every
+// file of the old set keeps its bytes. The same at an old set's name is left alone and the run
+// goes on.
+TEST_F(OutputSetTest, ASpecialFileAtANumberedPathFailsTheRunNamingThatPath) {
     const std::string output = out / "sitemap.xml";
-    ASSERT_EQ(Run(Settings(output), {4, 52428800}), 1);  // 7 entries: 2 files
-    ASSERT_EQ(fileCount, 2u);
-    std::map<std::string, std::string> old;
-    for (const char* name : {"sitemap.xml", "sitemap-1.xml", "sitemap-2.xml"}) {
-        old[name] = ReadWholeFile(out / name);
+    const std::string target = out.AddFile("target.txt", "not a sitemap");
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"folder", [](const std::string& path) { platform::CreateFolder(path); }, "a folder"},
+        {"FIFO", [](const std::string& path) { ::mkfifo(path.c_str(), 0644); }, "a FIFO"},
+        {"link", [&](const std::string& path) { ::symlink(target.c_str(), path.c_str()); }, "a symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AddPages(6);
+        sitemap::SitemapFileSet::SetRunTagForTesting("a1b2");
+        ASSERT_EQ(Run(Settings(output), {4, 52428800}), 1);  // 7 entries: 2 files
+        sitemap::SitemapFileSet::SetRunTagForTesting("c3d4");
+        std::map<std::string, std::string> old;
+        for (const std::string& name : SetNames(output)) {
+            old[name] = ReadWholeFile(out / name);
+        }
+        AddPages(4, 6);  // 11 entries: 3 files
+        for (const int number : {1, 3}) {
+            const std::string special = out / ("sitemap-c3d4-" + std::to_string(number) + ".xml");
+            c.make(special);
+            SitemapGenerator generator;
+            generator.SetSplitLimits({4, 52428800});
+            EXPECT_EQ(generator.Generate(Settings(output)), 0);
+            EXPECT_EQ(generator.Failure(), sitemap::RunFailure::kOutputNotRegularFile);
+            EXPECT_EQ(generator.FailedPath(), special);
+            EXPECT_EQ(generator.NotRegularKind(), c.kind);
+            for (const auto& [name, text] : old) {
+                EXPECT_EQ(ReadWholeFile(out / name), text) << name;
+            }
+            EXPECT_EQ(ReadWholeFile(target), "not a sitemap");
+            EXPECT_TRUE(Strays(out.Path()).empty());
+            std::filesystem::remove(special);
+        }
+        // At a name of the old set: the run writes its set beside it and leaves it alone.
+        const std::string listed = ListedFiles(output).back();
+        std::filesystem::remove(listed);
+        c.make(listed);
+        sitemap::SitemapFileSet::SetRunTagForTesting("");
+        ASSERT_EQ(Run(Settings(output), {4, 52428800}), 1);
+        EXPECT_EQ(SetLocations(output).size(), 11u);
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(listed)));
+        EXPECT_EQ(ReadWholeFile(target), "not a sitemap");
+        std::filesystem::remove_all(listed);
+        std::filesystem::remove_all(site.Path());
+        std::filesystem::create_directory(site.Path());
     }
-    AddPages(4, 6);  // 11 entries: 3 files
-    platform::CreateFolder(out / "sitemap-3.xml");
-    EXPECT_EQ(Run(Settings(output), {4, 52428800}), 0);
-    EXPECT_EQ(failure, sitemap::RunFailure::kWriteFailed);
-    for (const auto& [name, text] : old) {
-        EXPECT_EQ(ReadWholeFile(out / name), text) << name;
-    }
-    EXPECT_TRUE(Strays(out.Path()).empty());
+    // At the lock's path: the run stops before anything else, naming it; nothing is written through.
+    const std::string lock = out / ".sitemap.xml.lock";
+    ASSERT_EQ(::symlink(target.c_str(), lock.c_str()), 0);
+    const std::string before = ReadWholeFile(output);
+    SitemapGenerator generator;
+    EXPECT_EQ(generator.Generate(Settings(output)), 0);
+    EXPECT_EQ(generator.Failure(), sitemap::RunFailure::kOutputNotRegularFile);
+    EXPECT_EQ(generator.FailedPath(), lock);
+    EXPECT_EQ(generator.NotRegularKind(), "a symbolic link");
+    EXPECT_EQ(ReadWholeFile(target), "not a sitemap");
+    EXPECT_EQ(ReadWholeFile(output), before);
 }
 
 TEST_F(OutputSetTest, GzipCompressesEveryFileAndSplitsOnTheUncompressedBytes) {
@@ -195,6 +314,7 @@ TEST_F(OutputSetTest, GzipCompressesEveryFileAndSplitsOnTheUncompressedBytes) {
     const std::string plain = out / "plain.xml";
     ASSERT_EQ(Run(Settings(plain)), 1);
     ASSERT_EQ(Run(Settings(out / "split.xml"), {4, 52428800}), 1);
+    const std::vector<std::string> plainFiles = ListedFiles(out / "split.xml");
 
     sitemap::SitemapSettings settings = Settings(out / "one.xml");
     settings.output.gzip = true;
@@ -203,21 +323,32 @@ TEST_F(OutputSetTest, GzipCompressesEveryFileAndSplitsOnTheUncompressedBytes) {
     EXPECT_EQ(ReadWholeFile(out / "one.xml.gz").substr(0, 2), "\x1f\x8b");
     EXPECT_EQ(Gunzip(out / "one.xml.gz"), ReadWholeFile(plain));
 
+    std::vector<std::string> plainTexts;
+    for (const std::string& file : plainFiles) {
+        plainTexts.push_back(ReadWholeFile(file));
+    }
     settings.sitemapPath = out / "split.xml";
     ASSERT_EQ(Run(settings, {4, 52428800}), 1);
     ASSERT_EQ(fileCount, 3u);
-    for (const char* name : {"split-1.xml", "split-2.xml", "split-3.xml"}) {
-        EXPECT_EQ(Gunzip(out / (std::string(name) + ".gz")), ReadWholeFile(out / name)) << name;
+    const std::vector<std::string> files = ListedFiles(out / "split.xml.gz");
+    ASSERT_EQ(files.size(), 3u);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_TRUE(files[i].ends_with("-" + std::to_string(i + 1) + ".xml.gz")) << files[i];
+        EXPECT_EQ(ReadWholeFile(files[i]).substr(0, 2), "\x1f\x8b");
+        EXPECT_EQ(Gunzip(files[i]), plainTexts[i]) << files[i];
     }
-    // Outside the local folder and no address given: the file names after the website address.
-    EXPECT_EQ(addressKnown, 0);
-    const std::string index = Gunzip(out / "split.xml.gz");
-    EXPECT_EQ(Locations(index).back(), std::string(kAddress) + "split-3.xml.gz");
+    // The plain set of the same output went with the switch.
+    EXPECT_FALSE(platform::PathExists(out / "split.xml"));
+    for (const std::string& file : plainFiles) {
+        EXPECT_FALSE(platform::PathExists(file)) << file;
+    }
 
     settings.output.sitemapAddress = "https://cdn.example.org/maps/split.xml.gz";
     ASSERT_EQ(Run(settings, {4, 52428800}), 1);
     EXPECT_EQ(addressKnown, 1);
-    EXPECT_EQ(Locations(Gunzip(out / "split.xml.gz")).front(), "https://cdn.example.org/maps/split-1.xml.gz");
+    const std::string first = ListedFiles(out / "split.xml.gz").front();
+    EXPECT_EQ(Locations(Gunzip(out / "split.xml.gz")).front(),
+              "https://cdn.example.org/maps/" + first.substr(first.rfind('/') + 1));
 }
 
 TEST_F(OutputSetTest, RobotsTxtGetsOneSitemapLineAndKeepsEveryOtherByte) {
@@ -318,8 +449,10 @@ TEST_F(OutputSetTest, ContentDatesMoveOnlyWithTheContentAndAFailedRunLeavesTheRe
     const auto recordBefore = RecordRows(out / "dates.sqlite");
     ASSERT_FALSE(recordBefore.empty());
     site.AddFile("new.html", "new");
-    platform::CreateFolder(out / "sitemap-2.xml");  // the run fails at its second file
+    sitemap::SitemapFileSet::SetRunTagForTesting("e5f6");
+    platform::CreateFolder(out / "sitemap-e5f6-2.xml");  // the run fails at its second file
     EXPECT_EQ(Run(settings, {2, 52428800}), 0);
+    sitemap::SitemapFileSet::SetRunTagForTesting("");
     EXPECT_EQ(RecordRows(out / "dates.sqlite"), recordBefore);
 
     ::unlink((site / "new.html").c_str());
@@ -371,6 +504,245 @@ TEST_F(OutputSetTest, LastmodFromFilesGivesEachEntryItsFileTime) {
     ASSERT_EQ(Run(settings), 1);
     EXPECT_EQ(LastmodByLocation(ReadWholeFile(out / "sitemap.xml"))[std::string(kAddress) + "a.html"],
               "2012-05-17T08:33:09+00:00");
+}
+
+namespace kill_drill {
+
+using Step = sitemap::SitemapFileSet::Step;
+
+Step g_step = Step::kRenameIndex;
+int g_occurrence = 0;
+int g_stepsSeen = 0;
+
+// The n-th time the run reaches the step, it dies there as under kill -9.
+bool DieAtTheStep(Step step) {
+    if (step == g_step && ++g_stepsSeen == g_occurrence) {
+        ::_exit(3);
+    }
+    return true;
+}
+
+// A run in a child process that dies at the n-th `step`; false when it ended before getting there.
+bool RunKilledAt(const sitemap::SitemapSettings& settings, SplitLimits limits, Step step, int occurrence) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        g_step = step;
+        g_occurrence = occurrence;
+        sitemap::SitemapFileSet::SetStepHook(DieAtTheStep);
+        SitemapGenerator generator;
+        generator.SetSplitLimits(limits);
+        ::_exit(generator.Generate(settings) == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 3;
+}
+
+}  // namespace kill_drill
+
+// A run killed at each rename and each removal of a switch leaves the old set or the new one whole
+// (every file its index lists is there, and together they list the whole site); the next run
+// leaves the new set and nothing else.
+TEST_F(OutputSetTest, ARunKilledAtAnyStepOfTheSwitchLeavesAWholeSetAndTheNextRunCleansUp) {
+    using kill_drill::Step;
+    AddPages(10);  // 11 entries; the new runs add a page
+    const std::string output = out / "sitemap.xml";
+    struct Case {
+        const char* name;
+        SplitLimits before;
+        SplitLimits after;
+    };
+    const Case cases[] = {
+        {"3 files to 2", {4, 52428800}, {6, 52428800}},
+        {"3 files to one", {4, 52428800}, {}},
+        {"one file to 3", {}, {5, 52428800}},
+    };
+    const auto withoutTemporary = [](std::vector<std::string> names) {
+        std::erase_if(names, [](const std::string& name) { return name.ends_with(".tmp"); });
+        return names;
+    };
+    int killed = 0;
+    for (const Case& c : cases) {
+        for (const Step step : {Step::kRenameNumbered, Step::kRenameIndex, Step::kRemove}) {
+            for (int occurrence = 1; occurrence <= 6; ++occurrence) {
+                SCOPED_TRACE(testing::Message() << c.name << ", step " << static_cast<int>(step) << " #" << occurrence);
+                std::filesystem::remove_all(out.Path());
+                std::filesystem::create_directory(out.Path());
+                std::filesystem::remove(site / "p999.html");
+                ASSERT_EQ(Run(Settings(output), c.before), 1);
+                const std::vector<std::string> before = SetLocations(output);
+                site.AddFile("p999.html");
+                if (!kill_drill::RunKilledAt(Settings(output), c.after, step, occurrence)) {
+                    break;  // the run got through: no further step of this kind
+                }
+                ++killed;
+                const std::vector<std::string> left = SetLocations(output);
+                EXPECT_TRUE(left == before || left.size() == before.size() + 1) << left.size();
+                EXPECT_TRUE(std::none_of(left.begin(), left.end(),
+                                         [](const std::string& location) { return location.starts_with("MISSING"); }));
+                ASSERT_EQ(Run(Settings(output), c.after), 1);
+                EXPECT_EQ(SetLocations(output).size(), before.size() + 1);
+                EXPECT_EQ(withoutTemporary(NamesIn(out.Path())), SetNames(output));
+            }
+        }
+    }
+    // Renames of numbered files, of the index, removals: 2 + 1 + 3 where 3 files become 2,
+    // 0 + 1 + 3 where they become one, 3 + 1 + 0 where one file becomes 3.
+    EXPECT_EQ(killed, 14);
+}
+
+namespace lock_drill {
+
+int g_signal = -1;
+
+// Tells the parent that the run holds the lock, at the moment its set is about to switch, and
+// keeps it a while.
+bool PauseAtTheSwitch(sitemap::SitemapFileSet::Step step) {
+    if (step == sitemap::SitemapFileSet::Step::kRenameIndex) {
+        const char byte = 1;
+        (void)!::write(g_signal, &byte, 1);
+        ::usleep(700 * 1000);
+    }
+    return true;
+}
+
+}  // namespace lock_drill
+
+// A second run on the same output waits for the first; one that may not wait that long gives up,
+// naming the holder, and changes nothing. The set left is always one run's whole set.
+TEST_F(OutputSetTest, ASecondRunOnTheSameOutputWaitsForTheFirst) {
+    AddPages(10);
+    const std::string output = out / "sitemap.xml";
+    ASSERT_EQ(Run(Settings(output), {4, 52428800}), 1);
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        lock_drill::g_signal = pipe[1];
+        sitemap::SitemapFileSet::SetStepHook(lock_drill::PauseAtTheSwitch);
+        SitemapGenerator generator;
+        generator.SetSplitLimits({3, 52428800});  // 4 files
+        ::_exit(generator.Generate(Settings(output)) == 1 ? 0 : 1);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(pipe[0], &byte, 1), 1);  // the child holds the lock, its new files in place
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+
+    const std::map<std::string, std::string> during = [&] {
+        std::map<std::string, std::string> texts;
+        for (const std::string& name : SetNames(output)) {
+            texts[name] = ReadWholeFile(out / name);
+        }
+        return texts;
+    }();
+    platform::OutputLock::SetDefaultWait(std::chrono::milliseconds(100));
+    SitemapGenerator impatient;
+    impatient.SetSplitLimits({5, 52428800});
+    EXPECT_EQ(impatient.Generate(Settings(output)), 0);
+    EXPECT_EQ(impatient.Failure(), sitemap::RunFailure::kOutputBusy);
+    EXPECT_EQ(impatient.LockHolder(), child);
+    EXPECT_EQ(impatient.FailedPath(), out / ".sitemap.xml.lock");
+    for (const auto& [name, text] : during) {
+        EXPECT_EQ(ReadWholeFile(out / name), text) << name;
+    }
+
+    platform::OutputLock::SetDefaultWait(std::chrono::seconds(10));
+    ASSERT_EQ(Run(Settings(output), {5, 52428800}), 1);  // waits for the child, then writes 3 files
+    platform::OutputLock::SetDefaultWait(std::chrono::seconds(30));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ListedFiles(output).size(), 3u);
+    EXPECT_EQ(SetLocations(output).size(), 11u);
+    EXPECT_EQ(NamesIn(out.Path()), SetNames(output));  // the child's set went, and so did the lock file
+}
+
+// With the output inside the site, across runs that split, compress, stop compressing and stop
+// splitting, no file of any set, nor the lock, is ever an entry; each switch removes the sets of
+// the other form. A numbered file an earlier version left is ours and goes; a sitemap that merely
+// looks numbered ("news" is no run tag) and any other file stay and are listed.
+TEST_F(OutputSetTest, OwnOutputsAreNeverListedAcrossSplitsAndGzipSwitches) {
+    AddPages(5);
+    site.AddFile("sitemap-7.xml", std::string(SitemapGenerator::kHeader) + std::string(SitemapGenerator::kFooter));
+    site.AddFile("sitemap-news-1.xml", "<?xml version=\"1.0\"?>\n<urlset></urlset>");
+    std::vector<std::string> expected = {kAddress, std::string(kAddress) + "sitemap-news-1.xml"};
+    for (int i = 0; i < 5; ++i) {
+        expected.push_back(std::string(kAddress) + "p" + std::to_string(100 + i) + ".html");
+    }
+    std::sort(expected.begin(), expected.end());
+    struct Case {
+        bool gzip;
+        SplitLimits limits;
+    };
+    const Case cases[] = {
+        {false, {3, 52428800}}, {false, {3, 52428800}}, {true, {3, 52428800}}, {false, {}}, {true, {}},
+        {false, {4, 52428800}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "gzip " << c.gzip << ", " << c.limits.maxUrls << " per file");
+        sitemap::SitemapSettings settings = Settings(site / "sitemap.xml");
+        settings.output.gzip = c.gzip;
+        ASSERT_EQ(Run(settings, c.limits), 1);
+        const std::string output = site / (c.gzip ? "sitemap.xml.gz" : "sitemap.xml");
+        std::vector<std::string> listed = SetLocations(output);
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, expected);
+        std::vector<std::string> names = SetNames(output);
+        for (const char* name :
+             {"p100.html", "p101.html", "p102.html", "p103.html", "p104.html", "sitemap-news-1.xml"}) {
+            names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(NamesIn(site.Path()), names);
+        std::vector<std::string> files = ListedFiles(output);
+        files.push_back(output);
+        if (!c.gzip) {
+            EXPECT_TRUE(
+                ValidAgainstSchema(files.size() > 1 ? "siteindex-0.9.xsd" : "sitemap-0.9.xsd", {output}, scratch));
+        }
+    }
+
+    // A file of the other form that is no sitemap is not ours: it stays, is listed, and is warned about.
+    WriteWholeFile(site / "sitemap.xml.gz", "not a sitemap");
+    SitemapGenerator generator;
+    ASSERT_EQ(generator.Generate(Settings(site / "sitemap.xml")), 1);
+    EXPECT_EQ(generator.KeptOtherForm(), site / "sitemap.xml.gz");
+    EXPECT_EQ(ReadWholeFile(site / "sitemap.xml.gz"), "not a sitemap");
+    EXPECT_EQ(Locations(ReadWholeFile(site / "sitemap.xml")).size(), expected.size() + 1);
+}
+
+// Dated entries date their file in the index: the newest of its entries' lastmods. A run's one
+// lastmod dates every file.
+TEST_F(OutputSetTest, EachFileOfAnIndexCarriesTheNewestLastmodOfItsEntries) {
+    const std::time_t times[] = {1100000000, 1300000000, 1200000000, 1600000000, 1500000000, 1400000000};
+    for (int i = 0; i < 6; ++i) {
+        SetModificationTime(site.AddFile("p" + std::to_string(100 + i) + ".html"), times[i]);
+    }
+    SetModificationTime(site.Path(), 1000000000);
+    const std::string output = out / "sitemap.xml";
+    sitemap::SitemapSettings settings = Settings(output);
+    settings.selection.sorted = true;  // root, p100 ... p105: files of 3, 3 and 1 entries
+    settings.output.lastmodFromFiles = true;
+    ASSERT_EQ(Run(settings, {3, 52428800}), 1);
+    const std::string index = ReadWholeFile(output);
+    const auto lastmods = [](const std::string& text) {
+        std::vector<std::string> found;
+        for (std::size_t at = text.find("<lastmod>"); at != std::string::npos; at = text.find("<lastmod>", at + 1)) {
+            found.push_back(text.substr(at + 9, text.find("</lastmod>", at) - at - 9));
+        }
+        return found;
+    };
+    EXPECT_EQ(lastmods(index), (std::vector<std::string>{"2011-03-13T07:06:40+00:00", "2020-09-13T12:26:40+00:00",
+                                                         "2014-05-13T16:53:20+00:00"}));
+    EXPECT_TRUE(ValidAgainstSchema("siteindex-0.9.xsd", {output}, scratch));
+
+    settings.output.lastmodFromFiles = false;
+    settings.lastmod = "2012-05-17T14:03:09+05:30";
+    ASSERT_EQ(Run(settings, {3, 52428800}), 1);
+    EXPECT_EQ(lastmods(ReadWholeFile(output)), std::vector<std::string>(3, "2012-05-17T14:03:09+05:30"));
+    settings.lastmod.clear();
+    ASSERT_EQ(Run(settings, {3, 52428800}), 1);
+    EXPECT_TRUE(lastmods(ReadWholeFile(output)).empty());
 }
 
 }  // namespace

@@ -367,9 +367,9 @@ TEST(SortedRunTest, EachFolderInByteOrderAndTheWalkDepthFirst) {
     EXPECT_EQ(locations, expected);
 }
 
-// A new sitemap inside the local folder is listed where its name sorts, not where its temporary
-// file does: the second run, which finds it under its name, writes the same bytes.
-TEST(SortedRunTest, ASitemapInsideTheSiteSortsUnderItsOwnName) {
+// A sitemap inside the local folder is never listed, neither its temporary file nor, on the second
+// run, the file itself: both runs write the same bytes.
+TEST(SortedRunTest, ASitemapInsideTheSiteIsNotListedByEitherRun) {
     TempFolder site;
     for (const char* name : {"a.html", "z.html", "sub/b.html", "t/x.html"}) {
         site.AddFile(name);
@@ -379,10 +379,9 @@ TEST(SortedRunTest, ASitemapInsideTheSiteSortsUnderItsOwnName) {
     sitemap::SitemapGenerator generator;
     ASSERT_EQ(generator.Generate(settings), 1);
     const std::string first = ReadWholeFile(settings.sitemapPath);
-    EXPECT_EQ(Locations(first),
-              (std::vector<std::string>{kAddress, kAddress + std::string("a.html"),
-                                        kAddress + std::string("sub/b.html"), kAddress + std::string("sub/sitemap.xml"),
-                                        kAddress + std::string("t/x.html"), kAddress + std::string("z.html")}));
+    EXPECT_EQ(Locations(first), (std::vector<std::string>{
+                                    kAddress, kAddress + std::string("a.html"), kAddress + std::string("sub/b.html"),
+                                    kAddress + std::string("t/x.html"), kAddress + std::string("z.html")}));
     ASSERT_EQ(generator.Generate(settings), 1);
     EXPECT_EQ(ReadWholeFile(settings.sitemapPath), first);
 }

@@ -143,12 +143,15 @@ TEST_F(SitemapFileTest, ExclusionsKeepOutWholeFoldersAndMatchingFiles) {
                                   w + "b.html", w + "empty", w + "news", w + "news/c.html"}));
 }
 
-TEST_F(SitemapFileTest, SitemapInsideTheLocalFolderListsItselfUnlessExcluded) {
+// Not on the first run (its temporary file), not on the next (the file itself), with or without a
+// pattern for it.
+TEST_F(SitemapFileTest, SitemapInsideTheLocalFolderNeverListsItself) {
     site.AddFile("a.html");
     auto settings = SettingsFor(site.Path());
     settings.sitemapPath = site / "sitemap.xml";
     const std::string w = kAddress;
-    EXPECT_EQ(Locations(Generate(settings)), (std::vector<std::string>{w, w + "a.html", w + "sitemap.xml"}));
+    EXPECT_EQ(Locations(Generate(settings)), (std::vector<std::string>{w, w + "a.html"}));
+    EXPECT_EQ(Locations(Generate(settings)), (std::vector<std::string>{w, w + "a.html"}));
     settings.excludeFiles = "sitemap.xml";
     EXPECT_EQ(Locations(Generate(settings)), (std::vector<std::string>{w, w + "a.html"}));
 }
@@ -169,11 +172,11 @@ TEST_F(SitemapFileTest, LinkBackToAnAncestorIsListedButNotEnteredAgain) {
     settings.sitemapPath = temp / "out/sitemap.xml";
     std::filesystem::create_directory(temp / "out");
     const std::string w = kAddress;
-    // A link to a folder outside the walk is walked like a folder.
+    // A link to a folder outside the walk is walked like a folder; the sitemap met there is still
+    // the run's own.
     EXPECT_EQ(Locations(Generate(settings)),
               (std::vector<std::string>{w, w + "a", w + "a/b.html", w + "a/up", w + "elsewhere", w + "elsewhere/linked",
-                                        w + "elsewhere/linked/c.html", w + "elsewhere/out",
-                                        w + "elsewhere/out/sitemap.xml"}));
+                                        w + "elsewhere/linked/c.html", w + "elsewhere/out"}));
 }
 
 TEST_F(SitemapFileTest, FoldersLinkingToEachOtherAreEachWalkedOnce) {
@@ -563,8 +566,7 @@ TEST_F(SitemapFileTest, TemporaryFilesOfOtherRunsAreNeverListedAndStaleOnesAreRe
     settings.sitemapPath = site / "sitemap.xml";
 
     const std::string written = Generate(settings);
-    EXPECT_EQ(Locations(written), (std::vector<std::string>{std::string(kAddress), std::string(kAddress) + "a.html",
-                                                            std::string(kAddress) + "sitemap.xml"}));
+    EXPECT_EQ(Locations(written), (std::vector<std::string>{std::string(kAddress), std::string(kAddress) + "a.html"}));
     EXPECT_FALSE(std::filesystem::exists(stale));
     EXPECT_TRUE(std::filesystem::exists(running));
 }

@@ -66,6 +66,57 @@ INSTANTIATE_TEST_SUITE_P(Cases, NumberedPathTest,
                                            PathCase{"/s/v1.2/map", 1, false, "/s/v1.2/map-1"},
                                            PathCase{"sitemap.xml", 4, false, "sitemap-4.xml"}));
 
+// What a run takes for a numbered file of its output: the tagged names it writes, the untagged ones
+// earlier versions wrote, in either gzip form; never a word or a year where a tag goes.
+TEST(NumberedFileNameTest, RecognisesTaggedAndUntaggedNamesOfTheOutputOnly) {
+    EXPECT_EQ(sitemap::MakeNumberedPath("/s/sitemap.xml", "k3f9", 2, false), "/s/sitemap-k3f9-2.xml");
+    EXPECT_EQ(sitemap::MakeNumberedPath("/s/sitemap.xml.gz", "k3f9", 12, true), "/s/sitemap-k3f9-12.xml.gz");
+    const struct {
+        const char* output;
+        const char* name;
+        const char* tag;  // null: not a numbered file of that output
+    } cases[] = {
+        {"sitemap.xml", "sitemap-k3f9-2.xml", "k3f9"},
+        {"sitemap.xml", "sitemap-k3f9-2.xml.gz", "k3f9"},
+        {"sitemap.xml.gz", "sitemap-k3f9-2.xml", "k3f9"},
+        {"sitemap.xml", "sitemap-2.xml", ""},
+        {"sitemap.xml", "sitemap-20.xml.GZ", ""},
+        {"map", "map-1", ""},
+        {"map", "map-a1b2-1.gz", "a1b2"},
+        {"sitemap.xml", "sitemap-news-1.xml", nullptr},
+        {"sitemap.xml", "sitemap-2024-1.xml", nullptr},
+        {"sitemap.xml", "sitemap-K3F9-1.xml", nullptr},
+        {"sitemap.xml", "sitemap-k3f9-01.xml", nullptr},
+        {"sitemap.xml", "sitemap-0.xml", nullptr},
+        {"sitemap.xml", "sitemap-k3f9-.xml", nullptr},
+        {"sitemap.xml", "sitemap-k3f9-2.html", nullptr},
+        {"sitemap.xml", "other-k3f9-2.xml", nullptr},
+        {"sitemap.xml", "sitemap.xml", nullptr},
+        {"sitemap.xml", "sitemap-k3f91-2.xml", nullptr},
+        {"sitemap.xml", "sitemap-1.xml.gz.gz", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string tag = "unset";
+        EXPECT_EQ(sitemap::IsNumberedFileName(c.output, c.name, &tag), c.tag != nullptr) << c.output << " " << c.name;
+        if (c.tag != nullptr) {
+            EXPECT_EQ(tag, c.tag) << c.name;
+        }
+    }
+    for (std::uint64_t seed : {0ull, 1ull, 35ull, 1679615ull, 0xFFFFFFFFFFFFFFFFull, 123456789ull}) {
+        EXPECT_TRUE(sitemap::IsRunTag(sitemap::MakeRunTag(seed))) << seed << " " << sitemap::MakeRunTag(seed);
+    }
+}
+
+TEST(IndexedFileNamesTest, GivesTheFileNameOfEveryLocationDecoded) {
+    EXPECT_EQ(sitemap::IndexedFileNames(sitemap::MakeIndexText(
+                  {"http://www.example.org/sitemap-1.xml", "http://x.org/a&b/s&t-2.xml.gz"}, "")),
+              (std::vector<std::string>{"sitemap-1.xml", "s&t-2.xml.gz"}));
+    EXPECT_EQ(sitemap::IndexedFileNames("<sitemapindex><sitemap><loc>\n  http://a/b/caf&#xE9;-1.xml \n</loc>"
+                                        "</sitemap><sitemap><loc>http://a/c-2.xml</loc></sitemap></sitemapindex>"),
+              (std::vector<std::string>{"caf\xC3\xA9-1.xml", "c-2.xml"}));
+    EXPECT_TRUE(sitemap::IndexedFileNames("<urlset><url><loc>http://a/b.html</loc></url></urlset>").empty());
+}
+
 TEST(GzipPathTest, AddsTheExtensionOnlyWhenMissing) {
     EXPECT_EQ(sitemap::MakeGzipPath("/s/sitemap.xml", false), "/s/sitemap.xml");
     EXPECT_EQ(sitemap::MakeGzipPath("/s/sitemap.xml", true), "/s/sitemap.xml.gz");

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "dialog_test_support.h"
+#include "sitemap/sitemap_index.h"
 #include "support/sitemap_checks.h"
 #include "ui/generation_run.h"
 #include "ui/website_options_dlg.h"
@@ -205,8 +206,11 @@ TEST_F(OptionsTest, AnIndexRunTellsHowManyFilesItHolds) {
               (std::vector<std::string>{"Sucessfully Generated!!!", "The sitemap is an index of 3 sitemap files"}));
     const std::string index = ReadWholeFile(m_temp / "out/map.xml");
     EXPECT_NE(index.find("<sitemapindex"), std::string::npos) << index;
-    EXPECT_NE(index.find("<loc>http://www.example.org/map-3.xml</loc>"), std::string::npos) << index;
-    EXPECT_NE(ReadWholeFile(m_temp / "out/map-3.xml").find("<urlset"), std::string::npos);
+    const std::vector<std::string> files = sitemap::IndexedFileNames(index);
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_TRUE(sitemap::IsNumberedFileName("map.xml", files[2]) && files[2].ends_with("-3.xml")) << files[2];
+    EXPECT_NE(index.find("<loc>http://www.example.org/" + files[2] + "</loc>"), std::string::npos) << index;
+    EXPECT_NE(ReadWholeFile(m_temp / ("out/" + files[2])).find("<urlset"), std::string::npos);
 }
 
 // The preview: what Generate would do with the form as it stands, in walk order, nothing written.
