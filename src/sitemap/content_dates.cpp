@@ -7,9 +7,13 @@
 #include <unistd.h>
 #include <xxhash.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ctime>
+
+#include "platform/output_lock.h"
 
 namespace sitemap {
 
@@ -19,7 +23,6 @@ namespace {
 constexpr int kApplicationId = 0x566F724C;  // "VorL"
 constexpr int kSchemaVersion = 1;
 constexpr std::size_t kReadBufferSize = 256 * 1024;
-constexpr int kBusyMilliseconds = 2000;
 
 constexpr const char* kCreateSchema =
     "CREATE TABLE content_dates("
@@ -293,12 +296,15 @@ int ContentDates::Open(const std::string& databasePath, bool pathIsOurs) {
         Close();
         return 0;
     }
-    sqlite3_busy_timeout(database, kBusyMilliseconds);
+    // Another run holding the record is waited for as long as for another run of the same output.
+    const long long wait = platform::OutputLock::DefaultWait().count();
+    sqlite3_busy_timeout(database, static_cast<int>(std::min<long long>(wait, INT_MAX)));
     listedRows = 0;
-    const auto busy = [this] {
+    const auto busy = [this, wait] {
         if ((sqlite3_extended_errcode(database) & 0xFF) == SQLITE_BUSY) {
-            problem = "in use by another run (it was waited for " + std::to_string(kBusyMilliseconds / 1000) +
-                      " seconds; try again when that run is over)";
+            problem = "in use by another run (gave up after " +
+                      (wait % 1000 == 0 ? std::to_string(wait / 1000) + " s" : std::to_string(wait) + " ms") +
+                      " of waiting; try again when that run is over)";
         } else {
             NoteDatabaseError();
         }

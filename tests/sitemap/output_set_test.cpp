@@ -463,13 +463,21 @@ TEST_F(OutputSetTest, ContentDatesMoveOnlyWithTheContentAndAFailedRunLeavesTheRe
     EXPECT_EQ(dates[std::string(kAddress) + "edited.html"], "2020-09-13T12:26:40+00:00");
     EXPECT_NE(RecordRows(out / "dates.sqlite"), recordBefore);
 
-    // Another run holding the record: this one fails and writes nothing.
+    // Another run holding the record: this one waits as for another run of its output, then
+    // fails and writes nothing.
     sitemap::ContentDates other;
     ASSERT_EQ(other.Open(out / "dates.sqlite"), 1);
     const std::string written = ReadWholeFile(out / "sitemap.xml");
     WriteWholeFile(edited, "third");
-    EXPECT_EQ(Run(settings), 0);
-    EXPECT_EQ(failure, sitemap::RunFailure::kContentDatesFailed);
+    platform::OutputLock::SetDefaultWait(std::chrono::milliseconds(300));
+    SitemapGenerator generator;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(generator.Generate(settings), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    platform::OutputLock::SetDefaultWait(std::chrono::seconds(30));
+    EXPECT_EQ(generator.Failure(), sitemap::RunFailure::kContentDatesFailed);
+    EXPECT_EQ(generator.ContentDatesProblem(),
+              "in use by another run (gave up after 300 ms of waiting; try again when that run is over)");
     EXPECT_EQ(ReadWholeFile(out / "sitemap.xml"), written);
 }
 
