@@ -12,5 +12,6 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName("example.tessaly.Vorlane");
     CVorlaneApp app;
     app.InitInstance();
-    return 0;
+    // Ended by a signal: the status a shell expects of a program that a signal stopped.
+    return app.EndingSignal() != 0 ? 128 + app.EndingSignal() : 0;
 }

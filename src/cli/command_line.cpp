@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "sitemap/option_lists.h"
+#include "sitemap/website_address.h"
 
 namespace cli {
 
@@ -85,12 +86,6 @@ std::vector<std::string> Strays(const CLI::App& app) {
         strays.erase(std::find(strays.begin(), strays.end(), "--"));
     }
     return strays;
-}
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view start) {
-    return text.size() >= start.size() && std::equal(start.begin(), start.end(), text.begin(), [](char a, char b) {
-               return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
-           });
 }
 
 // --jobs says how to run, not what to write: it goes with a saved website too.
@@ -172,7 +167,7 @@ public:
             options.lastmod = value;
         });
         AddValueOption("--sitemap-address", [&options](const std::string& value) {
-            if (!IsWebsiteAddress(value)) {
+            if (!sitemap::IsWebsiteAddress(value)) {
                 throw RefusedArgument(Quoted(value) +
                                       " is not a sitemap address; use an absolute http or https address, such as "
                                       "https://www.example.org/sitemap.xml");
@@ -470,46 +465,6 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
 
 std::vector<std::string> OptionNames() {
     return Parser().OptionNames();
-}
-
-bool IsWebsiteAddress(std::string_view address) {
-    if (std::any_of(address.begin(), address.end(),
-                    [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; })) {
-        return false;
-    }
-    std::string_view rest;
-    if (StartsWithIgnoringCase(address, "http://")) {
-        rest = address.substr(7);
-    } else if (StartsWithIgnoringCase(address, "https://")) {
-        rest = address.substr(8);
-    } else {
-        return false;
-    }
-    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
-        authority.remove_prefix(at + 1);
-    }
-    std::string_view port;
-    if (authority.starts_with('[')) {
-        const std::size_t close = authority.find(']');
-        if (close == std::string_view::npos || close == 1) {
-            return false;
-        }
-        port = authority.substr(close + 1);
-        if (!port.empty() && !port.starts_with(':')) {
-            return false;
-        }
-    } else {
-        const std::size_t colon = authority.find(':');
-        if (colon == 0 || authority.empty()) {
-            return false;  // no host
-        }
-        port = colon == std::string_view::npos ? std::string_view{} : authority.substr(colon);
-    }
-    if (!port.empty()) {
-        port.remove_prefix(1);
-    }
-    return std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 LastmodForm ClassifyLastmod(std::string_view value) {

@@ -71,10 +71,6 @@ std::vector<std::string> OptionNames();
 // +14:00) in exactly the forms above, or the word "mtime" or "content". kNone for anything else.
 LastmodForm ClassifyLastmod(std::string_view value);
 
-// True for an absolute http or https address with a host (any case of the scheme, an optional
-// user part and a port of digits), without blanks or control characters.
-bool IsWebsiteAddress(std::string_view address);
-
 // The text of --help.
 std::string UsageText();
 

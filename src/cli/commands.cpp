@@ -13,10 +13,13 @@
 #include "cli/progress_line.h"
 #include "platform/output_lock.h"
 #include "platform/text.h"
+#include "profiles/profile_form.h"
 #include "profiles/program_folders.h"
 #include "profiles/website_profile.h"
 #include "sitemap/option_lists.h"
+#include "sitemap/run_report.h"
 #include "sitemap/sitemap_generator.h"
+#include "sitemap/website_address.h"
 
 #ifndef VORLANE_VERSION_TEXT
 #define VORLANE_VERSION_TEXT "unknown"
@@ -39,13 +42,7 @@ std::string FormatDate(const std::tm& day) {
     return text;
 }
 
-std::string WithThousands(std::uint64_t number) {
-    std::string digits = std::to_string(number);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) {
-        digits.insert(at - 3, ",");
-    }
-    return digits;
-}
+using sitemap::WithThousands;
 
 int RunList(Console& console) {
     for (const std::string& address : SavedWebsiteAddresses()) {
@@ -95,51 +92,14 @@ std::string Plural(std::size_t count, std::string_view one, std::string_view man
     return WithThousands(count) + " " + std::string(count == 1 ? one : many);
 }
 
-// How long a run waits for another run of the same output: "30 s".
-std::string WaitText() {
-    const long long milliseconds = platform::OutputLock::DefaultWait().count();
-    return milliseconds % 1000 == 0 ? std::to_string(milliseconds / 1000) + " s" : std::to_string(milliseconds) + " ms";
-}
-
 // The one line that says why a run wrote nothing. `website` names a saved website, if any.
 std::string FailureLine(const sitemap::SitemapGenerator& generator, const sitemap::SitemapSettings& settings,
                         std::string_view website) {
     const std::string prefix = std::string(kProgramName) + ": ";
-    const std::string of = website.empty() ? std::string() : " of the saved website \"" + std::string(website) + "\"";
-    const std::string reason =
-        generator.FailureErrorNumber() != 0 ? std::string(": ") + std::strerror(generator.FailureErrorNumber()) : "";
-    switch (generator.Failure()) {
-        case sitemap::RunFailure::kNoLocalFolder:
-            return prefix + "no local folder" + of + "; nothing was written";
-        case sitemap::RunFailure::kLocalFolderUnreadable:
-            return prefix + "cannot read the local folder " + settings.localFolder + of + reason +
-                   "; nothing was written";
-        case sitemap::RunFailure::kOutputNotRegularFile:
-            // Nothing is written through a link or into a special file: the run stops there.
-            return prefix + generator.FailedPath() + " is " + std::string(generator.NotRegularKind()) +
-                   ", not a regular file; it was left as it is and nothing was written";
-        case sitemap::RunFailure::kOutputBusy:
-            return prefix + generator.OutputPath() + " is being written by another run (" +
-                   (generator.LockHolder() > 0 ? "process " + std::to_string(generator.LockHolder()) + ", "
-                                               : std::string()) +
-                   "holding " + generator.FailedPath() + "); gave up after " + WaitText() +
-                   " of waiting; nothing was written";
-        case sitemap::RunFailure::kCancelled:
-            return prefix + "interrupted; " + generator.OutputPath() + " was left as it was";
-        case sitemap::RunFailure::kContentDatesFailed:
-            return prefix + "the content-date record " +
-                   (settings.output.contentDatesPath.empty() ? sitemap::ContentDatesPathFor(settings.websiteUrl)
-                                                             : settings.output.contentDatesPath) +
-                   ": " +
-                   (generator.ContentDatesProblem().empty() ? std::string("could not be opened or used")
-                                                            : generator.ContentDatesProblem()) +
-                   "; " + generator.OutputPath() + " was left as it was";
-        case sitemap::RunFailure::kOutputNotWritable:
-        case sitemap::RunFailure::kWriteFailed:
-        case sitemap::RunFailure::kNone:
-            break;
+    if (generator.Failure() == sitemap::RunFailure::kCancelled) {
+        return prefix + "interrupted; " + generator.OutputPath() + " was left as it was";
     }
-    return prefix + "could not write " + generator.FailedPath() + reason;
+    return prefix + sitemap::RunFailureReason(generator, settings, website);
 }
 
 // Shown with --quiet too: the run went on as if the site had no robots.txt.
@@ -284,18 +244,27 @@ int RunGenerateSaved(const GenerateOptions& options, bool quiet, Console& consol
         return kExitUsage;
     }
     const std::tm now = sitemap::CurrentLocalTime();
-    const sitemap::GenerateInput input =
-        InputFromProfile(profiles::LoadWebsiteProfileValues(profilePath), options.address, now);
+    const profiles::ProfileForm form = profiles::FormFromProfile(
+        profiles::LoadWebsiteProfileValues(profilePath), profiles::ReadNumberKeyTexts(profilePath), options.address,
+        sitemap::TimeZoneIndexOf(sitemap::UtcOffsetText(now.tm_gmtoff)));
+    for (const std::string& problem : form.problems) {
+        console.err << kProgramName << ": warning: " << profilePath << ": " << problem << '\n';
+    }
+    // The window refuses to write with such an address, and so does this.
+    if (const std::string problem = sitemap::WebsiteAddressProblem(form.websiteUrl); !problem.empty()) {
+        console.err << kProgramName << ": the saved website \"" << options.address << "\": " << problem
+                    << "; nothing was written\n";
+        return kExitRunFailed;
+    }
+    const sitemap::GenerateInput input = InputFromForm(form, now);
     return RunGeneration(input, now, options, quiet, input.websiteUrl, console);
 }
 
 int RunGenerateWithFlags(const GenerateOptions& options, bool quiet, Console& console) {
     // Every location starts with the address, so anything but a web address gives a useless
     // sitemap; and leaving --output out means the default place, so an empty one is a mistake.
-    if (!IsWebsiteAddress(options.url.value_or(""))) {
-        return UsageError(console, "\"" + options.url.value_or("") +
-                                       "\" is not a website address; use an absolute http or https address with a "
-                                       "host, such as https://www.example.org/");
+    if (const std::string problem = sitemap::WebsiteAddressProblem(options.url.value_or("")); !problem.empty()) {
+        return UsageError(console, problem);
     }
     if (options.output.empty() && options.outputGiven) {
         return UsageError(console, "option --output needs a file (or - for standard output), not an empty text");
@@ -347,39 +316,38 @@ std::vector<std::string> SavedWebsiteAddresses() {
     return addresses;
 }
 
-sitemap::GenerateInput InputFromProfile(const profiles::WebsiteProfileValues& values, std::string_view address,
-                                        const std::tm& now) {
+sitemap::GenerateInput InputFromForm(const profiles::ProfileForm& form, const std::tm& now) {
     using sitemap::EntryAt;
     sitemap::GenerateInput input;
-    input.localFolder = values.folder;
-    input.sitemapPath = values.sitemapPath;
-    // The address as saved, not as typed: the profile's name ignores case, a location does not.
-    input.websiteUrl = values.url.empty() ? std::string(address) : values.url;
+    input.localFolder = form.folder;
+    input.sitemapPath = form.sitemapPath;
+    input.websiteUrl = form.websiteUrl;
+    input.priorityChecked = form.priorityOn;
+    input.priority = EntryAt(sitemap::kPriorities, form.priorityIndex);
+    input.changefreqChecked = form.changefreqOn;
+    input.changefreq = EntryAt(sitemap::kChangefreqWords, form.changefreqIndex);
+    input.includeFolderNames = form.includeFolderNames;
+    input.jobs = form.jobs >= 0 ? form.jobs : sitemap::kDefaultJobs;
 
-    // A stored -1 keeps the list's selection from start-up: "0.5" for the priority, none for the
-    // change frequency. An index outside its list leaves the list without a selection: no text.
-    input.priorityChecked = profiles::IsFlagSet(values.enablePriority);
-    input.priority = EntryAt(sitemap::kPriorities,
-                             values.priorityIndex == -1 ? sitemap::kDefaultPriorityIndex : values.priorityIndex);
-    input.changefreqChecked = profiles::IsFlagSet(values.enableChangefreq);
-    input.changefreq = EntryAt(sitemap::kChangefreqWords, values.changefreqIndex);
-    input.includeFolderNames = profiles::IsFlagSet(values.enableFolderName);
-    input.jobs = values.jobs >= 0 ? values.jobs : sitemap::kDefaultJobs;
-
-    // Loading leaves the time section at "Use System Time", so the time picker is disabled and
-    // the time comes from the clock. The time check box only counts inside the date branch.
-    input.dateChecked = profiles::IsFlagSet(values.enableLastmodified);
+    // Loading leaves the time section at "Use System Time": the time comes from the clock, with
+    // the system's offset. The time check box only counts inside the date branch.
+    input.dateChecked = form.dateOn;
     input.date = FormatDate(now);
-    input.timeChecked = profiles::IsFlagSet(values.enableLastmodifiedTime);
+    input.timeChecked = form.timeOn;
     input.timePickerEnabled = false;
-    input.timeZone = EntryAt(sitemap::kTimeZones,
-                             values.timeZoneIndex == -1 ? sitemap::kDefaultTimeZoneIndex : values.timeZoneIndex);
+    input.timeZone = EntryAt(sitemap::kTimeZones, form.timeZoneIndex);
 
-    input.excludeFiles = values.excludeFiles;
-    input.excludeFolders = values.excludeFolders;
-    input.selection = values.selection.value_or(sitemap::SelectionOptions());
-    input.output = profiles::OutputOptionsFromProfile(values);
+    input.excludeFiles = form.excludeFiles;
+    input.excludeFolders = form.excludeFolders;
+    input.selection = form.selection;
+    input.output = form.output;
     return input;
+}
+
+sitemap::GenerateInput InputFromProfile(const profiles::WebsiteProfileValues& values, std::string_view address,
+                                        const std::tm& now) {
+    const int zone = sitemap::TimeZoneIndexOf(sitemap::UtcOffsetText(now.tm_gmtoff));
+    return InputFromForm(profiles::FormFromProfile(values, {}, address, zone), now);
 }
 
 sitemap::GenerateInput InputFromOptions(const GenerateOptions& options) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "profiles/profile_form.h"
 #include "profiles/website_profile_values.h"
 #include "sitemap/generate_command.h"
 
@@ -44,6 +45,10 @@ std::vector<std::string> SavedWebsiteAddresses();
 // `address` (as typed) stands in only when the profile holds none.
 sitemap::GenerateInput InputFromProfile(const profiles::WebsiteProfileValues& values, std::string_view address,
                                         const std::tm& now);
+
+// The same from the loading rule's result (profiles::FormFromProfile), which the saved-website
+// run uses so that the profile's problems are reported.
+sitemap::GenerateInput InputFromForm(const profiles::ProfileForm& form, const std::tm& now);
 
 // The form filled from the options of "generate --url URL --folder DIR ...". A lastmod of
 // "mtime" leaves the date unchecked: the generator then takes the files' own times.

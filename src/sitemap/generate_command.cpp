@@ -5,6 +5,7 @@
 
 #include "platform/file_system.h"
 #include "platform/text.h"
+#include "sitemap/option_lists.h"
 
 namespace sitemap {
 
@@ -30,10 +31,13 @@ std::string ComposeLastmod(const GenerateInput& input, const std::tm& now) {
     if (!input.timeChecked) {
         return input.date;
     }
-    const std::string time = input.timePickerEnabled ? input.pickerTime : ClockTime(now);
+    if (!input.timePickerEnabled) {
+        // The system's time goes with the system's offset, daylight saving included.
+        return input.date + "T" + ClockTime(now) + UtcOffsetText(now.tm_gmtoff);
+    }
     std::string zone = input.timeZone;
     platform::ReplaceAll(zone, "UTC", "");
-    return input.date + "T" + time + zone;
+    return input.date + "T" + input.pickerTime + zone;
 }
 
 }  // namespace
@@ -97,6 +101,17 @@ std::tm CurrentLocalTime() {
     std::tm local{};
     ::localtime_r(&now, &local);
     return local;
+}
+
+std::string UtcOffsetText(long seconds) {
+    const long minutes = (seconds < 0 ? -seconds : seconds) / 60;
+    char text[48];
+    std::snprintf(text, sizeof text, "%c%.2ld:%.2ld", seconds < 0 ? '-' : '+', minutes / 60, minutes % 60);
+    return text;
+}
+
+int SystemTimeZoneIndex() {
+    return TimeZoneIndexOf(UtcOffsetText(CurrentLocalTime().tm_gmtoff));
 }
 
 }  // namespace sitemap

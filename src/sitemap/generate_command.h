@@ -35,9 +35,11 @@ struct GenerateInput {
     bool dateChecked = false;
     std::string date;  // as displayed, "yyyy-MM-dd"
     bool timeChecked = false;
+    // Disabled: "Use System Time", the system clock's time of `now` with the system's own
+    // offset from UTC at that moment; the time-zone list plays no part then.
     bool timePickerEnabled = false;
     std::string pickerTime;  // "HH:MM:SS", used when the time picker is enabled
-    std::string timeZone;    // the selected entry such as "UTC+05:30", "" when none
+    std::string timeZone;    // the selected entry such as "UTC+05:30", "" when none; with the picker only
     std::string excludeFiles;
     std::string excludeFolders;
     SelectionOptions selection;  // taken as they are
@@ -56,8 +58,14 @@ struct ComposedSettings {
 // breaks in the exclusion lists made commas.
 ComposedSettings ComposeSitemapSettings(const GenerateInput& input, const std::tm& now);
 
-// The local time of the system clock.
+// The local time of the system clock, its offset from UTC (tm_gmtoff) included.
 std::tm CurrentLocalTime();
+
+// An offset from UTC in seconds as a lastmod's zone: "+05:30", "-04:00", "+00:00".
+std::string UtcOffsetText(long seconds);
+
+// The entry of the time-zone list for the system's offset from UTC now, -1 when none fits.
+int SystemTimeZoneIndex();
 
 // Removes every occurrence of the hint from an exclusion box's text.
 std::string WithoutHint(std::string text, std::string_view hint);

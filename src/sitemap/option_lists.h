@@ -23,7 +23,7 @@ inline constexpr std::array<std::string_view, 40> kTimeZones = {
     "UTC+01:00", "UTC+02:00", "UTC+03:00", "UTC+03:30", "UTC+04:00", "UTC+04:30", "UTC+05:00", "UTC+05:30",
     "UTC+05:45", "UTC+06:00", "UTC+06:30", "UTC+07:00", "UTC+08:00", "UTC+08:45", "UTC+09:00", "UTC+09:30",
     "UTC+10:00", "UTC+10:30", "UTC+11:00", "UTC+11:30", "UTC+12:00", "UTC+12:45", "UTC+13:00", "UTC+14:00"};
-// "UTC+00:00": selected at start and for a profile without a time zone.
+// "UTC+00:00".
 inline constexpr int kDefaultTimeZoneIndex = 15;
 
 // The entry at a stored index, or "" when the index lies outside the list (-1 included).
@@ -31,6 +31,16 @@ template <std::size_t N>
 constexpr std::string_view EntryAt(const std::array<std::string_view, N>& list, int index) {
     return index >= 0 && static_cast<std::size_t>(index) < N ? list[static_cast<std::size_t>(index)]
                                                              : std::string_view{};
+}
+
+// The index of the time zone "UTC" + `offset` ("+05:30"), -1 when the list has none.
+constexpr int TimeZoneIndexOf(std::string_view offset) {
+    for (std::size_t i = 0; i < kTimeZones.size(); ++i) {
+        if (kTimeZones[i].substr(3) == offset) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
 }
 
 }  // namespace sitemap

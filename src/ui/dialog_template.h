@@ -85,7 +85,7 @@ enum class ControlKind {
     Label,  // a static text, left-aligned
     Icon,   // the program icon
     Edit,
-    MultiLineEdit,  // Enter ends the dialog rather than breaking the line
+    MultiLineEdit,  // Enter breaks the line
     GroupBox,
     ListBox,  // a list of lines to read, one selected at a time
 };

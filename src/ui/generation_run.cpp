@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "sitemap/run_report.h"
 #include "sitemap/sitemap_generator.h"
 
 namespace ui {
@@ -52,27 +53,30 @@ int GenerationRun::Run(const sitemap::SitemapSettings& settings) {
     QTimer::singleShot(kProgressDelay, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (!worker->isFinished()) {
-        // A long run: the progress dialog's own modal run, until the worker ends or Cancel.
+        // A long run: the progress dialog shows until the worker ends; Cancel stops the worker.
         CreateProgress();
-        QObject::connect(worker.get(), &QThread::finished, m_progress, [this] { m_progress->done(0); });
+        QEventLoop running;
+        QObject::connect(worker.get(), &QThread::finished, &running, &QEventLoop::quit);
         QTimer refresh;
-        QObject::connect(&refresh, &QTimer::timeout, [this, &worker] {
+        QObject::connect(&refresh, &QTimer::timeout, [this, &worker, &running] {
             if (worker->isFinished()) {
-                m_progress->done(0);  // should it have ended before the dialog listened
+                running.quit();  // should it have ended before the loop listened
                 return;
             }
             RefreshProgress();
         });
         refresh.start(kRefreshInterval);
-        m_progress->exec();
+        running.exec();
         delete m_progress;
         m_progress = nullptr;
     }
     worker->wait();
-    m_indexNote.clear();
     m_notes.clear();
+    m_outputPath = generator.OutputPath();
+    m_wasCancelled = result != 1 && generator.Failure() == sitemap::RunFailure::kCancelled;
+    m_report = result == 1 ? sitemap::RunSummary(generator.EntryCount(), generator.FileCount(), m_outputPath)
+                           : sitemap::RunFailureReason(generator, settings, "");
     if (result == 1) {
-        m_indexNote = sitemap::IndexFileCountMessage(generator.FileCount());
         if (generator.SitemapAddressKnown() == 0) {
             m_notes.emplace_back(sitemap::kMessageSitemapAddressGuessed);
         }
@@ -126,12 +130,16 @@ void GenerationRun::CreateProgress() {
     m_progress = new QProgressDialog(m_owner);
     m_progress->setObjectName(QStringLiteral("progressDialog"));
     m_progress->setWindowTitle(m_owner->windowTitle());
-    m_progress->setWindowModality(Qt::ApplicationModal);
+    m_progress->setWindowModality(Qt::NonModal);
+    m_progress->setAutoClose(false);
+    m_progress->setAutoReset(false);
     m_progress->setRange(0, 0);  // the number of entries to come is unknown: a busy bar
     m_progress->setMinimumDuration(0);
     m_progress->setMinimumWidth(QFontMetrics(m_progress->font()).averageCharWidth() * kFolderTextChars);
-    // Cancel hides the dialog at once; the worker stops at its next entry.
+    // Cancel, Esc and the close box hide the dialog at once; the worker stops at its next entry.
     QObject::connect(m_progress, &QProgressDialog::canceled, [this] { Cancel(); });
+    QObject::connect(m_progress, &QDialog::rejected, [this] { Cancel(); });
+    m_progress->show();
     RefreshProgress();
 }
 

@@ -22,10 +22,11 @@ class QWidget;
 namespace ui {
 
 // The settings are read from the controls before the run, on the GUI thread; the worker only
-// calls SitemapGenerator::Generate. While the run lasts the window repaints but takes no input.
-// A run that has not ended after kProgressDelay shows a modal progress dialog (owned by the
-// window, object name "progressDialog"): the entries written so far, the folder being walked,
-// and Cancel. A shorter run shows nothing of its own.
+// calls SitemapGenerator::Generate. A run that has not ended after kProgressDelay shows a
+// progress dialog (owned by the window, object name "progressDialog"): the entries written so
+// far, the folder being walked, and Cancel, which its close box and Esc also press. It blocks
+// no window: the owner keeps its controls out of use during the run, while its close box and
+// menu still answer. Until then the window repaints but takes no input.
 class GenerationRun {
 public:
     static constexpr std::chrono::milliseconds kProgressDelay{500};
@@ -44,10 +45,15 @@ public:
     void Cancel();
     bool Cancelled() const;
 
-    // After a successful run, what else the user is to be told, in order: how many files the
-    // sitemap index holds (when there is one), then the warnings of its extra steps.
+    // After a successful run, what else the user is to be told: the warnings of its extra steps.
     const std::vector<std::string>& Notes() const { return m_notes; }
-    const std::string& IndexNote() const { return m_indexNote; }
+    // After a successful run what it wrote and where (sitemap::RunSummary); after a failed one
+    // why (sitemap::RunFailureReason).
+    const std::string& Report() const { return m_report; }
+    // The sitemap's full path as the run resolved it.
+    const std::string& OutputPath() const { return m_outputPath; }
+    // True when the run ended because it was cancelled.
+    bool WasCancelled() const { return m_wasCancelled; }
 
     // The progress dialog's text for a count and a folder.
     static QString ProgressText(std::size_t entries, const QString& folder);
@@ -70,7 +76,9 @@ private:
     std::string m_folder;      // the folder being walked, shared with the GUI thread
     std::string m_lastFolder;  // the worker's own copy, so that the lock is taken once per folder
     QProgressDialog* m_progress = nullptr;
-    std::string m_indexNote;
+    std::string m_report;
+    std::string m_outputPath;
+    bool m_wasCancelled = false;
     std::vector<std::string> m_notes;
 };
 

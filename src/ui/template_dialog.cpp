@@ -29,21 +29,13 @@ QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// A multi-line box in which Enter is no line break: the key goes on to the dialog, which ends.
+// A multi-line box in which Enter breaks the line (a line break separates a list's entries)
+// and Tab moves on to the next control.
 class ExclusionEdit : public QPlainTextEdit {
 public:
     explicit ExclusionEdit(QWidget* parent) : QPlainTextEdit(parent) {
         setLineWrapMode(QPlainTextEdit::NoWrap);
         setTabChangesFocus(true);
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            event->ignore();
-            return;
-        }
-        QPlainTextEdit::keyPressEvent(event);
     }
 };
 

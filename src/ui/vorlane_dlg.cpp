@@ -2,6 +2,7 @@
 // message map that ties the controls' events to the handlers.
 #include "ui/vorlane_dlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -14,15 +15,23 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
+#include <QStatusBar>
 #include <QTimeEdit>
 #include <QToolTip>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <tuple>
 
 #include "platform/file_system.h"
+#include "profiles/profile_form.h"
 #include "profiles/program_folders.h"
 #include "profiles/website_profile.h"
 #include "profiles/website_profile_values.h"
 #include "sitemap/generate_command.h"
 #include "sitemap/option_lists.h"
+#include "sitemap/website_address.h"
 #include "ui/about_dlg.h"
 #include "ui/file_dialogs.h"
 #include "ui/generation_run.h"
@@ -37,6 +46,8 @@ namespace {
 
 constexpr std::string_view kMessageSelectSitemapPath = "Please select the path to save sitemap file";
 constexpr std::string_view kMessageDeleted = "Sucessfully deleted!!!";
+constexpr std::string_view kQuestionStopRun =
+    "A sitemap is being generated. Stop it and close the window? The old sitemap is kept.";
 constexpr std::string_view kMessageWriteError = "Error! in writing the file!!!";
 
 std::string AsciiLowerCase(std::string text) {
@@ -102,6 +113,15 @@ int CVorlaneDlg::DoModal() {
 
 void CVorlaneDlg::CreateWindowFromTemplate() {
     CreateFromTemplate(VorlaneDialogTemplate(), CreateMenuBar());
+    CreateStatusLine();
+    // The keyboard's ways to the two commands used most; Ctrl+Q is File -> Exit's own.
+    const std::pair<QKeySequence, int> shortcuts[] = {{QKeySequence(Qt::CTRL | Qt::Key_G), IDC_GENERATE},
+                                                      {QKeySequence(Qt::CTRL | Qt::Key_S), IDC_SAVE_WEBSITE}};
+    for (const auto& [keys, id] : shortcuts) {
+        auto* shortcut = new QShortcut(keys, this);
+        auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(id));
+        connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+    }
     // The Exit button carries the Cancel command, which the base dialog handles.
     QPushButton* exitButton = nullptr;
     DDX_Control(IDC_EXIT, exitButton);
@@ -116,7 +136,7 @@ QMenuBar* CVorlaneDlg::CreateMenuBar() {
     };
     static constexpr MenuItem kMenu[] = {{"&File", "E&xit", ID_MENU_EXIT},
                                          {"&Options", "&Website Options\u2026", ID_MENU_WEBSITE_OPTIONS},
-                                         {"&Help", "About", ID_MENU_ABOUT}};
+                                         {"&Help", "&About", ID_MENU_ABOUT}};
 
     auto* bar = new QMenuBar(this);
     bar->setObjectName(QStringLiteral("menuBar"));
@@ -126,6 +146,9 @@ QMenuBar* CVorlaneDlg::CreateMenuBar() {
         QAction* action = menu->addAction(QString::fromUtf8(item.item));
         action->setObjectName(QStringLiteral("menu%1").arg(item.command));
         action->setData(item.command);
+        if (item.command == ID_MENU_EXIT) {
+            action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+        }
     }
     return bar;
 }
@@ -211,22 +234,76 @@ bool CVorlaneDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CVorlaneDlg::keyPressEvent(QKeyEvent* event) {
-    // A push button with the focus takes Enter itself; anywhere else Enter is the OK command.
+    // A push button with the focus takes Enter itself; anywhere else Enter does nothing, so
+    // that no work is lost to a key pressed after typing.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (enter) {
         OnOK();
         return;
     }
     QDialog::keyPressEvent(event);  // Escape: the Cancel command
 }
 
-// The dialog has no OK button and handles neither command itself: both end the window.
-void CVorlaneDlg::OnOK() {
-    accept();
-}
+void CVorlaneDlg::OnOK() {}
 
+// The Cancel command (Esc, "Exit", the close box) asks before the form is lost.
 void CVorlaneDlg::OnCancel() {
     reject();
+}
+
+void CVorlaneDlg::reject() {
+    if (m_ending) {
+        return;
+    }
+    if (m_run != nullptr) {
+        if (m_endAfterRun) {
+            return;  // already asked; the run is stopping
+        }
+        if (AskQuestion(this, kQuestionStopRun, {Answer::kYes, Answer::kNo}) != Answer::kYes) {
+            return;
+        }
+        m_endAfterRun = true;
+        m_run->Cancel();  // the Generate handler ends the window once the run has stopped
+        return;
+    }
+    if (ConfirmEnd()) {
+        done(QDialog::Rejected);
+    }
+}
+
+bool CVorlaneDlg::ConfirmEnd() {
+    if (!FormChanged()) {
+        return true;
+    }
+    const std::string address = GetDlgItemText(IDC_WEBSITE);
+    const std::string question =
+        "Save the changes to " + (address.empty() ? std::string("the new website") : address) + "?";
+    switch (AskQuestion(this, question, {Answer::kSave, Answer::kDiscard, Answer::kCancel})) {
+        case Answer::kSave:
+            if (address.empty()) {
+                ShowMessage(sitemap::kMessageEnterWebsiteAddress);
+                return false;
+            }
+            return SaveWebsiteProfile();
+        case Answer::kDiscard:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CVorlaneDlg::EndNow() {
+    m_ending = true;
+    if (m_run != nullptr) {
+        m_run->Cancel();
+    }
+    // A box open on top runs a loop of its own, which would keep the program alive.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QDialog*>(widget); box != nullptr && box != this && box->isVisible()) {
+            box->reject();
+        }
+    }
+    done(QDialog::Rejected);
 }
 
 // ---- Binding and initialisation ----
@@ -256,12 +333,23 @@ bool CVorlaneDlg::OnInitDialog() {
     return true;  // the first tab stop, the website box, gets the focus
 }
 
+// Every profile of the settings folder by its address; any other file by its name, marked, so
+// that a profile that cannot be read is seen. Called again after a save or a delete.
 void CVorlaneDlg::FillWebsiteList() {
     const std::string folder = profiles::GetSettingsFolderPath();
     std::vector<std::string> paths;
     profiles::CollectFolderTree(folder, paths);
+    m_cboWebsite->RemoveEntries();
     for (const std::string& path : paths) {
-        AddString(IDC_WEBSITE, profiles::ReadProfileUrl(path));  // a non-profile gives an empty entry
+        std::error_code error;
+        if (std::filesystem::is_directory(path, error)) {
+            continue;
+        }
+        if (const std::string address = profiles::ReadProfileUrl(path); !address.empty()) {
+            m_cboWebsite->AddString(address, path);
+        } else {
+            m_cboWebsite->AddUnreadable(path.substr(folder.size()), path, profiles::ProfileProblem(path));
+        }
     }
 }
 
@@ -278,12 +366,14 @@ void CVorlaneDlg::SetInitialControlStates() {
     m_dtpDate->setEnabled(false);
     m_cboPriority->setEnabled(false);
     m_cboChangeFrequency->setEnabled(false);
-    SetDlgItemText(IDC_EXCLUDE_FILES, sitemap::kFilesHint);
-    SetDlgItemText(IDC_EXCLUDE_FOLDERS, sitemap::kFoldersHint);
-    m_cboTimeZone->setCurrentIndex(sitemap::kDefaultTimeZoneIndex);
+    // The hints show while a box is empty; they are never its text.
+    m_edtExcludeFiles->setPlaceholderText(FromUtf8(sitemap::kFilesHint).replace(QStringLiteral("\r\n"), "\n"));
+    m_edtExcludeFolders->setPlaceholderText(FromUtf8(sitemap::kFoldersHint).replace(QStringLiteral("\r\n"), "\n"));
+    m_cboTimeZone->setCurrentIndex(sitemap::SystemTimeZoneIndex());
     CheckRadioButton(IDC_SYSTEM_TIME_RADIO, IDC_TIME_RADIO, IDC_SYSTEM_TIME_RADIO);
     m_chkTime->setEnabled(false);
     OnTimeCheck();
+    MarkFormSaved();  // a form left as it started holds nothing to lose
 }
 
 // ---- Handlers ----
@@ -316,9 +406,9 @@ void CVorlaneDlg::done(int result) {
 }
 
 void CVorlaneDlg::OnMenuExit() {
-    // Ends the modal run once the menu has finished with its command.
+    // Asks and ends once the menu has finished with its command.
     QMetaObject::invokeMethod(
-        this, [this] { done(QDialog::Rejected); }, Qt::QueuedConnection);
+        this, [this] { reject(); }, Qt::QueuedConnection);
 }
 
 sitemap::GenerateInput CVorlaneDlg::ReadGenerateInput(const WebsiteOptions& options) const {
@@ -345,28 +435,52 @@ sitemap::GenerateInput CVorlaneDlg::ReadGenerateInput(const WebsiteOptions& opti
 }
 
 void CVorlaneDlg::OnGenerateSitemap() {
+    if (m_run != nullptr) {
+        return;  // one run at a time
+    }
     const sitemap::GenerateInput input = ReadGenerateInput(m_options);
     const sitemap::ComposedSettings composed = sitemap::ComposeSitemapSettings(input, LocalTimeNow());
     for (std::string_view warning : composed.warnings) {
         ShowMessage(warning);
     }
-    if (input.localFolder.empty()) {
-        return;  // there is nothing to walk: an empty folder would mean the whole file system
+    // Nothing to walk (an empty folder would mean the whole file system), or no address to
+    // start the locations with: the warnings above said so.
+    if (input.localFolder.empty() || input.websiteUrl.empty()) {
+        return;
+    }
+    if (const std::string problem = sitemap::WebsiteAddressProblem(input.websiteUrl); !problem.empty()) {
+        ShowMessage(problem);
+        return;
     }
     GenerationRun run(this);
     m_run = &run;
+    // The form stays as it is during the run; the close box and File -> Exit still answer.
+    QWidget* client = findChild<QWidget*>(QStringLiteral("client"));
+    client->setEnabled(false);
+    QAction* options = findChild<QAction*>(QStringLiteral("menu%1").arg(ID_MENU_WEBSITE_OPTIONS));
+    options->setEnabled(false);
     const int result = run.Run(composed.settings);
+    client->setEnabled(true);
+    options->setEnabled(true);
     m_run = nullptr;
     if (m_ending) {
         return;  // the window closed during the run, which it cancelled: nobody to tell
     }
-    ShowMessage(result == 1 ? sitemap::kMessageGenerated : sitemap::kMessageGenerationFailed);
-    if (!run.IndexNote().empty()) {
-        ShowMessage(run.IndexNote());
+    if (m_endAfterRun) {
+        m_endAfterRun = false;
+        reject();  // the user asked to end during the run; unsaved changes are asked about now
+        return;
     }
-    for (std::string_view note : run.Notes()) {
-        ShowMessage(note);
+    if (result != 1) {
+        ShowMessage(run.WasCancelled() ? "Sitemap generation " + run.Report() + "."
+                                       : std::string(sitemap::kMessageGenerationFailed) + "\n" + run.Report());
+        return;
     }
+    std::string report = std::string(sitemap::kMessageGenerated) + "\n" + run.Report() + ".";
+    for (const std::string& note : run.Notes()) {
+        report += "\n\n" + note + (note.ends_with('.') ? "" : ".");
+    }
+    ShowRunReport(this, report, std::filesystem::path(run.OutputPath()).parent_path().string());
 }
 
 void CVorlaneDlg::OnSaveWebsite() {
@@ -443,15 +557,41 @@ void CVorlaneDlg::OnSystemTimeRadio() {
     EnableWindow(IDC_TIME_PICKER, false);
 }
 
+// Deletes the profile of the address the box shows, chosen or typed, once the user agrees.
 void CVorlaneDlg::OnDeleteWebsite() {
     const std::string settingsFolder = profiles::GetSettingsFolderPath();
-    const std::string entry = SelectedWebsiteEntry();
-    if (entry.empty()) {
+    const std::string address = GetDlgItemText(IDC_WEBSITE);
+    if (address.empty()) {
+        ShowMessage(sitemap::kMessageEnterWebsiteAddress);
         return;
     }
-    if (platform::DeleteFile(settingsFolder + profiles::MakeProfileFileName(entry))) {
-        ShowMessage(kMessageDeleted);
+    const std::string path = settingsFolder + profiles::MakeProfileFileName(address);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        ShowMessage("Nothing is saved under " + address + " (there is no " + path + ").");
+        return;
     }
+    if (AskQuestion(this, "Delete the saved settings of " + address + "?", {Answer::kYes, Answer::kNo}) !=
+        Answer::kYes) {
+        return;
+    }
+    errno = 0;
+    if (!platform::DeleteFile(path)) {
+        ShowMessage("The saved settings of " + address + " could not be deleted: " + path + ": " +
+                    (errno != 0 ? std::strerror(errno) : "unknown error") + ".");
+        return;
+    }
+    // A folder the address's path asked for goes with its last profile.
+    for (std::filesystem::path folder = std::filesystem::path(path).parent_path();
+         folder.string().size() + 1 > settingsFolder.size() && folder.string() + "/" != settingsFolder;
+         folder = folder.parent_path()) {
+        if (!std::filesystem::is_empty(folder, error) || !std::filesystem::remove(folder, error)) {
+            break;
+        }
+    }
+    MarkFormSaved();  // nothing left to ask about on the way out: the user chose to delete
+    FillWebsiteList();
+    SetStatus(std::string(kMessageDeleted) + " The saved settings of " + address + " were deleted.");
 }
 
 void CVorlaneDlg::OnMenuAbout() {
@@ -468,10 +608,17 @@ void CVorlaneDlg::OnChooseSitemapPath() {
     if (AsciiLowerCase(path).find(".xml") == std::string::npos) {
         path += ".xml";
     }
-    // The file is made at once, so that a place that cannot be written shows now, not at Generate.
-    if (profiles::WriteTextFile(" ", path) != 1) {
-        ShowMessage(kMessageWriteError);
-        return;
+    // A new file is made at once, so that a place that cannot be written shows now, not at
+    // Generate. An existing one, perhaps the live sitemap, stays byte for byte until a run
+    // replaces it.
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        errno = 0;
+        if (profiles::WriteTextFile(" ", path) != 1) {
+            ShowMessage(std::string(kMessageWriteError) + "\n" + path + ": " +
+                        (errno != 0 ? std::strerror(errno) : "it could not be created"));
+            return;
+        }
     }
     SetDlgItemText(IDC_SITEMAP_PATH, path);
 }
@@ -489,8 +636,7 @@ void CVorlaneDlg::OnMenuWebsiteOptions() {
 
 // ---- Profile commands ----
 
-void CVorlaneDlg::SaveWebsiteProfile() {
-    const std::string settingsFolder = profiles::GetSettingsFolderPath();
+profiles::WebsiteProfileValues CVorlaneDlg::FormValues() const {
     profiles::WebsiteProfileValues values;
     values.folder = GetDlgItemText(IDC_LOCAL_FOLDER);
     values.url = GetDlgItemText(IDC_WEBSITE);
@@ -500,9 +646,6 @@ void CVorlaneDlg::SaveWebsiteProfile() {
     values.priorityIndex = m_cboPriority->currentIndex();
     values.changefreqIndex = m_cboChangeFrequency->currentIndex();
     values.timeZoneIndex = m_cboTimeZone->currentIndex();
-    if (values.url.empty()) {
-        return;
-    }
     values.enableChangefreq = IsDlgButtonChecked(IDC_CHANGEFREQ_CHECK);
     values.enableLastmodified = IsDlgButtonChecked(IDC_DATE_CHECK);
     values.enableLastmodifiedTime = IsDlgButtonChecked(IDC_TIME_CHECK);
@@ -515,58 +658,105 @@ void CVorlaneDlg::SaveWebsiteProfile() {
     values.lastmodFromContent = m_options.output.lastmodFromContent ? 1 : 0;
     values.sitemapAddress = m_options.output.sitemapAddress;
     values.selection = m_options.selection;  // its keys likewise: only those set or already there
-    profiles::SaveWebsiteProfileValues(settingsFolder + profiles::MakeProfileFileName(values.url), values);
+    return values;
+}
+
+bool CVorlaneDlg::FormChanged() const {
+    const profiles::WebsiteProfileValues now = FormValues();
+    const auto fields = [](const profiles::WebsiteProfileValues& v) {
+        return std::tie(v.url, v.folder, v.excludeFolders, v.excludeFiles, v.sitemapPath, v.changefreqIndex,
+                        v.priorityIndex, v.timeZoneIndex, v.enableChangefreq, v.enableLastmodified,
+                        v.enableLastmodifiedTime, v.enablePriority, v.enableFolderName);
+    };
+    return fields(now) != fields(m_savedValues) || !(m_options == m_savedOptions);
+}
+
+void CVorlaneDlg::MarkFormSaved() {
+    m_savedValues = FormValues();
+    m_savedOptions = m_options;
+}
+
+bool CVorlaneDlg::SaveWebsiteProfile() {
+    const std::string settingsFolder = profiles::GetSettingsFolderPath();
+    const profiles::WebsiteProfileValues values = FormValues();
+    if (values.url.empty()) {
+        return true;  // the warning has said so; there is no file to name
+    }
+    // An address with a path names a profile in a subfolder ("example_org/shop.ini").
+    const std::string path = settingsFolder + profiles::MakeProfileFileName(values.url);
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    errno = 0;
+    if (error || profiles::SaveWebsiteProfileValues(path, values) != 1) {
+        const std::string reason = error        ? error.message()
+                                   : errno != 0 ? std::strerror(errno)
+                                   : values.url.find_first_of("\r\n") != std::string::npos
+                                       ? "a value holds a line break"
+                                       : "it could not be written";
+        ShowMessage("The settings of " + values.url + " were not saved: " + path + ": " + reason + ".");
+        return false;
+    }
+    MarkFormSaved();
+    FillWebsiteList();
+    SetStatus("Saved the settings of " + values.url + " to " + path);
+    return true;
 }
 
 void CVorlaneDlg::LoadWebsiteProfile() {
     const std::string settingsFolder = profiles::GetSettingsFolderPath();
     const std::string entry = SelectedWebsiteEntry();
+    if (const std::string problem = m_cboWebsite->SelectedProblem(); !problem.empty()) {
+        const std::string path = m_cboWebsite->SelectedPath();
+        m_cboWebsite->RevertChoice();
+        ShowMessage(path + " cannot be read as a website's settings: " + problem + ".");
+        return;
+    }
     if (entry.empty()) {
         return;
     }
-    const profiles::WebsiteProfileValues values =
-        profiles::LoadWebsiteProfileValues(settingsFolder + profiles::MakeProfileFileName(entry));
-
-    SetDlgItemText(IDC_LOCAL_FOLDER, values.folder);
-    SetDlgItemText(IDC_EXCLUDE_FILES, values.excludeFiles);
-    SetDlgItemText(IDC_EXCLUDE_FOLDERS, values.excludeFolders);
-    SetDlgItemText(IDC_SITEMAP_PATH, values.sitemapPath);
-    // An index outside a list leaves it without a selection; -1 keeps the current one.
-    m_cboTimeZone->setCurrentIndex(values.timeZoneIndex == -1 ? sitemap::kDefaultTimeZoneIndex : values.timeZoneIndex);
-    if (values.priorityIndex != -1) {
-        m_cboPriority->setCurrentIndex(values.priorityIndex);
+    // The file the entry was listed from; the address's file for an entry of unknown origin.
+    std::string path = m_cboWebsite->SelectedPath();
+    if (path.empty()) {
+        path = settingsFolder + profiles::MakeProfileFileName(entry);
     }
-    if (values.changefreqIndex != -1) {
-        m_cboChangeFrequency->setCurrentIndex(values.changefreqIndex);
-    }
+    const profiles::ProfileForm form =
+        profiles::FormFromProfile(profiles::LoadWebsiteProfileValues(path), profiles::ReadNumberKeyTexts(path), entry,
+                                  sitemap::SystemTimeZoneIndex());
 
-    const bool changefreqOn = profiles::IsFlagSet(values.enableChangefreq);
-    m_chkChangeFrequency->setChecked(changefreqOn);
-    m_cboChangeFrequency->setEnabled(changefreqOn);
+    SetDlgItemText(IDC_LOCAL_FOLDER, form.folder);
+    SetDlgItemText(IDC_EXCLUDE_FILES, sitemap::WithoutHint(form.excludeFiles, sitemap::kFilesHint));
+    SetDlgItemText(IDC_EXCLUDE_FOLDERS, sitemap::WithoutHint(form.excludeFolders, sitemap::kFoldersHint));
+    SetDlgItemText(IDC_SITEMAP_PATH, form.sitemapPath);
+    m_cboTimeZone->setCurrentIndex(form.timeZoneIndex);
+    m_cboPriority->setCurrentIndex(form.priorityIndex);
+    m_cboChangeFrequency->setCurrentIndex(form.changefreqIndex);
 
-    const bool priorityOn = profiles::IsFlagSet(values.enablePriority);
-    m_chkPriority->setChecked(priorityOn);
-    m_cboPriority->setEnabled(priorityOn);
-
-    const bool dateOn = profiles::IsFlagSet(values.enableLastmodified);
-    m_chkDate->setChecked(dateOn);
-    m_dtpDate->setEnabled(dateOn);
-    m_chkTime->setEnabled(dateOn);
-
-    const bool timeOn = profiles::IsFlagSet(values.enableLastmodifiedTime);
-    m_chkTime->setChecked(timeOn);
-    m_dtpTime->setEnabled(timeOn);
-    if (!timeOn) {
+    m_chkChangeFrequency->setChecked(form.changefreqOn);
+    m_cboChangeFrequency->setEnabled(form.changefreqOn);
+    m_chkPriority->setChecked(form.priorityOn);
+    m_cboPriority->setEnabled(form.priorityOn);
+    m_chkDate->setChecked(form.dateOn);
+    m_dtpDate->setEnabled(form.dateOn);
+    m_chkTime->setEnabled(form.dateOn);
+    m_chkTime->setChecked(form.timeOn);
+    m_dtpTime->setEnabled(form.timeOn);
+    if (!form.timeOn) {
         m_cboTimeZone->setEnabled(false);
     }
-
-    m_chkIncludeFolderNames->setChecked(profiles::IsFlagSet(values.enableFolderName));
+    m_chkIncludeFolderNames->setChecked(form.includeFolderNames);
     OnTimeCheck();
 
-    // A key the profile lacks is an option off.
     m_options = WebsiteOptions{};
-    m_options.output = profiles::OutputOptionsFromProfile(values);
-    m_options.selection = values.selection.value_or(sitemap::SelectionOptions{});
+    m_options.output = form.output;
+    m_options.selection = form.selection;
+    MarkFormSaved();
+    if (!form.problems.empty()) {
+        std::string text = path + ":";
+        for (const std::string& problem : form.problems) {
+            text += "\n" + problem;
+        }
+        ShowMessage(text);
+    }
 }
 
 // The text of the selected list entry; what the edit field shows plays no part.
@@ -578,14 +768,29 @@ void CVorlaneDlg::RemoveHint(int id, std::string_view hint) {
     SetDlgItemText(id, sitemap::WithoutHint(GetDlgItemText(id), hint));
 }
 
-void CVorlaneDlg::RestoreHint(int id, std::string_view hint) {
-    if (GetDlgItemText(id).empty()) {
-        SetDlgItemText(id, hint);
-    }
-}
+// The hint is a placeholder now; an empty box shows it by itself.
+void CVorlaneDlg::RestoreHint(int, std::string_view) {}
 
 void CVorlaneDlg::ShowMessage(std::string_view text) {
     AfxMessageBox(this, text);
+}
+
+// A line below the controls for short confirmations, which need no box to be closed.
+void CVorlaneDlg::CreateStatusLine() {
+    m_statusLine = new QStatusBar(this);
+    m_statusLine->setObjectName(QStringLiteral("statusLine"));
+    m_statusLine->setSizeGripEnabled(false);
+    const int height = m_statusLine->sizeHint().height();
+    m_statusLine->setGeometry(0, this->height(), width(), height);
+    setFixedSize(width(), this->height() + height);
+}
+
+void CVorlaneDlg::SetStatus(const std::string& text) {
+    m_statusLine->showMessage(FromUtf8(text));
+}
+
+QString CVorlaneDlg::StatusText() const {
+    return m_statusLine->currentMessage();
 }
 
 // ---- Control helpers ----

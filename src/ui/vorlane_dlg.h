@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "profiles/website_profile_values.h"
 #include "sitemap/generate_command.h"
 #include "ui/template_dialog.h"
 #include "ui/website_options_dlg.h"
@@ -19,6 +20,7 @@ class QComboBox;
 class QDateEdit;
 class QMenuBar;
 class QPlainTextEdit;
+class QStatusBar;
 class QTimeEdit;
 
 namespace ui {
@@ -58,6 +60,22 @@ public:
 
     // Ends the window; an open folder browser is closed and a Generate run cancelled first.
     void done(int result) override;
+
+    // Esc, the close box, "Exit", File -> Exit and Ctrl+Q: during a run, asks whether to stop
+    // it (and ends once it has stopped); otherwise, when the form differs from the saved
+    // profile, asks "Save the changes to ...?" (Save, Discard, Cancel); then ends.
+    void reject() override;
+
+    // Ends at once, asking nothing: a run is cancelled (the old sitemap stays) and every box
+    // open on top is closed. For the signals that ask the program to end.
+    void EndNow();
+
+    // True when the form holds something the saved profile (or, before any, the start-up form)
+    // does not: what Save Website would write, Website Options included.
+    bool FormChanged() const;
+
+    // The status line's text: the last short confirmation.
+    QString StatusText() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -113,9 +131,15 @@ private:
     // The form's values as Generate reads them, Website Options' included.
     sitemap::GenerateInput ReadGenerateInput(const ui::WebsiteOptions& options) const;
 
-    // The profile commands' work.
-    void SaveWebsiteProfile();
+    // The profile commands' work. SaveWebsiteProfile: true when saved (or nothing to save
+    // because there is no address); a failure is reported.
+    bool SaveWebsiteProfile();
     void LoadWebsiteProfile();
+    profiles::WebsiteProfileValues FormValues() const;
+    void MarkFormSaved();
+    void CreateStatusLine();
+    void SetStatus(const std::string& text);
+    bool ConfirmEnd();
     std::string SelectedWebsiteEntry() const;
     void RemoveHint(int id, std::string_view hint);
     void RestoreHint(int id, std::string_view hint);
@@ -140,4 +164,8 @@ private:
     bool m_toolTipsEnabled = false;
     ui::GenerationRun* m_run = nullptr;  // the Generate run in progress, if any
     bool m_ending = false;               // the window is closing
+    bool m_endAfterRun = false;          // the user chose to end during a run
+    profiles::WebsiteProfileValues m_savedValues;  // the form as last loaded or saved
+    ui::WebsiteOptions m_savedOptions;
+    QStatusBar* m_statusLine = nullptr;
 };

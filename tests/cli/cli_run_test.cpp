@@ -112,31 +112,40 @@ TEST_F(CliRunTest, GenerateSavedAppliesTheWindowsLoadingRules) {
     struct Case {
         const char* name;
         std::string keys;
-        std::string optionLines;
+        std::string optionLines;  // {offset}: the system's offset from UTC at that moment
+        std::string warnings;     // what stands in a value's place, said on standard error
     };
+    const std::string warning = "vorlane-cli: warning: " + (data / "Tessaly/Vorlane/Settings/example_org.ini") + ": ";
     const std::vector<Case> cases = {
         {"all on",
          "CHNGFREQ=1\r\nPRIORITY=4\r\nTimeZone=23\r\nEnableCHNGFREQ=1\r\nEnablePriority=1\r\n"
          "EnableLastmodified=1\r\nEnableLastmodifiedTime=1\r\n",
-         "  <lastmod>{date}T{time}+05:30</lastmod>\r\n"
+         "  <lastmod>{date}T{time}{offset}</lastmod>\r\n"
          "  <changefreq>daily</changefreq>\r\n"
-         "   <priority>0.5</priority>\r\n"},
-        {"date without time", "EnableLastmodified=1\r\nEnableLastmodifiedTime=0\r\nTimeZone=23\r\n",
-         "  <lastmod>{date}</lastmod>\r\n"},
-        {"time without date", "EnableLastmodified=0\r\nEnableLastmodifiedTime=1\r\n", ""},
-        {"no time zone stored", "EnableLastmodified=1\r\nEnableLastmodifiedTime=1\r\n",
-         "  <lastmod>{date}T{time}+00:00</lastmod>\r\n"},
-        {"time zone outside the list", "EnableLastmodified=1\r\nEnableLastmodifiedTime=1\r\nTimeZone=40\r\n",
-         "  <lastmod>{date}T{time}</lastmod>\r\n"},
-        {"missing indexes keep the start-up selections", "EnableCHNGFREQ=1\r\nEnablePriority=1\r\n",
-         "   <priority>0.5</priority>\r\n"},
-        {"indexes outside the lists", "CHNGFREQ=7\r\nPRIORITY=10\r\nEnableCHNGFREQ=1\r\nEnablePriority=1\r\n", ""},
-        {"last list entries", "CHNGFREQ=6\r\nPRIORITY=9\r\nEnableCHNGFREQ=1\r\nEnablePriority=1\r\n",
-         "  <changefreq>yearly</changefreq>\r\n   <priority>1.0</priority>\r\n"},
-        {"flags other than 1 are off",
-         "CHNGFREQ=0\r\nPRIORITY=0\r\nEnableCHNGFREQ=2\r\nEnablePriority=-1\r\n"
-         "EnableLastmodified=true\r\n",
+         "   <priority>0.5</priority>\r\n",
          ""},
+        {"date without time", "EnableLastmodified=1\r\nEnableLastmodifiedTime=0\r\nTimeZone=23\r\n",
+         "  <lastmod>{date}</lastmod>\r\n", ""},
+        {"time without date", "EnableLastmodified=0\r\nEnableLastmodifiedTime=1\r\n", "", ""},
+        {"no time zone stored", "EnableLastmodified=1\r\nEnableLastmodifiedTime=1\r\n",
+         "  <lastmod>{date}T{time}{offset}</lastmod>\r\n", ""},
+        {"time zone outside the list", "EnableLastmodified=1\r\nEnableLastmodifiedTime=1\r\nTimeZone=40\r\n",
+         "  <lastmod>{date}T{time}{offset}</lastmod>\r\n",
+         warning + "TimeZone=40 is not a time zone; the system's UTC{offset} used\n"},
+        {"missing indexes keep the start-up selections", "EnableCHNGFREQ=1\r\nEnablePriority=1\r\n",
+         "   <priority>0.5</priority>\r\n", ""},
+        {"indexes outside the lists", "CHNGFREQ=7\r\nPRIORITY=abc\r\nEnableCHNGFREQ=1\r\nEnablePriority=1\r\n",
+         "   <priority>0.5</priority>\r\n",
+         warning + "PRIORITY=abc is not a priority; 0.5 used\n" + warning +
+             "CHNGFREQ=7 is not a change frequency; no change frequency used\n"},
+        {"last list entries", "CHNGFREQ=6\r\nPRIORITY=9\r\nEnableCHNGFREQ=1\r\nEnablePriority=1\r\n",
+         "  <changefreq>yearly</changefreq>\r\n   <priority>1.0</priority>\r\n", ""},
+        {"flags other than 0 and 1 are off, and said to be",
+         "CHNGFREQ=0\r\nPRIORITY=0\r\nEnableCHNGFREQ=2\r\nEnablePriority=0\r\n"
+         "EnableLastmodified=true\r\n",
+         "",
+         warning + "EnableCHNGFREQ=2 is not 0 or 1; 0 (off) used\n" + warning +
+             "EnableLastmodified=true is not 0 or 1; 0 (off) used\n"},
     };
     for (const Case& c : cases) {
         AddProfile("example_org.ini", "URL=http://www.example.org\r\n" + folderKeys + c.keys);
@@ -144,12 +153,12 @@ TEST_F(CliRunTest, GenerateSavedAppliesTheWindowsLoadingRules) {
         const Outcome outcome = Cli({"generate", kAddress});
         const std::time_t after = std::time(nullptr);
         ASSERT_EQ(outcome.status, 0) << c.name << ": " << outcome.err;
-        EXPECT_EQ(outcome.err, "Sucessfully Generated!!!\n") << c.name;
 
         const std::string sitemap = ReadWholeFile(scratch / "s.xml");
         const std::string root =
             sitemap.substr(sitemap.find(" <url>"), sitemap.find(" </url>") - sitemap.find(" <url>"));
         bool matched = false;
+        std::string expectedErr;
         for (std::time_t second = before; second <= after && !matched; ++second) {
             std::tm local{};
             ::localtime_r(&second, &local);
@@ -157,15 +166,22 @@ TEST_F(CliRunTest, GenerateSavedAppliesTheWindowsLoadingRules) {
             char time[16];
             std::strftime(date, sizeof date, "%Y-%m-%d", &local);
             std::strftime(time, sizeof time, "%H:%M:%S", &local);
-            std::string expected = " <url>\r\n  <loc>http://www.example.org/</loc>\r\n" + c.optionLines;
-            for (const auto& [mark, text] : {std::pair<std::string, std::string>{"{date}", date}, {"{time}", time}}) {
-                if (const std::size_t at = expected.find(mark); at != std::string::npos) {
-                    expected.replace(at, mark.size(), text);
+            const std::string offset = sitemap::UtcOffsetText(local.tm_gmtoff);
+            const auto filled = [&](std::string text) {
+                for (const auto& [mark, value] :
+                     {std::pair<std::string, std::string>{"{date}", date}, {"{time}", time}, {"{offset}", offset}}) {
+                    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark)) {
+                        text.replace(at, mark.size(), value);
+                    }
                 }
-            }
+                return text;
+            };
+            const std::string expected = filled(" <url>\r\n  <loc>http://www.example.org/</loc>\r\n" + c.optionLines);
+            expectedErr = filled(c.warnings) + "Sucessfully Generated!!!\n";
             matched = root == expected;
         }
         EXPECT_TRUE(matched) << c.name << ":\n" << root;
+        EXPECT_EQ(outcome.err, expectedErr) << c.name;
     }
 }
 
@@ -283,6 +299,15 @@ TEST_F(CliRunTest, AddressesThatAreNotWebAddressesAndAnEmptyOutputAreRefused) {
         std::vector<std::string> arguments = FlagsFor(scratch / "accepted.xml");
         arguments[2] = url;
         EXPECT_EQ(Cli(arguments).status, 0) << url;
+    }
+    // A saved website's address goes through the same check: the window would refuse it too.
+    for (const std::string url : {"www.example.org", "ftp://example.org/", "http://www.my site.org/"}) {
+        AddProfile("example_org.ini", "URL=" + url + "\r\nFOLDER=" + site.Path() + "\r\nSitemap=" + output + "\r\n");
+        const Outcome outcome = Cli({"generate", kAddress});
+        EXPECT_EQ(outcome.status, 1) << url;
+        EXPECT_EQ(outcome.err, "vorlane-cli: the saved website \"" + std::string(kAddress) + "\": \"" + url +
+                                   "\" is not a website address; use an absolute http or https address with a host, "
+                                   "such as https://www.example.org/; nothing was written\n");
     }
     const Outcome emptyOutput = Cli(FlagsFor(""));
     EXPECT_EQ(emptyOutput.status, 2);

@@ -35,7 +35,12 @@ class WindowCrossTest : public ui_testing::DialogTest {
         m_messages.Clear();
         SelectWebsite(QString::fromUtf8(kAddress));
         Click(ui::IDC_GENERATE);
-        EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"Sucessfully Generated!!!"});
+        // A profile with values outside the lists says so on loading, as vorlane-cli warns.
+        EXPECT_FALSE(m_messages.Texts().empty());
+        if (m_messages.Texts().empty()) {
+            return {};
+        }
+        EXPECT_EQ(ui_testing::FirstLines(m_messages.Texts()).back(), "Sucessfully Generated!!!");
         Dialog().hide();
         return ReadWholeFile(output);
     }

@@ -1,7 +1,11 @@
 // The rules that fill the settings of a run from the values of the form.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include "sitemap/generate_command.h"
+#include "sitemap/option_lists.h"
 
 namespace {
 
@@ -81,9 +85,56 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LastmodCase{false, true, true, "UTC-05:00", ""},  // time alone gives nothing
                       LastmodCase{true, false, true, "UTC-05:00", "2012-05-17"},
                       LastmodCase{true, true, true, "UTC-05:00", "2012-05-17T09:30:00-05:00"},
-                      LastmodCase{true, true, false, "UTC+05:30", "2012-05-17T14:03:09+05:30"},  // system clock
+                      // The system clock's time goes with the system's offset, whatever the list shows.
+                      LastmodCase{true, true, false, "UTC+05:30", "2012-05-17T14:03:09+00:00"},
                       LastmodCase{true, true, true, "UTC+00:00", "2012-05-17T09:30:00+00:00"},
                       LastmodCase{true, true, true, "", "2012-05-17T09:30:00"}));  // no zone selected
+
+// "Use System Time" in a zone of the system: the clock's local time with the offset that holds
+// at that moment, daylight saving included, whatever the time-zone list shows.
+struct ZoneCase {
+    const char* zone;
+    std::time_t utc;
+    const char* date;  // the picker's date, as the local day
+    const char* lastmod;
+    int listIndex;  // the entry of the list for that offset
+};
+
+const ZoneCase kZoneCases[] = {
+    {"America/New_York", 1797533433, "2026-12-17", "2026-12-17T13:50:33-05:00", 8},  // 18:50:33Z
+    {"Asia/Kolkata", 1797533433, "2026-12-18", "2026-12-18T00:20:33+05:30", 23},
+    {"UTC", 1797533433, "2026-12-17", "2026-12-17T18:50:33+00:00", 15},
+    // New York's spring change day: 02:00 EST becomes 03:00 EDT at 07:00Z.
+    {"America/New_York", 1772953199, "2026-03-08", "2026-03-08T01:59:59-05:00", 8},
+    {"America/New_York", 1772953200, "2026-03-08", "2026-03-08T03:00:00-04:00", 10},
+    // And back in autumn: the hour 01:00 comes twice, with two offsets.
+    {"America/New_York", 1793512799, "2026-11-01", "2026-11-01T01:59:59-04:00", 10},
+    {"America/New_York", 1793512800, "2026-11-01", "2026-11-01T01:00:00-05:00", 8},
+};
+
+TEST(GenerateCommand, SystemTimeCarriesTheSystemOffsetOfThatMoment) {
+    const char* oldZone = std::getenv("TZ");
+    const std::string kept = oldZone != nullptr ? oldZone : "";
+    for (const ZoneCase& c : kZoneCases) {
+        ::setenv("TZ", c.zone, 1);
+        ::tzset();
+        std::tm local{};
+        ::localtime_r(&c.utc, &local);
+        GenerateInput input = CompleteInput();
+        input.dateChecked = input.timeChecked = true;
+        input.timePickerEnabled = false;
+        input.timeZone = "UTC+09:00";  // what the list shows plays no part
+        input.date = c.date;
+        EXPECT_EQ(ComposeSitemapSettings(input, local).settings.lastmod, c.lastmod) << c.zone << " " << c.utc;
+        EXPECT_EQ(sitemap::TimeZoneIndexOf(sitemap::UtcOffsetText(local.tm_gmtoff)), c.listIndex) << c.zone;
+    }
+    if (oldZone != nullptr) {
+        ::setenv("TZ", kept.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
+}
 
 TEST(GenerateCommand, TakesOptionsOnlyWhenChecked) {
     GenerateInput input = CompleteInput();

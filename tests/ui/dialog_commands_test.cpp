@@ -22,6 +22,7 @@
 #include "dialog_test_support.h"
 #include "profiles/website_profile.h"
 #include "profiles/website_profile_values.h"
+#include "sitemap/generate_command.h"
 #include "ui/about_dlg.h"
 #include "ui/generation_run.h"
 #include "ui/local_clock.h"
@@ -31,16 +32,19 @@ namespace {
 using namespace ui;
 using testing_support::ReadWholeFile;
 using ui_testing::DialogTest;
+using ui_testing::FirstLines;
 
 std::string Fixture(const std::string& name) {
     return ReadWholeFile(std::string(VORLANE_FIXTURE_DIR) + "/" + name);
 }
 
+// The system clock at a time of day, four hours behind UTC.
 std::tm ClockAt(int hour, int minute, int second) {
     std::tm time{};
     time.tm_hour = hour;
     time.tm_min = minute;
     time.tm_sec = second;
+    time.tm_gmtoff = -4 * 3600;
     return time;
 }
 
@@ -108,19 +112,56 @@ TEST_F(CommandTest, GenerateWritesTheSitemapOfWhatTheWindowShows) {
     Type(IDC_EXCLUDE_FILES, "*.php");
     Click(IDC_GENERATE);
 
-    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"Sucessfully Generated!!!"});
+    EXPECT_EQ(ui_testing::FirstLines(m_messages.Texts()), std::vector<std::string>{"Sucessfully Generated!!!"});
     EXPECT_EQ(m_messages.LastOwner(), &Dialog());
     EXPECT_EQ(ReadWholeFile(m_temp / "out/map.xml"), Fixture("sitemap/chain_all_options.xml"));
 }
 
 TEST_F(CommandTest, HintsNeverBecomeExclusions) {
-    // Were the hints taken as lists, "admin" and "secret.html" would be left out.
+    // The hints are placeholders; a box that holds one as text (from an old profile) still
+    // yields no list. Were the hints taken as lists, "admin" and "secret.html" would be left out.
     m_temp.AddFile("site/admin/secret.html");
+    EXPECT_EQ(Control<QPlainTextEdit>(IDC_EXCLUDE_FOLDERS)->placeholderText().toStdString(),
+              "List of folders seperated by comma\n(Example: admin,etc,secret)");
+    EXPECT_EQ(Dialog().GetDlgItemText(IDC_EXCLUDE_FOLDERS), "");
+    Dialog().SetDlgItemText(IDC_EXCLUDE_FOLDERS, kFoldersHint);
+    Dialog().SetDlgItemText(IDC_EXCLUDE_FILES, kFilesHint);
     Type(IDC_WEBSITE, "http://www.example.org/");
     Type(IDC_LOCAL_FOLDER, QString::fromStdString(m_temp / "site/"));
     Click(IDC_GENERATE);
-    ASSERT_EQ(Dialog().GetDlgItemText(IDC_EXCLUDE_FOLDERS), kFoldersHint);
     EXPECT_EQ(DefaultSitemap(), Fixture("ui/hints_stay_out.xml"));
+}
+
+// What a user may type into the website box that is no website address: nothing is written and
+// the message says what to type, in the words of vorlane-cli, which refuses the same addresses.
+TEST_F(CommandTest, AnAddressThatIsNoWebsiteAddressWritesNothing) {
+    m_temp.AddFile("site/a.html");
+    const std::string old = m_temp.AddFile("out/sitemap.xml", "old sitemap");
+    Dialog().SetDlgItemText(IDC_SITEMAP_PATH, old);
+    Type(IDC_LOCAL_FOLDER, QString::fromStdString(m_temp / "site"));
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"", {"Please enter the website address"}},
+        {"www.my site.org",
+         {"\"www.my site.org\" is not a website address; use an absolute http or https address "
+          "with a host, such as https://www.example.org/"}},
+        {"www.example.org",
+         {"\"www.example.org\" is not a website address; use an absolute http or https address "
+          "with a host, such as https://www.example.org/"}},
+        {"ftp://example.org",
+         {"\"ftp://example.org\" is not a website address; use an absolute http or https "
+          "address with a host, such as https://www.example.org/"}},
+        {"https://",
+         {"\"https://\" is not a website address; use an absolute http or https address with a host, "
+          "such as https://www.example.org/"}},
+    };
+    for (const auto& [address, messages] : cases) {
+        Dialog().SetDlgItemText(IDC_WEBSITE, address);
+        m_messages.Clear();
+        Click(IDC_GENERATE);
+        EXPECT_EQ(m_messages.Texts(), messages) << address;
+        EXPECT_EQ(ReadWholeFile(old), "old sitemap") << address;
+    }
+    EXPECT_FALSE(profiles::PathExists(ProductFolder() + "sitemap.xml"));
 }
 
 TEST_F(CommandTest, AnEmptyFolderGivesItsWarningsAndStopsWithNothingWritten) {
@@ -138,13 +179,58 @@ TEST_F(CommandTest, AnEmptyFolderGivesItsWarningsAndStopsWithNothingWritten) {
     EXPECT_FALSE(profiles::PathExists(ProductFolder() + "sitemap.xml"));
 }
 
-TEST_F(CommandTest, AFailedRunIsReported) {
+// A failed run says why, as vorlane-cli says it.
+TEST_F(CommandTest, AFailedRunSaysWhy) {
     m_temp.AddFile("site/a.html");
-    Dialog().SetDlgItemText(IDC_SITEMAP_PATH, m_temp / "missing folder/sitemap.xml");
+    m_temp.AddFolder("out/taken.xml");
+    struct Case {
+        const char* folder;
+        const char* sitemap;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"missing", "out/sitemap.xml",
+         "cannot read the local folder " + (m_temp / "missing/") + ": No such file or directory; nothing was written"},
+        {"site", "missing folder/sitemap.xml",
+         "could not write " + (m_temp / "missing folder/sitemap.xml") + ": No such file or directory"},
+        {"site", "out/taken.xml",
+         (m_temp / "out/taken.xml") +
+             " is a folder, not a regular file; it was left as it is and nothing was written"},
+    };
+    Type(IDC_WEBSITE, "http://www.example.org");
+    for (const Case& c : cases) {
+        Dialog().SetDlgItemText(IDC_LOCAL_FOLDER, m_temp / c.folder);
+        Dialog().SetDlgItemText(IDC_SITEMAP_PATH, m_temp / c.sitemap);
+        m_messages.Clear();
+        Click(IDC_GENERATE);
+        EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"Sitemap Generation Failed!!!\n" + c.reason});
+    }
+}
+
+// One message after a run: what was written and where, the index's files, the address guessed.
+TEST_F(CommandTest, SuccessSaysWhatWasWrittenWhereInOneMessage) {
+    for (const char* name : {"a.html", "b.html", "c.html", "d.html"}) {
+        m_temp.AddFile(std::string("site/") + name);
+    }
     Type(IDC_WEBSITE, "http://www.example.org");
     Type(IDC_LOCAL_FOLDER, QString::fromStdString(m_temp / "site"));
+    Click(IDC_GENERATE);  // to the data folder
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"Sucessfully Generated!!!\n5 entries written to " +
+                                                           ProductFolder() + "sitemap.xml."});
+
+    m_messages.Clear();
+    GenerationRun::SetSplitLimits(sitemap::SplitLimits{2, 52428800});  // three files and their index
     Click(IDC_GENERATE);
-    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"Sitemap Generation Failed!!!"});
+    GenerationRun::SetSplitLimits(std::nullopt);
+    EXPECT_EQ(m_messages.Texts(),
+              std::vector<std::string>{"Sucessfully Generated!!!\n5 entries written to 3 sitemap files; their index "
+                                       "is " +
+                                       ProductFolder() +
+                                       "sitemap.xml.\n\nThe sitemap is not inside the local "
+                                       "folder and no sitemap address is set: search engines are told to find it at "
+                                       "the website address + its file name."});
+    const std::string folder = ProductFolder().substr(0, ProductFolder().size() - 1);
+    EXPECT_EQ(m_messages.ReportFolders(), (std::vector<std::string>{folder, folder}));
 }
 
 TEST_F(CommandTest, CheckedListsWithoutSelectionWriteNoElement) {
@@ -155,7 +241,7 @@ TEST_F(CommandTest, CheckedListsWithoutSelectionWriteNoElement) {
     Click(IDC_PRIORITY_CHECK);
     Control<QComboBox>(IDC_PRIORITY_LIST)->setCurrentIndex(-1);
     Click(IDC_GENERATE);
-    ASSERT_EQ(m_messages.Texts(), std::vector<std::string>{"Sucessfully Generated!!!"});
+    ASSERT_EQ(ui_testing::FirstLines(m_messages.Texts()), std::vector<std::string>{"Sucessfully Generated!!!"});
     EXPECT_EQ(DefaultSitemap().find("<changefreq>"), std::string::npos);
     EXPECT_EQ(DefaultSitemap().find("<priority>"), std::string::npos);
 }
@@ -185,19 +271,22 @@ const LastmodCase kLastmodCases[] = {
          qobject_cast<QTimeEdit*>(d.GetDlgItem(IDC_TIME_PICKER))->setTime(QTime(9, 30, 0));
      },
      "2012-05-17T09:30:00-05:00"},
-    {"SystemTime", DateAndTime, "2012-05-17T14:03:09-05:00"},
-    {"ZoneUtc",
-     [](DialogTest& t, CVorlaneDlg& d) {
-         DateAndTime(t, d);
-         qobject_cast<QComboBox*>(d.GetDlgItem(IDC_TIME_ZONE_LIST))->setCurrentIndex(15);
-     },
-     "2012-05-17T14:03:09+00:00"},
-    {"NoZoneSelected",
+    // The system's time with the system's offset, whatever the list shows.
+    {"SystemTime", DateAndTime, "2012-05-17T14:03:09-04:00"},
+    {"SystemTimeNoZoneSelected",
      [](DialogTest& t, CVorlaneDlg& d) {
          DateAndTime(t, d);
          qobject_cast<QComboBox*>(d.GetDlgItem(IDC_TIME_ZONE_LIST))->setCurrentIndex(-1);
      },
-     "2012-05-17T14:03:09"},
+     "2012-05-17T14:03:09-04:00"},
+    {"PickerTimeNoZoneSelected",
+     [](DialogTest& t, CVorlaneDlg& d) {
+         DateAndTime(t, d);
+         QTest::mouseClick(d.GetDlgItem(IDC_TIME_RADIO), Qt::LeftButton);
+         qobject_cast<QTimeEdit*>(d.GetDlgItem(IDC_TIME_PICKER))->setTime(QTime(9, 30, 0));
+         qobject_cast<QComboBox*>(d.GetDlgItem(IDC_TIME_ZONE_LIST))->setCurrentIndex(-1);
+     },
+     "2012-05-17T09:30:00"},
     {"TimeWithoutDate",
      [](DialogTest& t, CVorlaneDlg& d) {
          DateAndTime(t, d);
@@ -216,7 +305,7 @@ TEST_P(LastmodRow, GivesItsLastmod) {
     Control<QDateEdit>(IDC_DATE_PICKER)->setDate(QDate(2012, 5, 17));
     GetParam().set(*this, Dialog());
     Click(IDC_GENERATE);
-    ASSERT_EQ(m_messages.Texts(), std::vector<std::string>{"Sucessfully Generated!!!"});
+    ASSERT_EQ(ui_testing::FirstLines(m_messages.Texts()), std::vector<std::string>{"Sucessfully Generated!!!"});
     EXPECT_EQ(Lastmod(DefaultSitemap()), GetParam().lastmod);
 }
 
@@ -287,50 +376,93 @@ protected:
     std::string m_oldSitemap;
 };
 
+// The progress dialog blocks no window (nothing is modal), so the window's close box and menu
+// still answer; the form itself takes no input during the run.
 TEST_F(LongRunTest, ShowsProgressAndCancelKeepsTheOldSitemap) {
-    WorkerGate gate(250);
-    QString shown;
-    bool windowBlocked = false;
-    WhenProgressShows(Dialog(), [&](QProgressDialog& progress) {
-        shown = progress.labelText();
-        windowBlocked = progress.isModal() && QApplication::activeModalWidget() == &progress;
-        QTest::mouseClick(progress.findChild<QPushButton*>(), Qt::LeftButton);  // Cancel
-        gate.Release();
-    });
-    Click(IDC_GENERATE);
+    const std::pair<const char*, void (*)(QProgressDialog&)> ways[] = {
+        {"Cancel", [](QProgressDialog& p) { QTest::mouseClick(p.findChild<QPushButton*>(), Qt::LeftButton); }},
+        {"close box", [](QProgressDialog& p) { p.close(); }},
+        {"Esc", [](QProgressDialog& p) { QTest::keyClick(&p, Qt::Key_Escape); }},
+    };
+    for (const auto& [name, cancel] : ways) {
+        WorkerGate gate(250);
+        QString shown;
+        bool nothingModal = false;
+        bool formOff = false;
+        WhenProgressShows(Dialog(), [&, cancel = cancel](QProgressDialog& progress) {
+            shown = progress.labelText();
+            nothingModal = QApplication::activeModalWidget() == nullptr && progress.parentWidget() == &Dialog();
+            formOff = !Dialog().findChild<QWidget*>("client")->isEnabled();
+            cancel(progress);
+            gate.Release();
+        });
+        m_messages.Clear();
+        Click(IDC_GENERATE);
 
-    EXPECT_TRUE(shown.startsWith("Entries written: 250\n" + QString::fromStdString(m_temp / "site/section")))
-        << shown.toStdString();
-    EXPECT_TRUE(windowBlocked);
-    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"Sitemap Generation Failed!!!"});
-    EXPECT_TRUE(ReadWholeFile(m_oldSitemap) == Fixture("ui/hints_stay_out.xml")) << "the old sitemap was not kept";
-    EXPECT_EQ(Dialog().findChild<QProgressDialog*>(), nullptr);
+        EXPECT_TRUE(shown.startsWith("Entries written: 250\n" + QString::fromStdString(m_temp / "site/section")))
+            << shown.toStdString();
+        EXPECT_TRUE(nothingModal) << name;
+        EXPECT_TRUE(formOff) << name;
+        EXPECT_TRUE(Dialog().findChild<QWidget*>("client")->isEnabled()) << name;
+        EXPECT_EQ(m_messages.Texts(),
+                  std::vector<std::string>{"Sitemap generation cancelled; the old sitemap was kept."})
+            << name;
+        EXPECT_TRUE(ReadWholeFile(m_oldSitemap) == Fixture("ui/hints_stay_out.xml")) << "the old sitemap was not kept";
+        EXPECT_EQ(Dialog().findChild<QProgressDialog*>(), nullptr);
+    }
 }
 
 TEST_F(LongRunTest, ALongRunLeftAloneEndsWithItsMessage) {
     WorkerGate gate(100);
     WhenProgressShows(Dialog(), [&](QProgressDialog&) { gate.Release(); });
     Click(IDC_GENERATE);
-    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"Sucessfully Generated!!!"});
+    EXPECT_EQ(m_messages.Texts(),
+              std::vector<std::string>{"Sucessfully Generated!!!\n601 entries written to " + m_oldSitemap + "."});
     const std::string sitemap = ReadWholeFile(m_oldSitemap);
     EXPECT_NE(sitemap.find("section19/page29.html"), std::string::npos);
     EXPECT_EQ(Dialog().findChild<QProgressDialog*>(), nullptr);
 }
 
-TEST_F(LongRunTest, ClosingTheWindowCancelsTheRunFirst) {
+// Closing the window during a run asks whether to stop it; No lets the run go on.
+TEST_F(LongRunTest, ClosingTheWindowDuringARunAsksToStopIt) {
     Dialog().hide();
     CVorlaneDlg& dialog = Dialog();
-    WorkerGate gate(100);
-    QTimer::singleShot(0, &dialog, [this] { Click(IDC_GENERATE); });
-    WhenProgressShows(dialog, [&](QProgressDialog&) {
-        dialog.close();  // the run is still held at its 100th entry
-        gate.Release();
-    });
-    QTimer::singleShot(5000, &dialog, [&dialog] { dialog.done(99); });
-    EXPECT_EQ(dialog.DoModal(), QDialog::Rejected);
-    EXPECT_TRUE(m_messages.Texts().empty());
-    EXPECT_TRUE(ReadWholeFile(m_oldSitemap) == Fixture("ui/hints_stay_out.xml")) << "the old sitemap was not kept";
-    EXPECT_EQ(dialog.findChild<QProgressDialog*>(), nullptr);
+    for (const ui::Answer answer : {ui::Answer::kNo, ui::Answer::kYes}) {
+        WorkerGate gate(100);
+        m_messages.Clear();
+        m_messages.AddAnswer(answer);
+        if (answer == ui::Answer::kYes) {
+            m_messages.AddAnswer(ui::Answer::kDiscard);  // the form's changes, asked about once the run has stopped
+        }
+        const std::string before = ReadWholeFile(m_oldSitemap);
+        QTimer::singleShot(0, &dialog, [this, &dialog, answer] {
+            Click(IDC_GENERATE);  // returns once the run has ended
+            if (answer == ui::Answer::kNo) {
+                dialog.done(7);
+            }
+        });
+        WhenProgressShows(dialog, [&](QProgressDialog&) {
+            dialog.close();  // the run is still held at its 100th entry
+            gate.Release();
+        });
+        QTimer::singleShot(5000, &dialog, [&dialog] { dialog.done(99); });
+        const int result = dialog.DoModal();
+        ASSERT_FALSE(m_messages.Texts().empty());
+        EXPECT_EQ(m_messages.Texts().front(),
+                  "A sitemap is being generated. Stop it and close the window? The old sitemap is kept.");
+        if (answer == ui::Answer::kYes) {
+            EXPECT_EQ(result, QDialog::Rejected);
+            // No report of the stopped run; the unsaved form is asked about.
+            EXPECT_EQ(m_messages.Texts(), (std::vector<std::string>{m_messages.Texts().front(),
+                                                                    "Save the changes to http://www.example.org?"}));
+            EXPECT_TRUE(ReadWholeFile(m_oldSitemap) == before) << "the old sitemap was not kept";
+        } else {
+            EXPECT_EQ(result, 7);
+            EXPECT_EQ(FirstLines(m_messages.Texts()),
+                      (std::vector<std::string>{m_messages.Texts().front(), "Sucessfully Generated!!!"}));
+        }
+        EXPECT_EQ(dialog.findChild<QProgressDialog*>(), nullptr);
+    }
 }
 
 // ---- Save, load, delete ----
@@ -352,7 +484,11 @@ TEST_F(CommandTest, SavedWebsiteComesBackAfterARestart) {
     Type(IDC_EXCLUDE_FOLDERS, "admin,tmp");
     Type(IDC_EXCLUDE_FILES, "*.bak");
     Click(IDC_SAVE_WEBSITE);
-    EXPECT_TRUE(m_messages.Texts().empty());
+    EXPECT_TRUE(m_messages.Texts().empty());  // a status line says so; no box to close
+    EXPECT_EQ(Dialog().StatusText().toStdString(),
+              "Saved the settings of http://www.Example.org to " + SettingsFolder() + "example_org.ini");
+    EXPECT_NE(Control<QComboBox>(IDC_WEBSITE)->findText("http://www.Example.org"), -1);  // listed at once
+    EXPECT_FALSE(Dialog().FormChanged());
     const std::string sitemapPath = m_temp / "out/sitemap.xml";
     EXPECT_EQ(ProfileOf("example_org.ini"),
               "[Settings]\r\nFOLDER=/srv/www\r\nURL=http://www.Example.org\r\nPRIORITY=7\r\nCHNGFREQ=5\r\n"
@@ -413,15 +549,21 @@ TEST_F(CommandTest, LoadingAppliesFlagsIndexesAndTheTimeRule) {
     EXPECT_EQ(dialog.GetDlgItemText(IDC_PRIORITY_LIST), "0.1");
     EXPECT_FALSE(dialog.IsWindowEnabled(IDC_CHANGEFREQ_LIST));  // EnableCHNGFREQ missing: off
 
-    SelectWebsite("http://time-off");  // missing zone: UTC+00:00; -1 keeps; 99 clears
+    EXPECT_TRUE(m_messages.Texts().empty());
+
+    // A missing zone: the system's; -1 (saved with none): none; 99 is no priority: said, and 0.5.
+    SelectWebsite("http://time-off");
     EXPECT_EQ(dialog.IsDlgButtonChecked(IDC_TIME_CHECK), 0);
     EXPECT_TRUE(dialog.IsWindowEnabled(IDC_TIME_CHECK));
     for (int id : {IDC_TIME_PICKER, IDC_SYSTEM_TIME_RADIO, IDC_TIME_RADIO, IDC_TIME_ZONE_LIST}) {
         EXPECT_FALSE(dialog.IsWindowEnabled(id)) << id;
     }
-    EXPECT_EQ(dialog.GetDlgItemText(IDC_TIME_ZONE_LIST), "UTC+00:00");
-    EXPECT_EQ(dialog.GetDlgItemText(IDC_CHANGEFREQ_LIST), "yearly");
-    EXPECT_EQ(Control<QComboBox>(IDC_PRIORITY_LIST)->currentIndex(), -1);
+    EXPECT_EQ(Control<QComboBox>(IDC_TIME_ZONE_LIST)->currentIndex(), sitemap::SystemTimeZoneIndex());
+    EXPECT_EQ(Control<QComboBox>(IDC_CHANGEFREQ_LIST)->currentIndex(), -1);
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_PRIORITY_LIST), "0.5");
+    EXPECT_EQ(m_messages.Texts(),
+              std::vector<std::string>{settings + "time-off.ini:\nPRIORITY=99 is not a priority; 0.5 used"});
+    m_messages.Clear();
 
     SelectWebsite("http://date-off");  // the time section stays off whatever the time flag says
     EXPECT_EQ(dialog.IsDlgButtonChecked(IDC_TIME_CHECK), 1);
@@ -429,7 +571,9 @@ TEST_F(CommandTest, LoadingAppliesFlagsIndexesAndTheTimeRule) {
                    IDC_TIME_ZONE_LIST}) {
         EXPECT_FALSE(dialog.IsWindowEnabled(id)) << id;
     }
-    EXPECT_EQ(Control<QComboBox>(IDC_TIME_ZONE_LIST)->currentIndex(), -1);
+    EXPECT_EQ(Control<QComboBox>(IDC_TIME_ZONE_LIST)->currentIndex(), sitemap::SystemTimeZoneIndex());
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{settings + "date-off.ini:\nTimeZone=77 is not a time zone; "
+                                                                      "the system's UTC+00:00 used"});
 }
 
 TEST_F(CommandTest, SaveWarnsInOrderAndWritesNothingWithoutAnAddress) {
@@ -468,37 +612,87 @@ TEST_F(CommandTest, SavingTheSampleRewritesItsKeysInPlace) {
               "EnableLastmodifiedTime=1\r\nSitemap=/var/www/html/corvexa/sitemap.xml\r\nEnableFolderName=1");
 }
 
-TEST_F(CommandTest, DeleteRemovesTheSelectedProfileOnce) {
+TEST_F(CommandTest, DeleteAsksFirstAndTheListFollowsAtOnce) {
     const std::string sample = SettingsFolder() + "tessaly_example.ini";
     SelectWebsite("http://www.tessaly.example");
+    m_messages.AddAnswer(ui::Answer::kNo);
     Click(IDC_DELETE_WEBSITE);
-    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"Sucessfully deleted!!!"});
-    EXPECT_FALSE(profiles::PathExists(sample));
-    EXPECT_EQ(Dialog().GetDlgItemText(IDC_LOCAL_FOLDER), "/var/www/html/corvexa");  // controls keep their values
-
-    Click(IDC_DELETE_WEBSITE);
-    EXPECT_EQ(m_messages.Texts().size(), 1u);  // a failed delete says nothing
-
-    SelectWebsite("http://www.tessaly.example");  // still listed; loads the defaults now
-    EXPECT_EQ(Dialog().GetDlgItemText(IDC_LOCAL_FOLDER), "");
-    EXPECT_EQ(Dialog().GetDlgItemText(IDC_EXCLUDE_FILES), "");
-    EXPECT_EQ(Dialog().GetDlgItemText(IDC_TIME_ZONE_LIST), "UTC+00:00");
-    EXPECT_EQ(Dialog().GetDlgItemText(IDC_CHANGEFREQ_LIST), "daily");  // -1 keeps the selection
-    EXPECT_EQ(Dialog().IsDlgButtonChecked(IDC_DATE_CHECK), 0);
-    EXPECT_FALSE(Dialog().IsWindowEnabled(IDC_TIME_CHECK));
-
-    Click(IDC_SAVE_WEBSITE);  // the edit field still holds the address
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"Delete the saved settings of http://www.tessaly.example?"});
     EXPECT_TRUE(profiles::PathExists(sample));
+
+    m_messages.Clear();
+    m_messages.AddAnswer(ui::Answer::kYes);
+    Click(IDC_DELETE_WEBSITE);
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"Delete the saved settings of http://www.tessaly.example?"});
+    EXPECT_FALSE(profiles::PathExists(sample));
+    EXPECT_EQ(Dialog().StatusText(),
+              "Sucessfully deleted!!! The saved settings of http://www.tessaly.example were deleted.");
+    EXPECT_EQ(Control<QComboBox>(IDC_WEBSITE)->count(), 0);                         // gone from the list at once
+    EXPECT_EQ(Dialog().GetDlgItemText(IDC_LOCAL_FOLDER), "/var/www/html/corvexa");  // the form stays
+    EXPECT_FALSE(Dialog().FormChanged());  // nothing to ask about on the way out
+
+    m_messages.Clear();
+    Click(IDC_DELETE_WEBSITE);  // nothing saved under it any more
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"Nothing is saved under http://www.tessaly.example (there "
+                                                           "is no " +
+                                                           sample + ")."});
 }
 
-TEST_F(CommandTest, ATypedAddressIsNoChoiceFromTheList) {
+TEST_F(CommandTest, ATypedAddressThatIsNotSavedIsSaidSo) {
     const std::string sample = SettingsFolder() + "tessaly_example.ini";
     SelectWebsite("http://www.tessaly.example");
-    Type(IDC_WEBSITE, "x");  // now "http://www.tessaly.examplex", chosen from nowhere
+    Type(IDC_WEBSITE, "x");  // now "http://www.tessaly.examplex", which has no profile
     Click(IDC_DELETE_WEBSITE);
-    EXPECT_TRUE(m_messages.Texts().empty());
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"Nothing is saved under http://www.tessaly.examplex (there "
+                                                           "is no " +
+                                                           SettingsFolder() + "tessaly_examplex.ini)."});
     EXPECT_TRUE(profiles::PathExists(sample));
     EXPECT_EQ(Dialog().GetDlgItemText(IDC_WEBSITE), "http://www.tessaly.examplex");
+}
+
+// An address with a path names a profile in a subfolder: it is made, saved, listed and loaded
+// again; deleting the profile removes the subfolder with it.
+TEST_F(CommandTest, AnAddressWithAPathIsSavedListedAndLoaded) {
+    for (const char* address : {"http://example.org/", "https://example.org/shop/en"}) {
+        RestartDialog();
+        ShowActive();
+        Type(IDC_WEBSITE, address);
+        Type(IDC_LOCAL_FOLDER, "/srv/shop");
+        Click(IDC_PRIORITY_CHECK);
+        Control<QComboBox>(IDC_PRIORITY_LIST)->setCurrentIndex(8);
+        m_messages.Clear();
+        Click(IDC_SAVE_WEBSITE);
+        const std::string path = SettingsFolder() + profiles::MakeProfileFileName(address);
+        EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"Please select the path to save sitemap file"});
+        EXPECT_EQ(profiles::LoadWebsiteProfileValues(path).url, address);
+        EXPECT_NE(Control<QComboBox>(IDC_WEBSITE)->findText(address), -1) << address;
+
+        RestartDialog();
+        ShowActive();
+        SelectWebsite(address);
+        EXPECT_EQ(Dialog().GetDlgItemText(IDC_LOCAL_FOLDER), "/srv/shop");
+        EXPECT_EQ(Dialog().GetDlgItemText(IDC_PRIORITY_LIST), "0.9");
+
+        m_messages.AddAnswer(ui::Answer::kYes);
+        Click(IDC_DELETE_WEBSITE);
+        EXPECT_FALSE(profiles::PathExists(path));
+        EXPECT_FALSE(profiles::PathExists(SettingsFolder() + "example_org"));
+    }
+}
+
+TEST_F(CommandTest, ASaveThatFailsSaysWhichFileAndWhy) {
+    // A file where the subfolder of the address's path would go.
+    m_temp.AddFile("Tessaly/Vorlane/Settings/example_org", "in the way");
+    Type(IDC_WEBSITE, "http://example.org/shop");
+    Type(IDC_LOCAL_FOLDER, "/srv/shop");
+    Dialog().SetDlgItemText(IDC_SITEMAP_PATH, "/srv/shop/sitemap.xml");
+    Click(IDC_SAVE_WEBSITE);
+    ASSERT_EQ(m_messages.Texts().size(), 1u);
+    EXPECT_TRUE(m_messages.Texts()[0].starts_with(
+        "The settings of http://example.org/shop were not saved: " + SettingsFolder() + "example_org/shop.ini: "))
+        << m_messages.Texts()[0];
+    EXPECT_TRUE(Dialog().FormChanged());
+    EXPECT_EQ(Dialog().StatusText(), "");
 }
 
 // Typing an address that the list holds is no choice from it: leaving the box loads nothing,
@@ -525,12 +719,14 @@ const TypedAddressCase kTypedAddressCases[] = {
      }},
     {"Generate", [](DialogTest& t) { t.Click(IDC_GENERATE); },
      [](DialogTest& t, const std::string&) {
-         EXPECT_EQ(t.m_messages.Texts(), std::vector<std::string>{"Sucessfully Generated!!!"});
+         EXPECT_EQ(ui_testing::FirstLines(t.m_messages.Texts()), std::vector<std::string>{"Sucessfully Generated!!!"});
          EXPECT_NE(ReadWholeFile(t.ProductFolder() + "sitemap.xml").find("a.html"), std::string::npos);
      }},
     {"DeleteWebsite", [](DialogTest& t) { t.Click(IDC_DELETE_WEBSITE); },
      [](DialogTest& t, const std::string&) {
-         EXPECT_TRUE(t.m_messages.Texts().empty());
+         // It acts on the address shown: asked, and not deleted without a Yes.
+         EXPECT_EQ(t.m_messages.Texts(),
+                   std::vector<std::string>{"Delete the saved settings of http://www.tessaly.example?"});
          EXPECT_TRUE(profiles::PathExists(t.SettingsFolder() + "tessaly_example.ini"));
      }},
 };
@@ -561,32 +757,50 @@ TEST_F(CommandTest, TheArrowKeysChooseFromTheList) {
     EXPECT_EQ(Dialog().GetDlgItemText(IDC_LOCAL_FOLDER), "/var/www/html/corvexa");
 }
 
-TEST_F(CommandTest, AnEmptyListEntryLoadsAndDeletesNothing) {
+// Files of the settings folder that are no readable profile are listed by name with a mark;
+// choosing one says why and changes nothing.
+TEST_F(CommandTest, AnUnreadableProfileIsListedAndSaysWhyWhenChosen) {
     m_temp.AddFile("Tessaly/Vorlane/Settings/readme.txt", "no profile");
+    m_temp.AddFile("Tessaly/Vorlane/Settings/noise.ini", std::string("\x89PNG\r\n\x1a\n\0\0\xff", 11));
+    m_temp.AddFile("Tessaly/Vorlane/Settings/old/nourl.ini", "[Settings]\r\nFOLDER=/srv\r\n");
     RestartDialog();
     ShowActive();
+    QStringList entries;
+    for (int i = 0; i < Control<QComboBox>(IDC_WEBSITE)->count(); ++i) {
+        entries << Control<QComboBox>(IDC_WEBSITE)->itemText(i);
+    }
+    EXPECT_EQ(entries,
+              (QStringList{"http://www.tessaly.example", QString::fromUtf8("\u26A0 noise.ini (cannot be read)"),
+                           QString::fromUtf8("\u26A0 old/nourl.ini (cannot be read)"),
+                           QString::fromUtf8("\u26A0 readme.txt (cannot be read)")}));
+    Type(IDC_WEBSITE, "http://typed.example");
     Type(IDC_LOCAL_FOLDER, "/kept");
-    SelectWebsite("");
-    Click(IDC_DELETE_WEBSITE);
+    SelectWebsite(QString::fromUtf8("\u26A0 old/nourl.ini (cannot be read)"), false);
+    EXPECT_EQ(m_messages.Texts(),
+              std::vector<std::string>{SettingsFolder() + "old/nourl.ini cannot be read as a "
+                                                          "website's settings: it holds no website address (URL= in "
+                                                          "[Settings])."});
     EXPECT_EQ(Dialog().GetDlgItemText(IDC_LOCAL_FOLDER), "/kept");
-    EXPECT_TRUE(m_messages.Texts().empty());
-    EXPECT_TRUE(profiles::PathExists(SettingsFolder() + "readme.txt"));
+    EXPECT_EQ(Dialog().GetDlgItemText(IDC_WEBSITE), "http://typed.example");
+    EXPECT_EQ(Control<QComboBox>(IDC_WEBSITE)->currentIndex(), -1);
+    EXPECT_TRUE(profiles::PathExists(SettingsFolder() + "old/nourl.ini"));
 }
 
 // ---- Hints ----
 
-TEST_F(CommandTest, HintLeavesOnEntryAndComesBackToAnEmptyBox) {
+// The hints are placeholders; a hint held as text (an old profile's) leaves on entry.
+TEST_F(CommandTest, HintsArePlaceholdersAndOldHintTextLeavesOnEntry) {
     CVorlaneDlg& dialog = Dialog();
     auto* folders = Control<QPlainTextEdit>(IDC_EXCLUDE_FOLDERS);
     auto* files = Control<QPlainTextEdit>(IDC_EXCLUDE_FILES);
+    EXPECT_EQ(files->placeholderText(),
+              "List of files seperated by comma\n(Example: robots.txt,secret.html,*.jpg,*.gif,*.php)");
     folders->setFocus();
-    EXPECT_EQ(dialog.GetDlgItemText(IDC_EXCLUDE_FOLDERS), "");
     files->setFocus();
-    EXPECT_EQ(dialog.GetDlgItemText(IDC_EXCLUDE_FOLDERS), kFoldersHint);
-    EXPECT_EQ(dialog.GetDlgItemText(IDC_EXCLUDE_FILES), "");
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_EXCLUDE_FOLDERS), "");  // left empty: no hint put in
     QTest::keyClicks(files, "   ");
     folders->setFocus();
-    EXPECT_EQ(dialog.GetDlgItemText(IDC_EXCLUDE_FILES), "   ");  // spaces are text: no hint
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_EXCLUDE_FILES), "   ");
 
     dialog.SetDlgItemText(IDC_EXCLUDE_FILES, "tmp," + kFilesHint + ",old");
     files->setFocus();
@@ -709,19 +923,32 @@ TEST_F(CommandTest, SaveCancelledOrUnwritableKeepsTheField) {
     Click(IDC_CHOOSE_SITEMAP_PATH);
     EXPECT_TRUE(m_messages.Texts().empty());
     Click(IDC_CHOOSE_SITEMAP_PATH);
-    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"Error! in writing the file!!!"});
+    EXPECT_EQ(m_messages.Texts(),
+              std::vector<std::string>{"Error! in writing the file!!!\n" + (m_temp / "no such folder/sitemap.xml") +
+                                       ": No such file or directory"});
     EXPECT_EQ(Dialog().GetDlgItemText(IDC_SITEMAP_PATH), "/before.xml");
+}
+
+// Choosing the live sitemap leaves it as it is: only a run replaces it.
+TEST_F(CommandTest, ChoosingAnExistingSitemapLeavesItByteForByte) {
+    const std::string live = m_temp.AddFile("www/sitemap.xml", Fixture("ui/hints_stay_out.xml"));
+    m_fileDialogs.AddSaveFileName(live);
+    Click(IDC_CHOOSE_SITEMAP_PATH);
+    EXPECT_EQ(Dialog().GetDlgItemText(IDC_SITEMAP_PATH), live);
+    EXPECT_TRUE(ReadWholeFile(live) == Fixture("ui/hints_stay_out.xml"));
+    EXPECT_TRUE(m_messages.Texts().empty());
 }
 
 // ---- The menu ----
 
-TEST_F(DialogTest, FileExitEndsTheModalRun) {
+TEST_F(DialogTest, FileExitAsksAboutUnsavedChangesThenEnds) {
     CVorlaneDlg& dialog = Dialog();
     Type(IDC_LOCAL_FOLDER, "/unsaved");
+    m_messages.AddAnswer(ui::Answer::kDiscard);
     QTimer::singleShot(0, &dialog, [&dialog] { dialog.findChild<QAction*>("menu32771")->trigger(); });
     QTimer::singleShot(5000, &dialog, [&dialog] { dialog.done(99); });
     EXPECT_EQ(dialog.DoModal(), QDialog::Rejected);
-    EXPECT_TRUE(m_messages.Texts().empty());
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"Save the changes to the new website?"});
 }
 
 TEST_F(CommandTest, HelpAboutOpensTheAboutBox) {

@@ -7,6 +7,14 @@
 
 namespace ui_testing {
 
+std::vector<std::string> FirstLines(const std::vector<std::string>& texts) {
+    std::vector<std::string> lines;
+    for (const std::string& text : texts) {
+        lines.push_back(text.substr(0, text.find('\n')));
+    }
+    return lines;
+}
+
 void DialogTest::Type(int id, const QString& text) {
     QWidget* target = Control<QWidget>(id);
     if (auto* combo = qobject_cast<QComboBox*>(target); combo != nullptr && combo->isEditable()) {
@@ -16,7 +24,7 @@ void DialogTest::Type(int id, const QString& text) {
     QTest::keyClicks(target, text);
 }
 
-void DialogTest::SelectWebsite(const QString& entry) {
+void DialogTest::SelectWebsite(const QString& entry, bool stays) {
     auto* website = Control<QComboBox>(ui::IDC_WEBSITE);
     const int wanted = website->findText(entry, Qt::MatchExactly);
     ASSERT_NE(wanted, -1) << entry.toStdString();
@@ -30,7 +38,7 @@ void DialogTest::SelectWebsite(const QString& entry) {
     for (int i = 0; i < 100 && list->window()->isVisible(); ++i) {
         QTest::qWait(10);
     }
-    ASSERT_EQ(website->currentIndex(), wanted);
+    ASSERT_EQ(website->currentIndex(), stays ? wanted : -1);
 }
 
 }  // namespace ui_testing

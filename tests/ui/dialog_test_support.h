@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "profiles/program_folders.h"
 #include "support/temp_folder.h"
@@ -18,6 +19,9 @@
 #include "ui/vorlane_dlg.h"
 
 namespace ui_testing {
+
+// The first line of each message: all a test of something else needs of a run's report.
+std::vector<std::string> FirstLines(const std::vector<std::string>& texts);
 
 class DialogTest : public ::testing::Test {
 public:  // table rows drive a test through these
@@ -54,7 +58,8 @@ public:  // table rows drive a test through these
     void Type(int id, const QString& text);
     void Click(int id) { QTest::mouseClick(Control<QWidget>(id), Qt::LeftButton); }
     // Chooses an entry of the website box's list with the arrow keys, as a user would.
-    void SelectWebsite(const QString& entry);
+    // An entry that cannot be chosen (a file that is no profile) is let go again: `stays` false.
+    void SelectWebsite(const QString& entry, bool stays = true);
 
     template <class T>
     T* Control(int id) {

@@ -59,7 +59,7 @@ TEST_F(PastedListTest, GenerateSaveAndLoadReadTheSameList) {
     std::remove(sitemapPath.c_str());
     Click(IDC_GENERATE);
     EXPECT_EQ(ReadWholeFile(sitemapPath), generated);
-    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>(2, "Sucessfully Generated!!!"));
+    EXPECT_EQ(ui_testing::FirstLines(m_messages.Texts()), std::vector<std::string>(2, "Sucessfully Generated!!!"));
 }
 
 }  // namespace

@@ -19,10 +19,13 @@
 #include <QTimeEdit>
 #include <QTimer>
 #include <QToolTip>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
 #include "dialog_test_support.h"
+#include "profiles/website_profile_values.h"
+#include "sitemap/generate_command.h"
 
 namespace {
 
@@ -89,15 +92,39 @@ TEST_F(DialogTest, FirstRunShowsTheInitialStateOfEveryControl) {
     EXPECT_FALSE(time->isEnabled());
     EXPECT_LE(std::abs(time->time().secsTo(QTime::currentTime())), 60);
     EXPECT_FALSE(Control<QComboBox>(IDC_TIME_ZONE_LIST)->isEnabled());
-    EXPECT_EQ(Control<QComboBox>(IDC_TIME_ZONE_LIST)->currentText(), "UTC+00:00");
+    EXPECT_EQ(Control<QComboBox>(IDC_TIME_ZONE_LIST)->currentIndex(), sitemap::SystemTimeZoneIndex());
 
+    // The hints are placeholders: the boxes start empty.
     EXPECT_TRUE(Control<QPlainTextEdit>(IDC_EXCLUDE_FOLDERS)->isEnabled());
-    EXPECT_EQ(Control<QPlainTextEdit>(IDC_EXCLUDE_FOLDERS)->toPlainText(), kFoldersHint);
+    EXPECT_EQ(Control<QPlainTextEdit>(IDC_EXCLUDE_FOLDERS)->toPlainText(), "");
+    EXPECT_EQ(Control<QPlainTextEdit>(IDC_EXCLUDE_FOLDERS)->placeholderText(), kFoldersHint);
     EXPECT_TRUE(Control<QPlainTextEdit>(IDC_EXCLUDE_FILES)->isEnabled());
-    EXPECT_EQ(Control<QPlainTextEdit>(IDC_EXCLUDE_FILES)->toPlainText(), kFilesHint);
-    // The boxes hand their text out with CR LF, as the hint texts hold it.
-    EXPECT_EQ(dialog.GetDlgItemText(IDC_EXCLUDE_FOLDERS),
-              "List of folders seperated by comma\r\n(Example: admin,etc,secret)");
+    EXPECT_EQ(Control<QPlainTextEdit>(IDC_EXCLUDE_FILES)->placeholderText(), kFilesHint);
+    EXPECT_FALSE(dialog.FormChanged());
+}
+
+// The time-zone list starts at the system's offset, and a profile without a zone selects it.
+TEST_F(DialogTest, TheTimeZoneListFollowsTheSystemsZone) {
+    const char* oldZone = std::getenv("TZ");
+    const std::string kept = oldZone != nullptr ? oldZone : "";
+    m_temp.AddFile("Tessaly/Vorlane/Settings/nozone.ini", "[Settings]\r\nURL=http://nozone.example\r\n");
+    for (const auto& [zone, entry] : {std::pair{"Asia/Kolkata", "UTC+05:30"}, {"Asia/Kathmandu", "UTC+05:45"}}) {
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+        RestartDialog();
+        EXPECT_EQ(Control<QComboBox>(IDC_TIME_ZONE_LIST)->currentText(), entry) << zone;
+        ShowActive();
+        Control<QComboBox>(IDC_TIME_ZONE_LIST)->setCurrentIndex(0);
+        SelectWebsite("http://nozone.example");
+        EXPECT_EQ(Control<QComboBox>(IDC_TIME_ZONE_LIST)->currentText(), entry) << zone;
+        Dialog().hide();
+    }
+    if (oldZone != nullptr) {
+        ::setenv("TZ", kept.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
 }
 
 TEST_F(DialogTest, TheThreeListsHoldTheirEntriesInIndexOrder) {
@@ -117,7 +144,7 @@ TEST_F(DialogTest, TheThreeListsHoldTheirEntriesInIndexOrder) {
 
 // ---- The website list ----
 
-TEST_F(DialogTest, WebsiteListIsSortedWithoutRegardToCaseAndKeepsEmptyEntries) {
+TEST_F(DialogTest, WebsiteListIsSortedWithoutRegardToCaseAndMarksWhatIsNoProfile) {
     const std::string settings = SettingsFolder();
     m_temp.AddFile("Tessaly/Vorlane/Settings/b.ini", "[Settings]\r\nURL=http://beta.example\r\n");
     m_temp.AddFile("Tessaly/Vorlane/Settings/a.ini", "[Settings]\r\nURL=HTTP://Alpha.example\r\n");
@@ -126,9 +153,10 @@ TEST_F(DialogTest, WebsiteListIsSortedWithoutRegardToCaseAndKeepsEmptyEntries) {
     m_temp.AddFile("Tessaly/Vorlane/Settings/old/d.ini", "[Settings]\r\nURL=http://delta.example\r\n");
 
     auto* website = Control<QComboBox>(IDC_WEBSITE);
-    // notes.txt and the folder "old" give an empty entry each; no sample is written.
-    EXPECT_EQ(Entries(website), (QStringList{"", "", "HTTP://Alpha.example", "http://beta.example",
-                                             "http://charlie.example", "http://delta.example"}));
+    // notes.txt is listed by its name with a mark, the folder "old" not at all; no sample is written.
+    EXPECT_EQ(Entries(website),
+              (QStringList{"HTTP://Alpha.example", "http://beta.example", "http://charlie.example",
+                           "http://delta.example", QString::fromUtf8("\u26A0 notes.txt (cannot be read)")}));
     EXPECT_EQ(website->currentIndex(), -1);
     EXPECT_EQ(website->currentText(), "");
 }
@@ -166,7 +194,10 @@ TEST_F(FixedFontTest, ControlsSitAtThePixelsTheirDialogUnitsGive) {
     ASSERT_NE(client, nullptr);
     EXPECT_EQ(client->size(), QSize(663, 599));             // 379 x 342 units
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());  // fixed size
-    EXPECT_EQ(dialog.size(), QSize(663, client->y() + 599));
+    const QWidget* status = dialog.findChild<QWidget*>("statusLine");
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->geometry(), QRect(0, client->y() + 599, 663, status->height()));  // below the client area
+    EXPECT_EQ(dialog.size(), QSize(663, client->y() + 599 + status->height()));
     EXPECT_FALSE(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 
     // x * 7 / 4 and y * 14 / 8, rounded to the nearest pixel.
@@ -314,7 +345,8 @@ TEST_F(DialogTest, MenuBarHoldsFileExitOptionsAndHelpAbout) {
     EXPECT_EQ(menus[1]->menu()->actions()[0], Dialog().findChild<QAction*>("menu32773"));
     EXPECT_EQ(menus[1]->menu()->actions()[0]->text(), QString::fromUtf8("&Website Options\u2026"));
     EXPECT_EQ(menus[2]->menu()->actions()[0], Dialog().findChild<QAction*>("menu32772"));
-    EXPECT_EQ(menus[2]->menu()->actions()[0]->text(), "About");
+    EXPECT_EQ(menus[2]->menu()->actions()[0]->text(), "&About");
+    EXPECT_EQ(menus[0]->menu()->actions()[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
 // ---- The time rule ----
@@ -428,42 +460,105 @@ TEST(MessageBox, ShownForRealItWaitsUntilClosed) {
 
 struct Ending {
     const char* name;
-    int result;
     void (*act)(CVorlaneDlg&);
 };
 
-void PressKeyOn(CVorlaneDlg& dialog, int id, Qt::Key key) {
+void PressKeyOn(CVorlaneDlg& dialog, int id, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget* control = dialog.GetDlgItem(id);
     if (auto* combo = qobject_cast<QComboBox*>(control); combo != nullptr && combo->isEditable()) {
         control = combo->lineEdit();
     }
     control->setFocus();
-    QTest::keyClick(control, key);
+    QTest::keyClick(control, key, modifiers);
 }
 
 const Ending kEndings[] = {
-    {"EnterInWebsiteBox", QDialog::Accepted, [](CVorlaneDlg& d) { PressKeyOn(d, IDC_WEBSITE, Qt::Key_Return); }},
-    {"EnterInLocalFolder", QDialog::Accepted, [](CVorlaneDlg& d) { PressKeyOn(d, IDC_LOCAL_FOLDER, Qt::Key_Return); }},
-    {"EnterInExclusionBox", QDialog::Accepted, [](CVorlaneDlg& d) { PressKeyOn(d, IDC_EXCLUDE_FILES, Qt::Key_Enter); }},
-    {"EnterOnCheckBox", QDialog::Accepted, [](CVorlaneDlg& d) { PressKeyOn(d, IDC_DATE_CHECK, Qt::Key_Return); }},
-    {"Escape", QDialog::Rejected, [](CVorlaneDlg& d) { PressKeyOn(d, IDC_LOCAL_FOLDER, Qt::Key_Escape); }},
-    {"CloseBox", QDialog::Rejected, [](CVorlaneDlg& d) { d.close(); }},
-    {"ExitButton", QDialog::Rejected,
-     [](CVorlaneDlg& d) { QTest::mouseClick(d.GetDlgItem(IDC_EXIT), Qt::LeftButton); }},
-    {"EnterOnExitButton", QDialog::Rejected, [](CVorlaneDlg& d) { PressKeyOn(d, IDC_EXIT, Qt::Key_Return); }},
+    {"Escape", [](CVorlaneDlg& d) { PressKeyOn(d, IDC_LOCAL_FOLDER, Qt::Key_Escape); }},
+    {"CloseBox", [](CVorlaneDlg& d) { d.close(); }},
+    {"ExitButton", [](CVorlaneDlg& d) { QTest::mouseClick(d.GetDlgItem(IDC_EXIT), Qt::LeftButton); }},
+    {"EnterOnExitButton", [](CVorlaneDlg& d) { PressKeyOn(d, IDC_EXIT, Qt::Key_Return); }},
+    {"FileExit", [](CVorlaneDlg& d) { d.findChild<QAction*>("menu32771")->trigger(); }},
+    {"CtrlQ",
+     [](CVorlaneDlg& d) {
+         QApplication::setActiveWindow(&d);  // a shortcut of the window needs it active
+         ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+         PressKeyOn(d, IDC_LOCAL_FOLDER, Qt::Key_Q, Qt::ControlModifier);
+     }},
 };
 
-class WindowEnding : public DialogTest, public ::testing::WithParamInterface<Ending> {};
+// Each way to end: at once while the form is as saved; with a change, the question, and Save,
+// Discard or Cancel decide.
+class WindowEnding : public DialogTest, public ::testing::WithParamInterface<Ending> {
+protected:
+    // Runs the window, does the ending once it runs; the result, or kStillRunning.
+    int RunAndEnd() {
+        CVorlaneDlg& dialog = Dialog();
+        const Ending ending = GetParam();
+        QTimer::singleShot(0, &dialog, [&dialog, ending] { ending.act(dialog); });
+        QTimer::singleShot(300, &dialog, [&dialog] {
+            if (dialog.isVisible()) {
+                dialog.done(kStillRunning);
+            }
+        });
+        return dialog.DoModal();
+    }
+    void SelectWebsiteAfterStart() {
+        m_temp.AddFile("Tessaly/Vorlane/Settings/example_org.ini",
+                       "[Settings]\r\nURL=http://www.example.org\r\nFOLDER=/site\r\n");
+        RestartDialog();
+        ShowActive();
+        SelectWebsite("http://www.example.org");
+        Dialog().hide();
+    }
+    static constexpr int kStillRunning = 99;
+};
 
-TEST_P(WindowEnding, EndsTheModalRun) {
-    CVorlaneDlg& dialog = Dialog();
-    const Ending ending = GetParam();
-    constexpr int kStillRunning = 99;
-    QTimer::singleShot(0, &dialog, [&dialog, ending] { ending.act(dialog); });
-    QTimer::singleShot(5000, &dialog, [&dialog] { dialog.done(kStillRunning); });
-    EXPECT_EQ(dialog.DoModal(), ending.result);
-    EXPECT_FALSE(dialog.isVisible());
-    EXPECT_TRUE(m_messages.Texts().empty());  // nothing is asked on the way out
+TEST_P(WindowEnding, EndsAtOnceWithoutChanges) {
+    EXPECT_EQ(RunAndEnd(), QDialog::Rejected);
+    EXPECT_FALSE(Dialog().isVisible());
+    EXPECT_TRUE(m_messages.Texts().empty());  // nothing to ask
+}
+
+TEST_P(WindowEnding, AsksAboutChangesAndTheAnswerDecides) {
+    const std::string settings = SettingsFolder();
+    SelectWebsiteAfterStart();
+    Dialog().SetDlgItemText(IDC_LOCAL_FOLDER, "/changed");
+    const std::string question = "Save the changes to http://www.example.org?";
+
+    m_messages.AddAnswer(ui::Answer::kCancel);
+    EXPECT_EQ(RunAndEnd(), kStillRunning);
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{question});
+
+    m_messages.Clear();
+    m_messages.AddAnswer(ui::Answer::kDiscard);
+    EXPECT_EQ(RunAndEnd(), QDialog::Rejected);
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{question});
+    EXPECT_EQ(profiles::LoadWebsiteProfileValues(settings + "example_org.ini").folder, "/site");
+
+    m_messages.Clear();
+    m_messages.AddAnswer(ui::Answer::kSave);
+    EXPECT_EQ(RunAndEnd(), QDialog::Rejected);
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{question});
+    EXPECT_EQ(profiles::LoadWebsiteProfileValues(settings + "example_org.ini").folder, "/changed");
+}
+
+// Enter ends nothing: in a one-line field it does nothing, in an exclusion box it breaks the line.
+TEST_F(DialogTest, EnterNeverEndsTheWindow) {
+    ShowActive();
+    Type(IDC_WEBSITE, "http://www.example.org");
+    PressKeyOn(Dialog(), IDC_WEBSITE, Qt::Key_Return);
+    Type(IDC_LOCAL_FOLDER, "/srv/site");
+    PressKeyOn(Dialog(), IDC_LOCAL_FOLDER, Qt::Key_Enter);
+    PressKeyOn(Dialog(), IDC_DATE_CHECK, Qt::Key_Return);
+    Type(IDC_EXCLUDE_FOLDERS, "admin");
+    QTest::keyClick(Control<QWidget>(IDC_EXCLUDE_FOLDERS), Qt::Key_Return);
+    QTest::keyClicks(Control<QWidget>(IDC_EXCLUDE_FOLDERS), "tmp");
+    EXPECT_TRUE(Dialog().isVisible());
+    EXPECT_EQ(Dialog().GetDlgItemText(IDC_WEBSITE), "http://www.example.org");
+    EXPECT_EQ(Dialog().GetDlgItemText(IDC_LOCAL_FOLDER), "/srv/site");
+    EXPECT_EQ(Dialog().GetDlgItemText(IDC_EXCLUDE_FOLDERS), "admin\r\ntmp");
+    EXPECT_TRUE(m_messages.Texts().empty());
+    Dialog().hide();
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, WindowEnding, ::testing::ValuesIn(kEndings),

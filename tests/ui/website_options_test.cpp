@@ -166,7 +166,8 @@ TEST_F(OptionsTest, GenerateWritesTheSameSitemapGzipped) {
         BoxClick(box, IDOK);
     });
     Click(IDC_GENERATE);
-    EXPECT_EQ(m_messages.Texts(), (std::vector<std::string>{"Sucessfully Generated!!!", "Sucessfully Generated!!!"}));
+    EXPECT_EQ(ui_testing::FirstLines(m_messages.Texts()),
+              (std::vector<std::string>{"Sucessfully Generated!!!", "Sucessfully Generated!!!"}));
     EXPECT_EQ(Gunzip(m_temp / "out/map.xml.gz"), plain);
 }
 
@@ -202,8 +203,11 @@ TEST_F(OptionsTest, AnIndexRunTellsHowManyFilesItHolds) {
     });
     GenerationRun::SetSplitLimits(sitemap::SplitLimits{3, 52428800});
     Click(IDC_GENERATE);
-    EXPECT_EQ(m_messages.Texts(),
-              (std::vector<std::string>{"Sucessfully Generated!!!", "The sitemap is an index of 3 sitemap files"}));
+    // One message: what was written and where, the folder to open with it.
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"Sucessfully Generated!!!\n7 entries written to 3 sitemap "
+                                                           "files; their index is " +
+                                                           (m_temp / "out/map.xml") + "."});
+    EXPECT_EQ(m_messages.ReportFolders(), std::vector<std::string>{m_temp / "out"});
     const std::string index = ReadWholeFile(m_temp / "out/map.xml");
     EXPECT_NE(index.find("<sitemapindex"), std::string::npos) << index;
     const std::vector<std::string> files = sitemap::IndexedFileNames(index);
