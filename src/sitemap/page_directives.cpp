@@ -209,6 +209,78 @@ std::size_t FirstCut(std::string_view html) {
     return html.size();
 }
 
+// The parser checks each attribute of a tag against the ones before it, so a tag with thousands
+// of attributes costs the square of their number. No tag that a head's directives use has more
+// than a few: past kMaxAttributes, the rest of a tag's attributes are blanked out (in a copy, only
+// when a tag has that many), which keeps the parse of any page bounded and every real tag whole.
+constexpr std::size_t kMaxAttributes = 256;
+
+bool IsAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+std::string_view WithBoundedAttributes(std::string_view html, std::string& copy) {
+    bool copied = false;
+    std::size_t i = 0;
+    const std::size_t size = html.size();
+    while (true) {
+        i = html.find('<', i);
+        if (i == std::string_view::npos || i + 1 >= size) {
+            break;
+        }
+        ++i;
+        if (!IsAsciiLetter(html[i])) {
+            continue;  // an end tag, a comment, a doctype or a plain "<": no attributes to count
+        }
+        while (i < size && !IsHtmlSpace(html[i]) && html[i] != '/' && html[i] != '>') {
+            ++i;  // the tag's name
+        }
+        std::size_t attributes = 0;
+        std::size_t blankFrom = std::string_view::npos;
+        while (i < size && html[i] != '>') {
+            if (IsHtmlSpace(html[i]) || html[i] == '/') {
+                ++i;
+                continue;
+            }
+            if (++attributes > kMaxAttributes && blankFrom == std::string_view::npos) {
+                blankFrom = i;
+            }
+            ++i;  // a name's first character may be "=" too
+            while (i < size && !IsHtmlSpace(html[i]) && html[i] != '/' && html[i] != '>' && html[i] != '=') {
+                ++i;
+            }
+            std::size_t j = i;
+            while (j < size && IsHtmlSpace(html[j])) {
+                ++j;
+            }
+            if (j >= size || html[j] != '=') {
+                continue;
+            }
+            i = j + 1;
+            while (i < size && IsHtmlSpace(html[i])) {
+                ++i;
+            }
+            if (i < size && (html[i] == '"' || html[i] == '\'')) {
+                const std::size_t close = html.find(html[i], i + 1);
+                i = close == std::string_view::npos ? size : close + 1;
+            } else {
+                while (i < size && !IsHtmlSpace(html[i]) && html[i] != '>') {
+                    ++i;
+                }
+            }
+        }
+        if (blankFrom != std::string_view::npos) {
+            if (!copied) {
+                copy.assign(html);
+                copied = true;
+            }
+            std::fill(copy.begin() + static_cast<std::ptrdiff_t>(blankFrom),
+                      copy.begin() + static_cast<std::ptrdiff_t>(std::min(i, size)), ' ');
+        }
+    }
+    return copied ? std::string_view(copy) : html;
+}
+
 bool HeadIsComplete(const GumboOutput* output, std::size_t parsedLength) {
     const GumboNode* body = FindChild(output, GUMBO_TAG_BODY);
     if (body == nullptr) {
@@ -291,8 +363,10 @@ void ParsePageDirectives(std::string_view html, std::string_view pageLocation, b
     options.userdata = &arena;
     HeadFindings findings;
     std::size_t length = FirstCut(html);
+    thread_local std::string bounded;
     while (true) {
-        GumboOutput* output = gumbo_parse_with_options(&options, html.data(), length);
+        const std::string_view parsed = WithBoundedAttributes(html.substr(0, length), bounded);
+        GumboOutput* output = gumbo_parse_with_options(&options, parsed.data(), parsed.size());
         const bool complete = length == html.size() || HeadIsComplete(output, length);
         if (complete) {
             if (const GumboNode* head = FindChild(output, GUMBO_TAG_HEAD)) {

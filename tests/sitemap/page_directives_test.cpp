@@ -152,6 +152,29 @@ TEST(PageDirectives, FindTheHeadWhereverAFirstPartialParseIsCut) {
     EXPECT_TRUE(directives.canonicalElsewhere);
 }
 
+// A tag with thousands of attributes costs no more than its first few hundred; the directives
+// around it, and its own first attributes, are read as ever.
+TEST(PageDirectives, ATagWithThousandsOfAttributesKeepsTheDirectivesAroundIt) {
+    std::string many;
+    constexpr std::string_view kDigits = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int i = 0; i < 7000; ++i) {
+        many += ' ';
+        many += kDigits[i / 1296 % 36];
+        many += kDigits[i / 36 % 36];
+        many += kDigits[i % 36];
+    }
+    for (const std::string& value : {std::string(" x='a > b'"), std::string(" y=\"\"")}) {
+        const std::string page = "<html><head><meta name=robots content=noindex" + value + many + ">" +
+                                 "<link rel=stylesheet" + many + "><link rel=canonical href=/elsewhere/></head><body></body></html>";
+        ASSERT_LT(page.size(), sitemap::kPageReadLimit);
+        sitemap::PageDirectives directives;
+        sitemap::ParsePageDirectives(page, kPage, false, directives);
+        EXPECT_TRUE(directives.noindex);
+        EXPECT_EQ(directives.canonical, "https://www.example.org/elsewhere/");
+        EXPECT_TRUE(directives.canonicalElsewhere);
+    }
+}
+
 TEST(PageDirectives, ReportAMissingAndAnUnreadablePage) {
     TempFolder folder;
     folder.AddFile("page.html", "<meta name=robots content=noindex>");

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <random>
+#include <string>
+
 #include "sitemap/robots_rules.h"
 #include "support/temp_folder.h"
 
@@ -170,6 +173,13 @@ TEST(RobotsRules, LoadReportsAMissingAndAnUnreadableFileAndAllowsEverything) {
     EXPECT_TRUE(rules.Rules().empty());
     ASSERT_EQ(mkfifo((folder / "pipe.txt").c_str(), 0644), 0);
     EXPECT_EQ(rules.Load(folder / "pipe.txt"), -1);  // not waited for
+    // A link is not followed, wherever it leads (here: to rules that would count).
+    const std::string real = folder.AddFile("real.txt", "User-agent: *\nDisallow: /\n");
+    ASSERT_EQ(symlink(real.c_str(), (folder / "link.txt").c_str()), 0);
+    EXPECT_EQ(rules.Load(folder / "link.txt"), -1);
+    EXPECT_TRUE(rules.Decide("/a").allowed);
+    ASSERT_EQ(symlink("/dev/zero", (folder / "zero.txt").c_str()), 0);
+    EXPECT_EQ(rules.Load(folder / "zero.txt"), -1);
 
     TempFolder site;
     site.AddFile("robots.txt", "User-agent: *\nDisallow: /private/\n");
@@ -180,6 +190,66 @@ TEST(RobotsRules, LoadReportsAMissingAndAnUnreadableFileAndAllowsEverything) {
     EXPECT_EQ(rules.LoadAt(fd, "robots.txt"), 1);
     close(fd);
     EXPECT_FALSE(rules.Decide("/private/a").allowed);
+}
+
+// The plain backtracking glob match, right but slow on hostile patterns: the reference.
+bool ReferenceMatch(std::string_view pattern, bool anchored, std::string_view path) {
+    if (pattern.empty()) {
+        return !anchored || path.empty();
+    }
+    if (pattern.front() == '*') {
+        for (std::size_t skip = 0; skip <= path.size(); ++skip) {
+            if (ReferenceMatch(pattern.substr(1), anchored, path.substr(skip))) {
+                return true;
+            }
+        }
+        return false;
+    }
+    return !path.empty() && path.front() == pattern.front() &&
+           ReferenceMatch(pattern.substr(1), anchored, path.substr(1));
+}
+
+std::string RandomText(std::mt19937& random, std::string_view alphabet, std::size_t maxLength) {
+    std::string text;
+    for (std::size_t length = random() % (maxLength + 1); text.size() < length;) {
+        text.push_back(alphabet[random() % alphabet.size()]);
+    }
+    return text;
+}
+
+// The linear matcher, and the rule index that picks which rules a path meets, decide exactly as
+// trying every rule in order with the reference match does.
+TEST(RobotsRules, MatchAndDecideAsTheReferenceOnRandomRules) {
+    std::mt19937 random(9309);
+    for (int round = 0; round < 20000; ++round) {
+        const std::string pattern = "/" + RandomText(random, "ab*", 8);
+        const std::string path = "/" + RandomText(random, "ab", 10);
+        const bool anchored = random() % 3 == 0;
+        ASSERT_EQ(sitemap::RobotsPatternMatches(pattern, anchored, path), ReferenceMatch(pattern, anchored, path))
+            << pattern << (anchored ? "$" : "") << " on " << path;
+    }
+    for (int round = 0; round < 300; ++round) {
+        std::string robots = "User-agent: *\n";
+        const int count = 1 + static_cast<int>(random() % 12);
+        for (int i = 0; i < count; ++i) {
+            robots += std::string(random() % 2 ? "Allow: /" : "Disallow: /") + RandomText(random, "ab*", 5) +
+                      (random() % 4 == 0 ? "$" : "") + "\n";
+        }
+        sitemap::RobotsRules rules;
+        rules.Parse(robots);
+        for (int i = 0; i < 20; ++i) {
+            const std::string path = "/" + RandomText(random, "ab", 7);
+            const sitemap::RobotsRule* expected = nullptr;
+            for (const sitemap::RobotsRule& rule : rules.Rules()) {
+                if (ReferenceMatch(rule.pattern, rule.anchored, path) &&
+                    (expected == nullptr || rule.MatchLength() > expected->MatchLength() ||
+                     (rule.MatchLength() == expected->MatchLength() && rule.allow && !expected->allow))) {
+                    expected = &rule;
+                }
+            }
+            ASSERT_EQ(rules.Decide(path).rule, expected) << robots << "on " << path;
+        }
+    }
 }
 
 }  // namespace
