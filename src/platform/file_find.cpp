@@ -75,6 +75,19 @@ void RecordBuffer::Grow(std::size_t kept) {
     *this = std::move(larger);
 }
 
+void RecordBuffer::ShrinkTo(std::size_t kept) {
+    constexpr std::size_t kLeast = 256;
+    if (m_capacity < 4 * std::max(kept, kLeast)) {
+        return;
+    }
+    RecordBuffer smaller;
+    smaller.Allocate(std::max(kept, kLeast));
+    if (kept > 0) {
+        std::memcpy(smaller.get(), get(), kept);
+    }
+    *this = std::move(smaller);
+}
+
 void RecordBuffer::Free() {
     if (m_data != nullptr && m_capacity == kUsualSize && t_spareBuffers.size() < kMostSpareBuffers) {
         t_spareBuffers.push_back(std::move(m_data));
@@ -120,6 +133,7 @@ bool FolderListing::Read(int parentFd, const char* name) {
         }
         filled += static_cast<std::size_t>(got);
     }
+    m_records.ShrinkTo(filled);
     m_size = filled;
     return true;
 }
@@ -205,6 +219,22 @@ bool FileFind::FindSubfolder(const FileFind& parent, FolderListing&& listing) {
     m_whole = true;
     listing.m_size = 0;
     return StartSearch(std::exchange(listing.m_fd, -1));
+}
+
+void FileFind::ParkPaths() {
+    // The rest of the folder is read now, into a buffer of its size: a search left for long
+    // would otherwise hold a system call's worth of buffer per level.
+    ReadWholeFolder();
+    std::string().swap(m_currentPath);
+    std::string().swap(m_folderPrefix);
+}
+
+void FileFind::RestorePaths(const FileFind& subfolder) {
+    // The subfolder's path is this search's current path and a separator.
+    const std::string& below = subfolder.m_folderPrefix;
+    m_folderPrefix.assign(below, 0, m_currentNameOffset);
+    m_currentPath.reserve(m_currentNameOffset + NAME_MAX);
+    m_currentPath.assign(below, 0, below.empty() ? 0 : below.size() - 1);
 }
 
 bool FileFind::StartSearch(int fd) {
@@ -294,6 +324,7 @@ void FileFind::ReadWholeFolder() {
         }
         kept += static_cast<std::size_t>(got);
     }
+    whole.ShrinkTo(kept);
     if (m_hasNext) {
         m_nextName = whole.get() + (m_nextName - (m_records.get() + keepFrom));
         m_nextPosition = 0;

@@ -41,6 +41,10 @@ public:
     void Allocate(std::size_t size);
     // A buffer of twice the size, holding the first `kept` bytes of this one.
     void Grow(std::size_t kept);
+    // Where most of the buffer lies unused, a buffer of about `kept` bytes holding the first
+    // `kept` bytes of this one: a whole folder held while the walk is below it takes what its
+    // names take, not a system call's worth.
+    void ShrinkTo(std::size_t kept);
 
     char* get() const { return m_data.get(); }
     std::size_t Capacity() const { return m_capacity; }
@@ -186,6 +190,15 @@ public:
 
     // Ends the search without closing the folder, which the caller then owns; -1 when none is open.
     int ReleaseFolder();
+
+    // While a walk is below this search, in `subfolder` (started by FindSubfolder on its current
+    // entry), the search's own paths are a beginning of the subfolder's: ParkPaths frees them, so
+    // that a deep walk holds one path rather than one per level, and RestorePaths takes them back
+    // from the subfolder's path once the walk returns. Between the two, GetFilePath and
+    // GetFolderPath give empty texts; the search goes on as before. The rest of the folder's
+    // names are read in at ParkPaths (ReadWholeFolder), so the search holds only what they take.
+    void ParkPaths();
+    void RestorePaths(const FileFind& subfolder);
 
     // On: the searches started from now on read the whole folder first and report its entries
     // in byte order of their names, so that two walks of one tree meet the entries in the same

@@ -709,15 +709,28 @@ void SitemapGenerator::WalkFolder(const std::string& folder) {
 
 // `belowLink`: the folder was reached through a link. Only there can the walk meet a folder a
 // second time (or its own ancestor), so only there are folders checked and recorded.
-void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view folder, bool belowLink) {
+// `givenFolder`: the folder's path as the walk names it, for the local folder itself; empty for
+// a subfolder, whose path is the search's own (without its final separator). That is taken afresh
+// where it is used: while the walk is below a folder, the folder's search parks its paths (see
+// FileFind::ParkPaths), so that memory grows with the depth of the tree, not with its square.
+void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view givenFolder, bool belowLink) {
     const FolderReadAhead::Scope readAheadScope(readAhead.get(), search);
     const WalkedSearch walked(walkedEntry, search);
     WalkedFolder walkedFolder = EnterFolder(search.GetFolderPath());
     searchesOnWalk.push_back(&search);
     // Only the output's folder can hold the run's own files.
     const bool holdsOutput = hasOutputFolderId && search.GetFolderId() == outputFolderId;
+    const auto folderPath = [&search, givenFolder]() -> std::string_view {
+        if (!givenFolder.empty()) {
+            return givenFolder;
+        }
+        std::string_view own = search.GetFolderPath();
+        own.remove_suffix(own.empty() ? 0 : 1);
+        return own;
+    };
     bool more = true;
     while (more && !CancelRequested()) {
+        const std::string_view folder = folderPath();
         // Most entries are plain files: taken from the listing as they come, they skip the
         // tests below, which only folders, links and the program's own files need.
         if (filesFromListing && search.NextIsRegularFile()) {
@@ -807,7 +820,12 @@ void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view f
                 continue;
             }
         }
-        WalkSearch(subfolderSearch, path, belowLink || throughLink);
+        // Below this folder, neither its paths nor its entries' common text are needed.
+        std::string().swap(walkedFolder.entryStart);
+        search.ParkPaths();
+        WalkSearch(subfolderSearch, {}, belowLink || throughLink);
+        search.RestorePaths(subfolderSearch);
+        walkedFolder.entryStart = EntryStartFor(RelativePath(search.GetFolderPath()));
     }
     searchesOnWalk.pop_back();
 }
