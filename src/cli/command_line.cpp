@@ -531,7 +531,8 @@ Options of generate --url:
   --include-folders         Give every folder an entry of its own.
   --gzip                    Compress every file written with gzip; its name gets .gz.
   --robots-sitemap-line     After the run, give the local folder's robots.txt exactly one
-                            "Sitemap:" line with the sitemap's address (created if missing).
+                            "Sitemap:" line with the sitemap's address (created if missing);
+                            other sitemaps' lines stay. Never written through a link.
   --sitemap-address URL     Where search engines find the sitemap (or its folder), when it
                             lies outside the local folder.
 
