@@ -37,16 +37,6 @@ std::string ReadFileStart(int folderFd, const std::string& name, std::size_t byt
     return start;
 }
 
-// The name of the folder a location's file stands in: "404" for ".../404/index.html".
-std::string_view FolderNameOf(std::string_view location) {
-    const std::size_t slash = location.rfind('/');
-    if (slash == std::string_view::npos || slash == 0) {
-        return {};
-    }
-    const std::size_t start = location.rfind('/', slash - 1);
-    return start == std::string_view::npos ? std::string_view() : location.substr(start + 1, slash - start - 1);
-}
-
 }  // namespace
 
 void EntrySelection::Prepare(const SelectionOptions& newOptions, const std::string& rootFolder,
@@ -117,8 +107,8 @@ bool EntrySelection::StemIsTaken(int folderFd, std::string_view name, std::size_
     return ::fstatat(folderFd, stem.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-Decision EntrySelection::DecideFile(int folderFd, std::string_view name, bool folderListed, std::string& location,
-                                    ListedAs& listedAs) const {
+Decision EntrySelection::DecideFile(int folderFd, std::string_view name, std::string_view folderName, bool folderListed,
+                                    std::string& location, ListedAs& listedAs) const {
     listedAs = ListedAs::kFile;
     if (options.skipHidden && IsHiddenName(name)) {
         return Decision::Hidden();
@@ -129,7 +119,7 @@ Decision EntrySelection::DecideFile(int folderFd, std::string_view name, bool fo
     if (options.skipErrorPages) {
         const std::string nameText(name);
         const std::string rule = ErrorPageRule(
-            name, FolderNameOf(location), servesFolder,
+            name, folderName, servesFolder,
             [folderFd, &nameText](std::size_t bytes) { return ReadFileStart(folderFd, nameText, bytes); });
         if (!rule.empty()) {
             return Decision::ErrorPage(rule);

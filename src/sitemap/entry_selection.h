@@ -42,11 +42,12 @@ public:
     // A file the exclusion rules let through. `location` holds the file's own address and comes
     // back as the address it is listed under (unchanged when the file is left out), which
     // `listedAs` tells; `folderFd` is the open folder that holds it, the page is read relative to
-    // it; `folderListed` tells that the file's folder has an entry of its own at its folder
+    // it, whose name below the local folder is `folderName` ("" for the local folder itself);
+    // `folderListed` tells that the file's folder has an entry of its own at its folder
     // address (the root's, or every folder's when folders are listed as their index pages), which
     // an index page there does not repeat.
-    Decision DecideFile(int folderFd, std::string_view name, bool folderListed, std::string& location,
-                        ListedAs& listedAs) const;
+    Decision DecideFile(int folderFd, std::string_view name, std::string_view folderName, bool folderListed,
+                        std::string& location, ListedAs& listedAs) const;
 
     // An entry without a file to read (the root, a folder): only robots.txt decides.
     Decision DecideLocation(std::string_view location) const;

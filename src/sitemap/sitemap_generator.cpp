@@ -85,6 +85,7 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
         outputPath = MakeGzipPath(outputPath, newSettings.output.gzip);
     }
     settings = newSettings;
+    rootFolderTimeKnown = false;
     writeFailed = false;
     failure = RunFailure::kNone;
     failureErrorNumber = 0;
@@ -646,7 +647,13 @@ void SitemapGenerator::SelectFileIn(std::string_view path, std::string_view name
         relative.size() == name.size() || (settings.includeFolderNames == 1 && settings.selection.indexAsFolder);
     LocationOf(path);
     EntrySelection::ListedAs listedAs = EntrySelection::ListedAs::kFile;
-    Decision decision = selection.DecideFile(folderFd, name, folderListed, locationText, listedAs);
+    // The name of the file's folder below the local folder: "" for a file at the root.
+    std::string_view folderName = relative.substr(0, relative.size() - name.size());
+    if (!folderName.empty()) {
+        folderName.remove_suffix(1);                                 // its separator
+        folderName.remove_prefix(folderName.rfind(kSeparator) + 1);  // from 0 when it is the only one
+    }
+    Decision decision = selection.DecideFile(folderFd, name, folderName, folderListed, locationText, listedAs);
     if (decision.in) {
         std::string_view locationPath = relative;
         if (listedAs == EntrySelection::ListedAs::kFolder) {

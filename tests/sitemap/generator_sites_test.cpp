@@ -222,6 +222,13 @@ TEST(GeneratorSiteOptionsTest, EachOptionAloneOnTheSites) {
           "ber-mich/index.html",
           "google-analytics.html"},
          {"404.html", "en/404.html", "de/404.html", "google1234abcd5678ef90.html"}},
+        // The folder names that count are below the website's address, never in it.
+        {"hugo under /404/, error pages alone",
+         HugoSite,
+         "https://example.org/404/",
+         [](SelectionOptions& o) { o.skipErrorPages = true; },
+         {"", "index.html", "en/index.html"},
+         {"404.html"}},
     };
     for (const Case& c : cases) {
         TempFolder site;
