@@ -117,10 +117,9 @@ Decision EntrySelection::DecideFile(int folderFd, std::string_view name, std::st
     const bool servesFolder = IsIndexName(name, indexNames) && *IndexPageIn(folderFd, {}, name) == name;
     // Named before "not a page": it says more of a verification file that is no page type.
     if (options.skipErrorPages) {
-        const std::string nameText(name);
-        const std::string rule = ErrorPageRule(
-            name, folderName, servesFolder,
-            [folderFd, &nameText](std::size_t bytes) { return ReadFileStart(folderFd, nameText, bytes); });
+        const std::string rule = ErrorPageRule(name, folderName, servesFolder, [folderFd, name](std::size_t bytes) {
+            return ReadFileStart(folderFd, std::string(name), bytes);
+        });
         if (!rule.empty()) {
             return Decision::ErrorPage(rule);
         }

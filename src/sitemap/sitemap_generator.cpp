@@ -344,11 +344,12 @@ void SitemapGenerator::PrepareRun() {
     PreparePatternSets();
     selection.Prepare(settings.selection, rootFolder, settings.websiteUrl);
     asciiLocations = settings.selection.asciiLocations;
+    locationAddress = MakeLocationAddress();
 
     // The optional lines and the start of every location are the same for every entry of a
     // run: escape them once.
     fixedLocationStart.assign(kLocationOpening);
-    AppendXmlText(fixedLocationStart, LocationAddress());
+    AppendXmlText(fixedLocationStart, locationAddress);
     fixedLastmodLine.clear();
     if (!settings.lastmod.empty()) {
         AppendElementLine(fixedLastmodLine, "  ", "lastmod", settings.lastmod);
@@ -508,7 +509,7 @@ const std::string& SitemapGenerator::FileTimeLastmodLine(std::int64_t seconds) {
 
 // The website's address as locations begin with it: with ASCII locations, its bytes beyond ASCII
 // percent-encoded too.
-std::string SitemapGenerator::LocationAddress() const {
+std::string SitemapGenerator::MakeLocationAddress() const {
     if (!asciiLocations) {
         return settings.websiteUrl;
     }
@@ -526,7 +527,7 @@ std::string SitemapGenerator::LocationAddress() const {
 }
 
 const std::string& SitemapGenerator::LocationOf(std::string_view path) {
-    locationText.assign(LocationAddress());
+    locationText.assign(locationAddress);
     std::string slashed;
     std::string_view relative = RelativePath(path);
     if constexpr (kSeparator != '/') {

@@ -237,7 +237,7 @@ private:
     bool WriteUrlEntryAt(std::string_view path, std::string_view locationPath,
                          const char* nameInWalkedFolder = nullptr);
     const std::string& LocationOf(std::string_view path);
-    std::string LocationAddress() const;
+    std::string MakeLocationAddress() const;
     void Report(const Decision& decision, std::string_view path);
     void ReportExcludedFile(std::string_view path);
     void ReportExcludedFolder(std::string_view path);
@@ -283,6 +283,7 @@ private:
     std::uint64_t contentsRead = 0;
     bool writeToStandardOutput = false;
     bool asciiLocations = false;       // every byte beyond ASCII of a location percent-encoded
+    std::string locationAddress;       // the website's address as every location begins with it
     bool rootFolderTimeKnown = false;  // a dated run whose root has no index page: its time before the run
     timespec rootFolderTime{};
 

@@ -530,3 +530,50 @@ TEST(RootDateTest, TheRootCarriesItsIndexPagesDateAndTheRunsOwnFilesDoNotMoveIt)
 }
 
 }  // namespace
+
+namespace {
+
+// Locations beyond ASCII: the IRI form without the option, every such byte percent-encoded with
+// it, the website's own address included; explain names them as the sitemap lists them.
+TEST(AsciiLocationsTest, EveryLocationIsPlainAsciiOnlyWithTheOption) {
+    TempFolder site;
+    TempFolder temp;
+    site.AddFile(
+        "\xC3\xBC"
+        "ber-mich/index.html",
+        Page(""));
+    site.AddFile("a b.html", Page(""));
+    const std::string address = "http://www.example.org/caf\xC3\xA9/";
+    const struct {
+        bool ascii;
+        std::vector<std::string> locations;
+    } cases[] = {
+        {false,
+         {address, address + "a%20b.html",
+          address + "\xC3\xBC"
+                    "ber-mich/index.html"}},
+        {true,
+         {"http://www.example.org/caf%C3%A9/", "http://www.example.org/caf%C3%A9/a%20b.html",
+          "http://www.example.org/caf%C3%A9/%C3%BCber-mich/index.html"}},
+    };
+    for (const auto& c : cases) {
+        sitemap::SitemapSettings settings = SiteSettings(site, temp / "sitemap.xml");
+        settings.websiteUrl = address;
+        settings.selection.sorted = true;
+        settings.selection.asciiLocations = c.ascii;
+        sitemap::SitemapGenerator generator;
+        ASSERT_EQ(generator.Generate(settings), 1);
+        EXPECT_EQ(Locations(ReadWholeFile(settings.sitemapPath)), c.locations) << c.ascii;
+        EXPECT_TRUE(testing_support::ValidAgainstSchema("sitemap-0.9.xsd", {settings.sitemapPath}, temp));
+
+        std::vector<std::string> explained;
+        sitemap::SitemapGenerator explain;
+        explain.SetDecideOnly(true);
+        explain.SetDecisionObserver(
+            [&explained](const Decision&, std::string_view location) { explained.emplace_back(location); });
+        ASSERT_EQ(explain.Generate(settings), 1);
+        EXPECT_EQ(explained, c.locations) << c.ascii;
+    }
+}
+
+}  // namespace
