@@ -674,6 +674,9 @@ TEST_F(OutputSetTest, OwnOutputsAreNeverListedAcrossSplitsAndGzipSwitches) {
     AddPages(5);
     site.AddFile("sitemap-7.xml", std::string(SitemapGenerator::kHeader) + std::string(SitemapGenerator::kFooter));
     site.AddFile("sitemap-news-1.xml", "<?xml version=\"1.0\"?>\n<urlset></urlset>");
+    // A sitemap under a numbered name that no index listed and this program did not write: no
+    // entry, but never removed.
+    site.AddFile("sitemap-3.xml", "<?xml version=\"1.0\"?>\n<urlset></urlset>");
     std::vector<std::string> expected = {kAddress, std::string(kAddress) + "sitemap-news-1.xml"};
     for (int i = 0; i < 5; ++i) {
         expected.push_back(std::string(kAddress) + "p" + std::to_string(100 + i) + ".html");
@@ -697,7 +700,7 @@ TEST_F(OutputSetTest, OwnOutputsAreNeverListedAcrossSplitsAndGzipSwitches) {
         EXPECT_EQ(listed, expected);
         std::vector<std::string> names = SetNames(output);
         for (const char* name :
-             {"p100.html", "p101.html", "p102.html", "p103.html", "p104.html", "sitemap-news-1.xml"}) {
+             {"p100.html", "p101.html", "p102.html", "p103.html", "p104.html", "sitemap-3.xml", "sitemap-news-1.xml"}) {
             names.push_back(name);
         }
         std::sort(names.begin(), names.end());
