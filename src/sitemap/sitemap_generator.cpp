@@ -592,6 +592,10 @@ void SitemapGenerator::WriteFolderEntryIn(const platform::FileFind& search, std:
     if (options.indexAsFolder || options.skipErrorPages) {
         page = selection.IndexPageIn(search.FolderFd(), search.GetFileName());
     }
+    if (options.indexAsFolder) {
+        locationPath.push_back(kSeparator);
+        locationText.push_back('/');
+    }
     // A folder named for an error whose index page a server answers with is that error page.
     if (options.skipErrorPages && page != nullptr && IsErrorFolderName(search.GetFileName())) {
         const std::string rule = ErrorPageRule(*page, search.GetFileName(), true, nullptr);
@@ -601,8 +605,6 @@ void SitemapGenerator::WriteFolderEntryIn(const platform::FileFind& search, std:
         return;
     }
     if (options.indexAsFolder) {
-        locationPath.push_back(kSeparator);
-        locationText.push_back('/');
         if (page != nullptr) {
             dated.append(kSeparatorText).append(*page);
             datedInWalkedFolder.append(kSeparatorText).append(*page);

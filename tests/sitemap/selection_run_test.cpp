@@ -577,3 +577,45 @@ TEST(AsciiLocationsTest, EveryLocationIsPlainAsciiOnlyWithTheOption) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folder named for an error is that error page where a server answers it with an index page,
+// listed folders included; elsewhere the name alone means nothing.
+TEST(ErrorPageRunTest, AFolderNamedForAnErrorIsLeftOutWithItsIndexPage) {
+    TempFolder site;
+    TempFolder temp;
+    site.AddFile("404/index.html", Page(""));
+    site.AddFile("docs/50x/index.htm", Page(""));
+    site.AddFile("500/readme.txt", "a");
+    for (const bool indexAsFolder : {false, true}) {
+        sitemap::SitemapSettings settings = SiteSettings(site, temp / "sitemap.xml");
+        settings.includeFolderNames = 1;
+        settings.selection.skipErrorPages = true;
+        settings.selection.indexAsFolder = indexAsFolder;
+        settings.selection.sorted = true;
+        std::vector<std::string> lines;
+        sitemap::SitemapGenerator explain;
+        explain.SetDecideOnly(true);
+        explain.SetDecisionObserver([&lines](const Decision& decision, std::string_view location) {
+            lines.push_back(sitemap::ExplainLine(decision, location));
+        });
+        ASSERT_EQ(explain.Generate(settings), 1);
+        const std::string slash = indexAsFolder ? "/" : "";
+        const std::vector<std::string> expected = {
+            "in\t\thttp://www.example.org/",
+            "out\terror page (HTTP 404)\thttp://www.example.org/404" + slash,
+            "out\terror page (HTTP 404)\thttp://www.example.org/404/index.html",
+            indexAsFolder ? "out\tfolder without an index page\thttp://www.example.org/500/"
+                          : "in\t\thttp://www.example.org/500",
+            "in\t\thttp://www.example.org/500/readme.txt",
+            indexAsFolder ? "out\tfolder without an index page\thttp://www.example.org/docs/"
+                          : "in\t\thttp://www.example.org/docs",
+            "out\terror page (HTTP 50x)\thttp://www.example.org/docs/50x" + slash,
+            "out\terror page (HTTP 50x)\thttp://www.example.org/docs/50x/index.htm",
+        };
+        EXPECT_EQ(lines, expected) << indexAsFolder;
+    }
+}
+
+}  // namespace
