@@ -82,7 +82,7 @@ enum class ControlKind {
     RadioButton,
     DatePicker,
     TimePicker,
-    Label,  // a static text, left-aligned
+    Label,  // a static text, left-aligned; the label of the input beside or just below it
     Icon,   // the program icon
     Edit,
     MultiLineEdit,  // Enter breaks the line
@@ -105,6 +105,9 @@ struct DialogControl {
     unsigned styles = kNoStyle;
     std::span<const std::string_view> entries = {};  // the list entries the template adds
     std::string_view name = {};                      // an object name of its own, if any
+    // An input whose label is a check box or radio button (no label can be its buddy): the
+    // control whose caption names it for a screen reader.
+    int namedBy = 0;
 };
 
 struct DialogTemplate {

@@ -75,6 +75,8 @@ CHyperLink::CHyperLink(QWidget* parent, std::uint32_t options) : QLabel(parent),
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setMouseTracking(true);
+    // A link is reached with Tab like a button, and named by its text for a screen reader.
+    setFocusPolicy(Qt::TabFocus);  // a click takes it only with HLO_FOCUSONCLICK
     Invalidate();
 }
 
@@ -196,11 +198,12 @@ void CHyperLink::focusOutEvent(QFocusEvent* event) {
 }
 
 void CHyperLink::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Space) {
+    // Space or Enter opens the link that has the focus, as on a web page.
+    const int key = event->key();
+    if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
         ActivateLink();
         return;
     }
-    // Ignored keys go on to the dialog, where Enter presses the default button.
     QLabel::keyPressEvent(event);
 }
 

@@ -16,6 +16,9 @@
 #include <QRadioButton>
 #include <QTimeEdit>
 #include <algorithm>
+#include <climits>
+#include <functional>
+#include <map>
 
 #include "ui/dialog_units.h"
 #include "ui/program_icon.h"
@@ -122,9 +125,11 @@ void TemplateDialog::CreateFromTemplate(const DialogTemplate& dialogTemplate, QM
     }
 
     int row = 0;
+    std::vector<QWidget*> widgets;  // one per row
     for (const DialogControl& control : dialogTemplate.controls) {
         ++row;
         QWidget* widget = CreateControl(control, client);
+        widgets.push_back(widget);
         widget->setObjectName(ControlObjectName(control, row));
         QRect place = MapDialogRect(control.rect, baseUnits);
         if (qobject_cast<QComboBox*>(widget) != nullptr) {
@@ -161,6 +166,213 @@ void TemplateDialog::CreateFromTemplate(const DialogTemplate& dialogTemplate, QM
         }
     }
     setFixedSize(clientRect.width(), menuHeight + clientRect.height());
+    ConnectLabels(dialogTemplate, widgets);
+    GiveMnemonics(dialogTemplate, widgets, menuBar);
+    SetTabOrderToVisualOrder(widgets);
+}
+
+namespace {
+
+bool IsInput(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::EditableCombo:
+        case ControlKind::ListCombo:
+        case ControlKind::DatePicker:
+        case ControlKind::TimePicker:
+        case ControlKind::Edit:
+        case ControlKind::MultiLineEdit:
+        case ControlKind::ListBox:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The height of an input as it shows: a combo box's template height includes its dropped list.
+int ShownHeight(const DialogControl& control) {
+    const bool combo = control.kind == ControlKind::EditableCombo || control.kind == ControlKind::ListCombo;
+    return combo ? std::min(control.rect.height(), 14) : control.rect.height();
+}
+
+QString WithoutMnemonic(QString caption) {
+    for (qsizetype at = caption.indexOf(QLatin1Char('&')); at != -1 && at + 1 < caption.size();
+         at = caption.indexOf(QLatin1Char('&'), at + 1)) {
+        caption.remove(at, 1);  // "&&" leaves one "&", skipped by the next search
+    }
+    return caption;
+}
+
+// The letter after the caption's "&", lower-cased; none when it has no mnemonic.
+QChar MnemonicOf(const QString& caption) {
+    for (qsizetype at = caption.indexOf(QLatin1Char('&')); at != -1 && at + 1 < caption.size();
+         at = caption.indexOf(QLatin1Char('&'), at + 2)) {
+        if (caption[at + 1] != QLatin1Char('&')) {
+            return caption[at + 1].toLower();
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+// Each label names the input beside it on its line (the nearest to its right), or else the one
+// just below it: the label's mnemonic then moves there, and a screen reader reads the label as
+// the input's name. An input whose caption is a check box's or radio button's takes that caption
+// as its name.
+void TemplateDialog::ConnectLabels(const DialogTemplate& dialogTemplate, const std::vector<QWidget*>& widgets) {
+    const auto& controls = dialogTemplate.controls;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        auto* label = qobject_cast<QLabel*>(widgets[i]);
+        if (controls[i].kind != ControlKind::Label || label == nullptr || controls[i].id != kNoControlId) {
+            continue;
+        }
+        const QRect at = controls[i].rect;
+        const int middle = at.top() + at.height() / 2;
+        QWidget* beside = nullptr;
+        QWidget* below = nullptr;
+        int besideGap = INT_MAX;
+        int belowGap = INT_MAX;
+        for (std::size_t j = 0; j < controls.size(); ++j) {
+            const DialogControl& input = controls[j];
+            if (!IsInput(input.kind)) {
+                continue;
+            }
+            const QRect shown(input.rect.topLeft(), QSize(input.rect.width(), ShownHeight(input)));
+            if (middle >= shown.top() && middle <= shown.bottom() && shown.left() >= at.right() &&
+                shown.left() - at.right() < besideGap) {
+                besideGap = shown.left() - at.right();
+                beside = widgets[j];
+            }
+            const int gap = shown.top() - at.bottom();
+            if (gap >= 0 && gap <= 12 && shown.left() <= at.right() && shown.right() >= at.left() && gap < belowGap) {
+                belowGap = gap;
+                below = widgets[j];
+            }
+        }
+        if (QWidget* input = beside != nullptr ? beside : below) {
+            label->setBuddy(input);
+            // Also the name itself, for the inputs whose accessible interface reads no relation
+            // (lists of lines); a combo box announces the relation.
+            input->setAccessibleName(WithoutMnemonic(label->text()));
+        }
+    }
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        if (controls[i].namedBy == 0) {
+            continue;
+        }
+        if (const DialogControl* namer = FindControl(controls[i].namedBy)) {
+            widgets[i]->setAccessibleName(WithoutMnemonic(FromUtf8(namer->caption)));
+        }
+    }
+}
+
+// Every button, check box, radio button and label of an input without a mnemonic of its own gets
+// one: the first letter of one of its words, else any letter, that no other control of the
+// window and no menu uses. So a row added to a template has one without being given one.
+void TemplateDialog::GiveMnemonics(const DialogTemplate& dialogTemplate, const std::vector<QWidget*>& widgets,
+                                   QMenuBar* menuBar) {
+    const auto& controls = dialogTemplate.controls;
+    std::vector<QChar> used;
+    if (menuBar != nullptr) {
+        for (const QAction* menu : menuBar->actions()) {
+            used.push_back(MnemonicOf(menu->text()));
+        }
+    }
+    std::vector<std::size_t> wanting;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const auto* label = qobject_cast<QLabel*>(widgets[i]);
+        const bool takesOne =
+            qobject_cast<QAbstractButton*>(widgets[i]) != nullptr || (label != nullptr && label->buddy() != nullptr);
+        if (!takesOne) {
+            continue;
+        }
+        if (const QChar mnemonic = MnemonicOf(FromUtf8(controls[i].caption)); !mnemonic.isNull()) {
+            used.push_back(mnemonic);
+        } else {
+            wanting.push_back(i);
+        }
+    }
+    // Candidates by preference: the words' first letters, then the others. The letters are
+    // shared out so that as many controls as possible get one (an augmenting-path matching),
+    // earlier rows keeping their first choice where they can.
+    std::vector<std::vector<qsizetype>> candidates(controls.size());
+    for (const std::size_t i : wanting) {
+        const QString caption = FromUtf8(controls[i].caption);
+        for (qsizetype at = 0; at < caption.size(); ++at) {
+            if (caption[at].isLetterOrNumber() && (at == 0 || !caption[at - 1].isLetterOrNumber())) {
+                candidates[i].push_back(at);
+            }
+        }
+        for (qsizetype at = 0; at < caption.size(); ++at) {
+            if (caption[at].isLetterOrNumber()) {
+                candidates[i].push_back(at);
+            }
+        }
+    }
+    std::map<QChar, std::size_t> holder;        // letter -> the row that has it
+    std::map<std::size_t, qsizetype> position;  // row -> where its "&" goes
+    std::function<bool(std::size_t, std::vector<QChar>&)> take = [&](std::size_t i, std::vector<QChar>& seen) {
+        const QString caption = FromUtf8(controls[i].caption);
+        for (const qsizetype at : candidates[i]) {
+            const QChar letter = caption[at].toLower();
+            if (std::find(used.begin(), used.end(), letter) != used.end() ||
+                std::find(seen.begin(), seen.end(), letter) != seen.end()) {
+                continue;
+            }
+            seen.push_back(letter);
+            const auto held = holder.find(letter);
+            if (held == holder.end() || take(held->second, seen)) {
+                holder[letter] = i;
+                position[i] = at;
+                return true;
+            }
+        }
+        return false;
+    };
+    for (const std::size_t i : wanting) {
+        std::vector<QChar> seen;
+        take(i, seen);
+    }
+    for (const auto& [i, at] : position) {
+        const QString marked = FromUtf8(controls[i].caption).insert(at, QLatin1Char('&'));
+        if (auto* button = qobject_cast<QAbstractButton*>(widgets[i])) {
+            button->setText(marked);
+        } else if (auto* label = qobject_cast<QLabel*>(widgets[i])) {
+            label->setText(marked);
+        }
+    }
+}
+
+// Tab goes as the eye reads: line by line from the top, left to right within a line. Controls
+// whose middles lie within the first control's height of a line share that line.
+void TemplateDialog::SetTabOrderToVisualOrder(const std::vector<QWidget*>& widgets) {
+    std::vector<QWidget*> stops;
+    for (QWidget* widget : widgets) {
+        if ((widget->focusPolicy() & Qt::TabFocus) != 0) {
+            stops.push_back(widget);  // a link of the About box too
+        }
+    }
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](const QWidget* a, const QWidget* b) { return a->geometry().top() < b->geometry().top(); });
+    std::vector<std::pair<int, QWidget*>> keyed;  // line number, widget
+    int line = -1;
+    int lineTop = 0;
+    int lineBottom = -1;
+    for (QWidget* widget : stops) {
+        const int middle = widget->geometry().center().y();
+        if (line == -1 || middle > lineBottom) {
+            ++line;
+            lineTop = widget->geometry().top();
+            lineBottom = lineTop + widget->geometry().height();
+        }
+        keyed.emplace_back(line, widget);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second->geometry().left() < b.second->geometry().left();
+    });
+    for (std::size_t i = 1; i < keyed.size(); ++i) {
+        QWidget::setTabOrder(keyed[i - 1].second, keyed[i].second);
+    }
 }
 
 QWidget* TemplateDialog::CreateControl(const DialogControl& control, QWidget* parent) {

@@ -28,9 +28,12 @@ public:
 protected:
     explicit TemplateDialog(QWidget* parent);
 
-    // Makes the window and its controls, in template order, which is also the tab order. With a
-    // menu bar, the controls go into a client area below it (object name "client"), as on a
-    // window whose menu lies outside its client area; without one, straight into the dialog.
+    // Makes the window and its controls, in template order. With a menu bar, the controls go
+    // into a client area below it (object name "client"), as on a window whose menu lies
+    // outside its client area; without one, straight into the dialog. Then: each label becomes
+    // the buddy of the input beside or just below it (its name for a screen reader), every
+    // button and such label gets a mnemonic of its own, and the tab order follows the visual
+    // order, line by line from the top, left to right.
     void CreateFromTemplate(const DialogTemplate& dialogTemplate, QMenuBar* menuBar = nullptr);
 
     // Makes the widget of one template row. A dialog overrides it to put a control class of
@@ -47,6 +50,10 @@ protected:
     }
 
 private:
+    void ConnectLabels(const DialogTemplate& dialogTemplate, const std::vector<QWidget*>& widgets);
+    void GiveMnemonics(const DialogTemplate& dialogTemplate, const std::vector<QWidget*>& widgets, QMenuBar* menuBar);
+    static void SetTabOrderToVisualOrder(const std::vector<QWidget*>& widgets);
+
     struct BoundControl {
         const DialogControl* control;
         QWidget* widget;

@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include "sitemap/generate_command.h"
+#include "sitemap/run_report.h"
 #include "sitemap/sitemap_generator.h"
 
 using namespace ui;
@@ -188,10 +189,20 @@ void CWebsiteOptionsDlg::OnPreview() {
             }
             m_previewLines.push_back(FromUtf8(sitemap::ExplainLine(decision, location)));
         });
-        generator.Generate(settings);
+        // A folder that is missing or cannot be read, or holds nothing: the pane says so.
+        if (generator.Generate(settings) != 1) {
+            if (generator.Failure() != sitemap::RunFailure::kCancelled) {
+                m_previewLines.push_back(
+                    FromUtf8("Nothing to preview: " + sitemap::RunFailureReason(generator, settings, "")));
+            }
+        } else if (m_previewLines.size() <= 1) {
+            m_previewLines.push_back(FromUtf8("The local folder " + settings.localFolder +
+                                              " holds no files or folders: the sitemap would list its root only"));
+        }
     }));
     connect(m_previewThread.get(), &QThread::finished, this, &CWebsiteOptionsDlg::ShowPreview);
     m_previewThread->start();
+    m_btnPreview->setProperty("caption", m_btnPreview->text());  // with its mnemonic
     m_btnPreview->setText(QStringLiteral("Stop"));
 }
 
@@ -204,7 +215,7 @@ void CWebsiteOptionsDlg::StopPreview() {
     m_previewThread->disconnect(this);
     m_previewThread->wait();
     m_previewThread.reset();
-    m_btnPreview->setText(QStringLiteral("Preview"));
+    m_btnPreview->setText(m_btnPreview->property("caption").toString());
 }
 
 void CWebsiteOptionsDlg::ShowPreview() {
@@ -213,7 +224,7 @@ void CWebsiteOptionsDlg::ShowPreview() {
     }
     m_previewThread->wait();
     m_previewThread.reset();
-    m_btnPreview->setText(QStringLiteral("Preview"));
+    m_btnPreview->setText(m_btnPreview->property("caption").toString());
     QStringList lines;
     lines.reserve(static_cast<qsizetype>(m_previewLines.size()) + 1);
     for (QString& line : m_previewLines) {

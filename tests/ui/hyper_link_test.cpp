@@ -166,18 +166,20 @@ TEST_F(LinkTest, PressOnTheLinkAndReleaseOutsideOpensNothing) {
     EXPECT_EQ(m_desktop.opened.size(), 1);
 }
 
-TEST_F(LinkTest, SpaceOpensWhileEnterPressesTheDefaultButton) {
+// A link takes the focus from Tab; Enter or Space then opens it, not the default button.
+TEST_F(LinkTest, EnterAndSpaceOpenTheLinkThatHasTheFocus) {
     Show();
     QSignalSpy okClicks(m_okButton, &QPushButton::clicked);
+    EXPECT_TRUE(m_link->focusPolicy() & Qt::TabFocus);
     m_link->setFocus();
     ASSERT_TRUE(m_link->hasFocus());
 
     QTest::keyClick(m_link, Qt::Key_Return);
-    EXPECT_EQ(okClicks.count(), 1);
-    EXPECT_TRUE(m_desktop.opened.isEmpty());
+    EXPECT_EQ(okClicks.count(), 0);
+    EXPECT_EQ(m_desktop.opened, QStringList{"http://www.tessaly.example"});
 
     QTest::keyClick(m_link, Qt::Key_Space);
-    EXPECT_EQ(m_desktop.opened, QStringList{"http://www.tessaly.example"});
+    EXPECT_EQ(m_desktop.opened.size(), 2);
 }
 
 TEST_F(LinkTest, OpenOnPressOpensOnButtonDownWithoutTakingTheFocus) {

@@ -214,11 +214,11 @@ TEST_F(FixedFontTest, ControlsSitAtThePixelsTheirDialogUnitsGive) {
 
     // Spot checks of the table: kind and caption.
     EXPECT_EQ(Control<QPushButton>(IDC_EXIT)->text(), "E&xit");
-    EXPECT_EQ(Control<QPushButton>(IDC_GENERATE)->text(), "Generate SiteMap");
-    EXPECT_EQ(Control<QCheckBox>(IDC_INCLUDE_FOLDER_NAMES)->text(), "Include Folder(s) Name");
+    EXPECT_EQ(Control<QPushButton>(IDC_GENERATE)->text(), "&Generate SiteMap");
+    EXPECT_EQ(Control<QCheckBox>(IDC_INCLUDE_FOLDER_NAMES)->text(), "Include Folder(s) &Name");
     EXPECT_EQ(Control<QGroupBox>(IDC_TIME_GROUP)->title(), "Last Modified Time Settings");
-    EXPECT_EQ(dialog.findChild<QLabel*>("label23")->text(), "Website(URL):");
-    EXPECT_EQ(dialog.findChild<QLabel*>("label14")->text(), "Time zone:");
+    EXPECT_EQ(dialog.findChild<QLabel*>("label23")->text(), "&Website(URL):");
+    EXPECT_EQ(dialog.findChild<QLabel*>("label14")->text(), "Time &zone:");
     EXPECT_TRUE(Control<QComboBox>(IDC_WEBSITE)->isEditable());
     EXPECT_FALSE(Control<QComboBox>(IDC_CHANGEFREQ_LIST)->isEditable());
 }
@@ -243,15 +243,28 @@ TEST_F(DialogTest, TheWindowIconComesInBothSizes) {
     EXPECT_TRUE(icon.availableSizes().contains(QSize(32, 32)));
 }
 
-TEST_F(DialogTest, TabVisitsTheTabStopsInTemplateOrder) {
+// Tab goes as the eye reads, top to bottom and left to right, and reaches every control that
+// takes input, the radio buttons and the lists' pickers included.
+TEST_F(DialogTest, TabFollowsTheVisualOrder) {
     ShowActive();
-    // Disabled controls, labels, the group box and the radio buttons are passed by.
+    for (int id : {IDC_CHANGEFREQ_CHECK, IDC_PRIORITY_CHECK, IDC_DATE_CHECK, IDC_TIME_CHECK}) {
+        Click(id);  // everything they govern enabled
+    }
+    Click(IDC_TIME_RADIO);
     const std::vector<int> expected = {IDC_WEBSITE,
+                                       IDC_LOCAL_FOLDER,
                                        IDC_OPEN_FOLDER,
                                        IDC_CHOOSE_SITEMAP_PATH,
                                        IDC_CHANGEFREQ_CHECK,
                                        IDC_PRIORITY_CHECK,
                                        IDC_DATE_CHECK,
+                                       IDC_CHANGEFREQ_LIST,
+                                       IDC_PRIORITY_LIST,
+                                       IDC_DATE_PICKER,
+                                       IDC_TIME_CHECK,
+                                       IDC_TIME_RADIO,
+                                       IDC_TIME_PICKER,
+                                       IDC_TIME_ZONE_LIST,
                                        IDC_INCLUDE_FOLDER_NAMES,
                                        IDC_EXCLUDE_FOLDERS,
                                        IDC_EXCLUDE_FILES,
@@ -259,20 +272,40 @@ TEST_F(DialogTest, TabVisitsTheTabStopsInTemplateOrder) {
                                        IDC_SAVE_WEBSITE,
                                        IDC_DELETE_WEBSITE,
                                        IDC_EXIT,
-                                       IDC_LOCAL_FOLDER,
                                        IDC_WEBSITE};
+    Control<QComboBox>(IDC_WEBSITE)->setFocus();
     std::vector<int> visited;
+    QRect previous;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         QWidget* focus = QApplication::focusWidget();
         ASSERT_NE(focus, nullptr);
         int id = Dialog().GetDlgCtrlID(focus);
         if (id == kNoControlId) {
             id = Dialog().GetDlgCtrlID(focus->parentWidget());  // the website box's edit field
+            focus = focus->parentWidget();
         }
         visited.push_back(id);
-        QTest::keyClick(focus, Qt::Key_Tab);
+        // Each stop lies on a later line, or further right on the same one.
+        const QRect place = focus->geometry();
+        if (i > 0 && i + 1 < expected.size()) {
+            const bool sameLine = place.center().y() >= previous.top() && place.center().y() <= previous.bottom();
+            EXPECT_TRUE(sameLine ? place.left() > previous.left() : place.top() > previous.top()) << id;
+        }
+        previous = place;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     EXPECT_EQ(visited, expected);
+
+    // Tab reaches the radio buttons at the chosen one; the arrow keys choose the other, and its
+    // handler runs as for a click.
+    auto* timeRadio = Control<QRadioButton>(IDC_TIME_RADIO);
+    timeRadio->setFocus();
+    QTest::keyClick(timeRadio, Qt::Key_Up);
+    EXPECT_TRUE(Control<QRadioButton>(IDC_SYSTEM_TIME_RADIO)->isChecked());
+    EXPECT_FALSE(Dialog().IsWindowEnabled(IDC_TIME_PICKER));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_TRUE(timeRadio->isChecked());
+    EXPECT_TRUE(Dialog().IsWindowEnabled(IDC_TIME_PICKER));
     Dialog().hide();
 }
 

@@ -248,6 +248,24 @@ TEST_F(OptionsTest, PreviewShowsWhatIsInAndWhatIsOutWithItsRuleAndWritesNothing)
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(m_temp / "out/map.xml")));
 }
 
+// A folder that is missing or empty: the pane says why there is nothing to see.
+TEST_F(OptionsTest, PreviewOfAMissingOrEmptyFolderSaysWhy) {
+    m_temp.AddFolder("empty");
+    for (const auto& [folder, said] :
+         {std::pair<std::string, std::string>{"missing", "Nothing to preview: cannot read the local folder " +
+                                                             (m_temp / "missing/") +
+                                                             ": No such file or directory; nothing was written"},
+          {"empty", "The local folder " + (m_temp / "empty/") +
+                        " holds no files or folders: the sitemap would list its root only"}}) {
+        Dialog().SetDlgItemText(IDC_LOCAL_FOLDER, m_temp / folder);
+        Dialog().SetDlgItemText(IDC_WEBSITE, "http://www.example.org");
+        QStringList lines;
+        OpenOptions([&](CWebsiteOptionsDlg& box) { lines = PreviewLines(box); });
+        ASSERT_FALSE(lines.isEmpty()) << folder;
+        EXPECT_EQ(lines.back().toStdString(), said);
+    }
+}
+
 TEST_F(OptionsTest, PreviewStopsAtItsBound) {
     for (int file = 0; file < CWebsiteOptionsDlg::kPreviewLines + 10; ++file) {
         m_temp.AddFile("site/" + std::to_string(file) + ".html");
@@ -270,7 +288,7 @@ TEST_F(OptionsTest, StopDropsThePreview) {
         EXPECT_EQ(preview->text(), "Stop");
         BoxClick(box, IDC_PREVIEW);  // before the end of the run is taken in, however quick it was
         EXPECT_FALSE(box.PreviewRunning());
-        EXPECT_EQ(preview->text(), "Preview");
+        EXPECT_EQ(preview->text().remove(QLatin1Char('&')), "Preview");
         QCoreApplication::processEvents();
         EXPECT_EQ(BoxControl<QListWidget>(box, IDC_PREVIEW_LIST)->count(), 0);
         EXPECT_EQ(PreviewLines(box).size(), 2);  // a new Preview starts afresh
