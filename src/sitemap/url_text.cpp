@@ -276,6 +276,20 @@ std::string ResolveUrl(std::string_view base, std::string_view reference) {
     return Compose(b.scheme, b.authority, path, r.hasQuery, r.query, r.hasFragment, r.fragment);
 }
 
+std::string DecodePercentEncoding(std::string_view text) {
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+            decoded += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            decoded += text[i];
+        }
+    }
+    return decoded;
+}
+
 std::string ComparableUrl(std::string_view url) {
     const UrlParts parts = SplitUrl(url);
     if (parts.scheme.empty() || !parts.hasAuthority) {

@@ -23,6 +23,9 @@ bool IsNormalisedUrlText(std::string_view text, bool encodeQueryDelimiters = fal
 // dropped, "\" counts as "/", dot segments are removed. "" when `base` is not absolute.
 std::string ResolveUrl(std::string_view base, std::string_view reference);
 
+// `text` with every %XX (two hex digits) replaced by its byte; a "%" without them stays.
+std::string DecodePercentEncoding(std::string_view text);
+
 // The form of an absolute address in which two addresses of the same resource compare equal:
 // scheme and host in lower case, the scheme's default port dropped, an empty path as "/", path
 // and query normalised as above, the fragment dropped. "" when `url` is not absolute.

@@ -96,6 +96,18 @@ void MakeSite(TempFolder& site) {
     ASSERT_EQ(::symlink("loop", (site / "loop").c_str()), 0);
 }
 
+// What explain prints for the settings: one line per decision.
+std::vector<std::string> ExplainLines(const sitemap::SitemapSettings& settings) {
+    sitemap::SitemapGenerator generator;
+    std::vector<std::string> lines;
+    generator.SetDecideOnly(true);
+    generator.SetDecisionObserver([&lines](const Decision& decision, std::string_view location) {
+        lines.push_back(sitemap::ExplainLine(decision, location));
+    });
+    EXPECT_EQ(generator.Generate(settings), 1);
+    return lines;
+}
+
 class SelectionRunTest : public ::testing::Test {
 protected:
     void SetUp() override { MakeSite(site); }
@@ -117,17 +129,7 @@ protected:
         return ReadWholeFile(output);
     }
 
-    // What explain prints for the settings: one line per decision.
-    std::vector<std::string> Explain(const sitemap::SitemapSettings& settings) {
-        sitemap::SitemapGenerator generator;
-        std::vector<std::string> lines;
-        generator.SetDecideOnly(true);
-        generator.SetDecisionObserver([&lines](const Decision& decision, std::string_view location) {
-            lines.push_back(sitemap::ExplainLine(decision, location));
-        });
-        EXPECT_EQ(generator.Generate(settings), 1);
-        return lines;
-    }
+    std::vector<std::string> Explain(const sitemap::SitemapSettings& settings) { return ExplainLines(settings); }
 
     TempFolder site;
     TempFolder temp;
@@ -265,13 +267,7 @@ TEST(IndexPageRunTest, AListedFolderIsLeftOutWhereItsPageAsksNotToBeListed) {
     settings.selection.indexAsFolder = true;
     settings.selection.skipNoindex = true;
     settings.selection.sorted = true;
-    std::vector<std::string> lines;
-    sitemap::SitemapGenerator explain;
-    explain.SetDecideOnly(true);
-    explain.SetDecisionObserver([&lines](const Decision& decision, std::string_view location) {
-        lines.push_back(sitemap::ExplainLine(decision, location));
-    });
-    ASSERT_EQ(explain.Generate(settings), 1);
+    const std::vector<std::string> lines = ExplainLines(settings);
     EXPECT_TRUE(Contains(lines, "out\tnoindex\thttp://www.example.org/gone/"));
     EXPECT_TRUE(Contains(lines, "out\tredirect: http://www.example.org/about/\thttp://www.example.org/moved/"));
     EXPECT_TRUE(Contains(lines, "out\tfolder without an index page\thttp://www.example.org/plain/"));
@@ -594,13 +590,7 @@ TEST(ErrorPageRunTest, AFolderNamedForAnErrorIsLeftOutWithItsIndexPage) {
         settings.selection.skipErrorPages = true;
         settings.selection.indexAsFolder = indexAsFolder;
         settings.selection.sorted = true;
-        std::vector<std::string> lines;
-        sitemap::SitemapGenerator explain;
-        explain.SetDecideOnly(true);
-        explain.SetDecisionObserver([&lines](const Decision& decision, std::string_view location) {
-            lines.push_back(sitemap::ExplainLine(decision, location));
-        });
-        ASSERT_EQ(explain.Generate(settings), 1);
+        const std::vector<std::string> lines = ExplainLines(settings);
         const std::string slash = indexAsFolder ? "/" : "";
         const std::vector<std::string> expected = {
             "in\t\thttp://www.example.org/",
