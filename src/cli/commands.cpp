@@ -15,6 +15,7 @@
 #include "platform/text.h"
 #include "profiles/profile_form.h"
 #include "profiles/program_folders.h"
+#include "profiles/run_paths.h"
 #include "profiles/website_profile.h"
 #include "sitemap/option_lists.h"
 #include "sitemap/run_report.h"
@@ -149,7 +150,7 @@ int RunExplanation(const sitemap::SitemapSettings& settings, const GenerateOptio
 
 int RunGeneration(const sitemap::GenerateInput& input, const std::tm& now, const GenerateOptions& options, bool quiet,
                   std::string_view website, Console& console) {
-    sitemap::ComposedSettings composed = sitemap::ComposeSitemapSettings(input, now);
+    sitemap::ComposedSettings composed = profiles::ComposeRunSettings(input, now, options.output == "-");
     composed.settings.jobs = options.jobs.value_or(composed.settings.jobs);  // the command line over the profile
     for (const std::string_view warning : composed.warnings) {
         console.err << warning << '\n';

@@ -15,13 +15,18 @@ struct OutputOptions {
     std::string sitemapAddress;       // where search engines find the sitemap; empty: worked out
     bool lastmodFromFiles = false;    // each entry: its own file's modification time
     bool lastmodFromContent = false;  // each entry: the date its file's content last changed
-    // The content-date record; empty: the one of the website address in the product folder.
+    // The content-date record the user named; empty: the program's own record of the website.
     std::string contentDatesPath;
+    // The program's own record of the website and where earlier versions kept it (moved to the
+    // former on the first run that needs it), worked out by the caller from the program's folders.
+    std::string ownContentDatesPath;
+    std::string earlierContentDatesPath;
 };
 
-// The content-date record of a website when none is named: in the product folder, named as the
-// website's profile is ("www.example.org" -> "example_org.dates.sqlite").
-std::string ContentDatesPathFor(std::string_view websiteAddress);
+// The record a run reads and writes: the one the user named, else the program's own.
+inline const std::string& ContentDatesPathOf(const OutputOptions& output) {
+    return output.contentDatesPath.empty() ? output.ownContentDatesPath : output.contentDatesPath;
+}
 
 // The texts shown to the user.
 inline constexpr std::string_view kMessageSitemapAddressGuessed =

@@ -51,10 +51,7 @@ std::string RunFailureReason(const SitemapGenerator& generator, const SitemapSet
             return platform::PathExists(generator.OutputPath()) ? "cancelled; the old sitemap was kept"
                                                                 : "cancelled; nothing was written";
         case RunFailure::kContentDatesFailed:
-            return "the content-date record " +
-                   (settings.output.contentDatesPath.empty() ? ContentDatesPathFor(settings.websiteUrl)
-                                                             : settings.output.contentDatesPath) +
-                   ": " +
+            return "the content-date record " + ContentDatesPathOf(settings.output) + ": " +
                    (generator.ContentDatesProblem().empty() ? std::string("could not be opened or used")
                                                             : generator.ContentDatesProblem()) +
                    "; " + generator.OutputPath() + " was left as it was";

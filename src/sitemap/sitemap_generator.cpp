@@ -18,7 +18,6 @@
 #include "platform/output_lock.h"
 #include "platform/private_profile.h"
 #include "platform/text.h"
-#include "profiles/program_folders.h"
 #include "sitemap/same_page.h"
 #include "sitemap/split_list.h"
 #include "sitemap/substring_set.h"
@@ -80,9 +79,7 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
     if (writeToStandardOutput) {
         outputPath = "-";
     } else {
-        outputPath = newSettings.sitemapPath.empty() ? profiles::GetProductFolderPath() + "sitemap.xml"
-                                                     : newSettings.sitemapPath;
-        outputPath = MakeGzipPath(outputPath, newSettings.output.gzip);
+        outputPath = MakeGzipPath(newSettings.sitemapPath, newSettings.output.gzip);
     }
     settings = newSettings;
     rootFolderTimeKnown = false;
@@ -220,9 +217,7 @@ void SitemapGenerator::PrepareOwnOutputs() {
     }
     const std::string folder = platform::FolderOf(outputPath);
     outputName = outputPath.substr(folder.size());
-    const std::string configured =
-        settings.sitemapPath.empty() ? profiles::GetProductFolderPath() + "sitemap.xml" : settings.sitemapPath;
-    otherFormPath = MakeGzipPath(configured, !settings.output.gzip);
+    otherFormPath = MakeGzipPath(settings.sitemapPath, !settings.output.gzip);
     if (otherFormPath == outputPath) {
         otherFormPath.clear();
     } else {

@@ -7,30 +7,10 @@
 
 #include "platform/file_system.h"
 #include "platform/private_profile.h"
-#include "profiles/program_folders.h"
-#include "profiles/website_profile.h"
 #include "sitemap/robots_sitemap_line.h"
 #include "sitemap/sitemap_generator.h"
 
 namespace sitemap {
-
-namespace {
-
-std::string_view WithoutFinalSlashes(std::string_view websiteAddress) {
-    // A run's address ends with "/", the saved website's need not: both name the same record.
-    while (websiteAddress.ends_with('/')) {
-        websiteAddress.remove_suffix(1);
-    }
-    return websiteAddress;
-}
-
-}  // namespace
-
-std::string ContentDatesPathFor(std::string_view websiteAddress) {
-    // Beside the profile's name, but in the product folder: the settings folder lists websites.
-    return profiles::GetProductFolderPath() +
-           MakeContentDatesFileName(profiles::MakeProfileFileName(WithoutFinalSlashes(websiteAddress)));
-}
 
 int SitemapGenerator::BeginOutputs() {
     SitemapFileSet::Layout layout;
@@ -57,13 +37,9 @@ int SitemapGenerator::BeginOutputs() {
         return 1;
     }
     const bool pathIsOurs = settings.output.contentDatesPath.empty();
-    const std::string path = pathIsOurs ? ContentDatesPathFor(settings.websiteUrl) : settings.output.contentDatesPath;
-    if (pathIsOurs) {
-        // Earlier versions put the record of an address with a path in a folder of its own.
-        MoveContentDatesRecord(profiles::GetProductFolderPath() +
-                                   MakeNestedContentDatesFileName(
-                                       profiles::MakeProfileFileName(WithoutFinalSlashes(settings.websiteUrl))),
-                               path);
+    const std::string& path = ContentDatesPathOf(settings.output);
+    if (pathIsOurs && !settings.output.earlierContentDatesPath.empty()) {
+        MoveContentDatesRecord(settings.output.earlierContentDatesPath, path);
     }
     return contentDates.Open(path, pathIsOurs) == 1 ? 1 : 0;
 }

@@ -21,7 +21,7 @@ struct SitemapSettings {
     std::string priority;        // "0.1" to "1.0"; empty: no priority element
     std::string excludeFolders;  // comma-separated, as typed
     std::string excludeFiles;    // comma-separated, as typed
-    std::string sitemapPath;     // empty: "sitemap.xml" in the product folder
+    std::string sitemapPath;     // where the sitemap goes; the caller fills in the default
     SelectionOptions selection;  // which files are listed, under which address; all off by default
     OutputOptions output;        // gzip, robots.txt line, sitemap address, lastmod from files
 

@@ -27,6 +27,7 @@
 #include "platform/file_system.h"
 #include "profiles/profile_form.h"
 #include "profiles/program_folders.h"
+#include "profiles/run_paths.h"
 #include "profiles/website_profile.h"
 #include "profiles/website_profile_values.h"
 #include "sitemap/generate_command.h"
@@ -439,7 +440,7 @@ void CVorlaneDlg::OnGenerateSitemap() {
         return;  // one run at a time
     }
     const sitemap::GenerateInput input = ReadGenerateInput(m_options);
-    const sitemap::ComposedSettings composed = sitemap::ComposeSitemapSettings(input, LocalTimeNow());
+    const sitemap::ComposedSettings composed = profiles::ComposeRunSettings(input, LocalTimeNow());
     for (std::string_view warning : composed.warnings) {
         ShowMessage(warning);
     }
@@ -626,7 +627,7 @@ void CVorlaneDlg::OnChooseSitemapPath() {
 void CVorlaneDlg::OnMenuWebsiteOptions() {
     // The preview runs what Generate would run with the options shown and the rest of the form.
     const auto settingsOf = [this](const WebsiteOptions& options) {
-        return sitemap::ComposeSitemapSettings(ReadGenerateInput(options), LocalTimeNow()).settings;
+        return profiles::ComposeRunSettings(ReadGenerateInput(options), LocalTimeNow()).settings;
     };
     CWebsiteOptionsDlg dlg(m_options, settingsOf, this);
     if (dlg.DoModal() == 1) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "profiles/run_paths.h"
 #include "run_program.h"
 #include "sitemap/generate_command.h"
 #include "sitemap/sitemap_generator.h"
@@ -229,7 +230,7 @@ TEST_F(CliRunTest, GenerateSavedWritesTheWindowsFileByteForByte) {
         form.excludeFiles = "*.php";
         form.excludeFolders = "admin";
         sitemap::SitemapGenerator generator;
-        ASSERT_EQ(generator.Generate(sitemap::ComposeSitemapSettings(form, local).settings), 1);
+        ASSERT_EQ(generator.Generate(profiles::ComposeRunSettings(form, local).settings), 1);
         matched = ReadWholeFile(scratch / "window.xml") == written;
     }
     EXPECT_TRUE(matched) << written;

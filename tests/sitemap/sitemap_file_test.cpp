@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "profiles/program_folders.h"
 #include "sitemap/sitemap_generator.h"
 #include "support/sitemap_checks.h"
 #include "support/temp_folder.h"
@@ -396,7 +395,8 @@ TEST_F(SitemapFileTest, OutputFolderThatDoesNotExistFailsAndCreatesNothing) {
     EXPECT_FALSE(std::filesystem::exists(temp / "missing"));
 }
 
-TEST_F(SitemapFileTest, FullDiskFailsTheRun) {
+// A full disk is provoked by the file-size-limit test; a device is refused before anything is written.
+TEST_F(SitemapFileTest, ADeviceAsSitemapIsRefusedAsNotARegularFile) {
     if (!std::filesystem::exists("/dev/full")) {
         GTEST_SKIP() << "no /dev/full here";
     }
@@ -405,6 +405,9 @@ TEST_F(SitemapFileTest, FullDiskFailsTheRun) {
     settings.sitemapPath = "/dev/full";
     sitemap::SitemapGenerator generator;
     EXPECT_EQ(generator.Generate(settings), 0);
+    EXPECT_EQ(generator.Failure(), sitemap::RunFailure::kOutputNotRegularFile);
+    EXPECT_EQ(generator.FailedPath(), "/dev/full");
+    EXPECT_EQ(generator.NotRegularKind(), "a device");
 }
 
 std::string g_readableSite;  // a folder that the user "nobody" may read
@@ -519,19 +522,6 @@ TEST_F(SitemapFileTest, ReadOnlyOutputFolderFailsAndLeavesTheOldFile) {
     EXPECT_EQ(testing_support::RunWithoutPrivileges(GenerateInto, existing), 0);
     EXPECT_FALSE(std::filesystem::exists(locked + "/sitemap.xml"));
     EXPECT_EQ(ReadWholeFile(existing), "old");
-}
-
-TEST_F(SitemapFileTest, EmptySitemapPathWritesIntoTheProductFolder) {
-    testing_support::ScopedEnvironment dataHome("XDG_DATA_HOME", temp.Path());
-    profiles::ForgetProgramFolderPaths();
-    site.AddFile("news/2012/a.html");
-    auto settings = SettingsFor(site.Path());
-    settings.sitemapPath.clear();
-    sitemap::SitemapGenerator generator;
-    EXPECT_EQ(generator.Generate(settings), 1);
-    EXPECT_EQ(generator.OutputPath(), temp / "Tessaly/Vorlane/sitemap.xml");
-    EXPECT_EQ(ReadWholeFile(temp / "Tessaly/Vorlane/sitemap.xml"), Fixture("chain_no_options.xml"));
-    profiles::ForgetProgramFolderPaths();
 }
 
 TEST_F(SitemapFileTest, RaisedCancelFlagStopsTheWalkFailsTheRunAndKeepsTheOldSitemap) {

@@ -235,10 +235,15 @@ TEST_F(LinkTest, LosingTheFocusEndsTheHoverColour) {
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
 }
 
-TEST_F(LinkTest, WithoutEngagedColourAFocusedLinkStaysBlue) {
+TEST_F(LinkTest, WithoutEngagedColourAFocusedLinkIsNeverDarkCyan) {
     Show(CHyperLink::kDefaultOptions | HLO_NOENGAGEDCOLOUR);
+    m_link->setFocus();
+    ASSERT_TRUE(m_link->hasFocus());
+    EXPECT_EQ(Colour(*m_link), kBlue);  // engaged by the focus, but not followed yet
+
     QTest::mouseClick(m_link, Qt::LeftButton, {}, Inside());
-    EXPECT_EQ(Colour(*m_link), kPurple);
+    EXPECT_TRUE(m_link->hasFocus());
+    EXPECT_EQ(Colour(*m_link), kPurple);  // followed, still engaged: the followed colour at once
 }
 
 // --- Fitting to the text -------------------------------------------------------------------------
