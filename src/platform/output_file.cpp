@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "platform/private_profile.h"
+#include "platform/temporary_file.h"
 
 namespace platform {
 
@@ -28,15 +29,15 @@ void IgnoreFileSizeSignal() {
 }
 
 // A run or profile save killed half-way leaves its temporary file behind; the next output to the
-// same folder clears those whose process is gone (see RemoveStaleProfileTemporaryFile).
+// same folder clears those whose process is gone (see RemoveStaleTemporaryFile).
 void RemoveStaleTemporaryFiles(const std::string& folder) {
     DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
     if (listing == nullptr) {
         return;
     }
     while (const dirent* entry = ::readdir(listing)) {
-        if (IsProfileTemporaryFileName(entry->d_name)) {
-            RemoveStaleProfileTemporaryFile(folder + entry->d_name);
+        if (IsProgramTemporaryFileName(entry->d_name)) {
+            RemoveStaleTemporaryFile(folder + entry->d_name);
         }
     }
     ::closedir(listing);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/private_profile.h"
+#include "platform/temporary_file.h"
 
 namespace platform {
 

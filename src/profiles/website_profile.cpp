@@ -10,6 +10,7 @@
 #include "platform/file_find.h"
 #include "platform/file_system.h"
 #include "platform/private_profile.h"
+#include "platform/temporary_file.h"
 #include "platform/text.h"
 
 namespace profiles {
@@ -39,8 +40,8 @@ void CollectFolderTreeOnce(const std::string& folder, std::vector<std::string>& 
             continue;
         }
         const std::string path = finder.GetFilePath();
-        if (platform::IsProfileTemporaryFileName(finder.GetFileName())) {
-            platform::RemoveStaleProfileTemporaryFile(path);  // left by a write that was cut short
+        if (platform::IsProgramTemporaryFileName(finder.GetFileName())) {
+            platform::RemoveStaleTemporaryFile(path);  // left by a write that was cut short
             continue;
         }
         list.push_back(path);

@@ -42,8 +42,6 @@ public:
     FolderReadAhead& operator=(const FolderReadAhead&) = delete;
     ~FolderReadAhead();
 
-    std::size_t ReaderCount() const { return m_readers.size(); }
-
     // The walk starts on the entries of `folder`: all of it is read into memory now (when no
     // reader did), and its subfolders come next for the readers.
     void Enter(platform::FileFind& folder);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/private_profile.h"
+#include "platform/temporary_file.h"
 #include "platform/text.h"
 #include "sitemap/url_text.h"
 

@@ -15,6 +15,7 @@
 
 #include "platform/file_system.h"
 #include "platform/private_profile.h"
+#include "platform/temporary_file.h"
 
 namespace sitemap {
 

@@ -17,6 +17,7 @@
 #include "platform/file_system.h"
 #include "platform/output_lock.h"
 #include "platform/private_profile.h"
+#include "platform/temporary_file.h"
 #include "platform/text.h"
 #include "sitemap/same_page.h"
 #include "sitemap/split_list.h"
@@ -699,19 +700,6 @@ void SitemapGenerator::PreparePatternSets() {
     folderExclusionSet.Assign(folderExclusions);
 }
 
-void SitemapGenerator::WalkFolder(const std::string& folder) {
-    std::string pattern = folder;
-    pattern.append(kSeparatorText).append("*.*");
-    platform::FileFind search;
-    search.SetSorted(settings.selection.sorted);
-    searchesOnWalk.clear();
-    if (search.FindFile(pattern)) {
-        WalkSearch(search, folder, false);
-    } else {
-        ++unreadableFolders;
-    }
-}
-
 // `belowLink`: the folder was reached through a link. Only there can the walk meet a folder a
 // second time (or its own ancestor), so only there are folders checked and recorded.
 // `givenFolder`: the folder's path as the walk names it, for the local folder itself; empty for
@@ -774,7 +762,7 @@ void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view g
             if (IsLaterOutputFile(search) || IsOutputBeingWritten(search)) {
                 continue;  // a file of this run's set, still under its temporary name
             }
-            if (platform::IsProfileTemporaryFileName(search.GetFileName())) {
+            if (platform::IsProgramTemporaryFileName(search.GetFileName())) {
                 continue;  // being written by another run or save, or left by a killed one
             }
             WriteFileEntryIn(search, folder, walkedFolder);

@@ -130,28 +130,10 @@ public:
     // cancelled: the old sitemap is then left byte for byte.
     int Generate(const SitemapSettings& settings);
 
-    // 1 when the output was opened for writing: a temporary file beside outputPath (which must
-    // be a regular file or absent), or standard output. 0 otherwise.
-    int OpenOutput();
-
-    // Writes the whole text. -1 for an empty text (nothing written), or on a write error, after
-    // which the output is dropped and every later write fails too; 1 otherwise.
-    int WriteText(std::string_view text);
-
-    // Puts the written file in place of outputPath. 1 on success, -1 when it failed (the old
-    // file is then kept).
-    int CloseOutput();
-
     // Writes the <url> entry of a file or folder path, or of the local folder itself (the root):
     // the website address followed by the path below the local folder, as an IRI path. False
     // when that location is longer than the protocol allows: it is left out.
     bool WriteUrlEntry(std::string_view path);
-
-    // Wraps every folder pattern in separators, so that it matches whole folder names only.
-    void PrepareFolderPatterns();
-
-    // Walks a folder depth-first, writing an entry per accepted file (and folder, on request).
-    void WalkFolder(const std::string& folder);
 
     // 1 when a folder (full path) is excluded by a folder pattern, else 0.
     int IsExcludedFolder(std::string_view path) const;
@@ -162,8 +144,6 @@ public:
     const std::string& OutputPath() const { return outputPath; }
 
     // The local folder as the run resolved it: absolute, normalised, ending with a separator.
-    const std::string& RootFolder() const { return rootFolder; }
-    const std::vector<std::string>& FileExclusions() const { return fileExclusions; }
     const std::vector<std::string>& FolderExclusions() const { return folderExclusions; }
 
     // Used by the generator and by anyone who needs to know its format.
@@ -182,6 +162,21 @@ public:
     void UseSettings(const SitemapSettings& newSettings);
 
 private:
+    // 1 when the output was opened for writing: a temporary file beside outputPath (which must
+    // be a regular file or absent), or standard output. 0 otherwise.
+    int OpenOutput();
+
+    // Writes the whole text. -1 for an empty text (nothing written), or on a write error, after
+    // which the output is dropped and every later write fails too; 1 otherwise.
+    int WriteText(std::string_view text);
+
+    // Puts the written file in place of outputPath. 1 on success, -1 when it failed (the old
+    // file is then kept).
+    int CloseOutput();
+
+    // Wraps every folder pattern in separators, so that it matches whole folder names only.
+    void PrepareFolderPatterns();
+
     struct FolderIdHash {
         std::size_t operator()(const platform::FolderId& id) const {
             return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.inode) * 31 +

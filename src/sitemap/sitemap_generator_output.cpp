@@ -7,6 +7,7 @@
 
 #include "platform/file_system.h"
 #include "platform/private_profile.h"
+#include "platform/temporary_file.h"
 #include "sitemap/robots_sitemap_line.h"
 #include "sitemap/sitemap_generator.h"
 

@@ -111,10 +111,6 @@ public:
     // The files begun so far: 1 until the first split. More than 1 means an index is needed.
     std::size_t FileCount() const { return fileCount; }
 
-    // The current file's entries and bytes (header included, footer not).
-    std::size_t UrlsInFile() const { return urlsInFile; }
-    std::uint64_t BytesInFile() const { return bytesInFile; }
-
 private:
     int PlaceInNextFile(std::size_t entryBytes);
 

@@ -16,7 +16,6 @@ struct Answers {
     std::deque<std::optional<std::string>> folders;
     std::deque<std::optional<std::string>> saveFileNames;
     int folderDialogsShown = 0;
-    int saveDialogsShown = 0;
     QPointer<QWidget> lastSaveDialogOwner;
 };
 
@@ -105,7 +104,6 @@ int BrowseForFolder(std::string& path) {
 std::optional<std::string> ChooseSaveFileName(QWidget* owner) {
     Answers& answers = TheAnswers();
     if (answers.active) {
-        ++answers.saveDialogsShown;
         answers.lastSaveDialogOwner = owner;
         return TakeFirst(answers.saveFileNames);
     }
@@ -133,10 +131,6 @@ void FileDialogAnswers::AddSaveFileName(std::optional<std::string> answer) {
 
 int FileDialogAnswers::FolderDialogsShown() const {
     return TheAnswers().folderDialogsShown;
-}
-
-int FileDialogAnswers::SaveDialogsShown() const {
-    return TheAnswers().saveDialogsShown;
 }
 
 QWidget* FileDialogAnswers::LastSaveDialogOwner() const {

@@ -42,7 +42,6 @@ public:
     void AddSaveFileName(std::optional<std::string> answer);
 
     int FolderDialogsShown() const;
-    int SaveDialogsShown() const;
     QWidget* LastSaveDialogOwner() const;
 };
 

@@ -845,14 +845,6 @@ int CVorlaneDlg::IsDlgButtonChecked(int id) const {
     return button != nullptr && button->isChecked() ? 1 : 0;
 }
 
-void CVorlaneDlg::CheckDlgButton(int id, int check) {
-    if (auto* box = qobject_cast<QCheckBox*>(GetDlgItem(id))) {
-        box->setCheckState(check == 0 ? Qt::Unchecked : check == 2 ? Qt::PartiallyChecked : Qt::Checked);
-    } else if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(id))) {
-        button->setChecked(check != 0);
-    }
-}
-
 void CVorlaneDlg::CheckRadioButton(int first, int last, int check) {
     for (int id = first; id <= last; ++id) {
         auto* radio = qobject_cast<QRadioButton*>(GetDlgItem(id));

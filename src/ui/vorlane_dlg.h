@@ -50,7 +50,6 @@ public:
     void SetDlgItemText(int id, std::string_view text);
     // Check states: 0 unchecked, 1 checked, 2 indeterminate.
     int IsDlgButtonChecked(int id) const;
-    void CheckDlgButton(int id, int check);
     // Checks `check` and clears every other radio button from `first` to `last`.
     void CheckRadioButton(int first, int last, int check);
     void EnableWindow(int id, bool enable);

@@ -14,6 +14,7 @@
 
 #include "platform/file_find.h"
 #include "platform/private_profile.h"
+#include "platform/temporary_file.h"
 #include "profiles/program_folders.h"
 #include "profiles/website_profile.h"
 #include "profiles/website_profile_values.h"
@@ -551,7 +552,7 @@ TEST(WebsiteProfile, LeftoverTemporaryFilesAreNotListedAndStaleOnesRemoved) {
         }
     }
     ASSERT_EQ(leftovers.size(), 1u);
-    ASSERT_TRUE(platform::IsProfileTemporaryFileName(fs::path(leftovers[0]).filename().string()));
+    ASSERT_TRUE(platform::IsProgramTemporaryFileName(fs::path(leftovers[0]).filename().string()));
     // One of this process's own, as old: its writer may still be at work.
     const std::string running = temp.AddFile("Settings/.vorlane-" + std::to_string(::getpid()) + "-7.tmp");
     SetModificationTime(running, std::time(nullptr) - 120);
