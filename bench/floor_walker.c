@@ -58,9 +58,9 @@ static void Put(const char* text, size_t length) {
 // What a location needs: the characters a URI path may not hold percent-encoded, then the two
 // that XML text must escape.
 static const char* const entities[256] = {
-    [' '] = "%20", ['"'] = "%22", ['#'] = "%23", ['%'] = "%25", ['<'] = "%3C", ['>'] = "%3E",
-    ['?'] = "%3F", ['['] = "%5B", ['\\'] = "%5C", [']'] = "%5D", ['^'] = "%5E", ['`'] = "%60",
-    ['{'] = "%7B", ['|'] = "%7C", ['}'] = "%7D", ['&'] = "&amp;", ['\''] = "&apos;"};
+    [' '] = "%20", ['"'] = "%22", ['#'] = "%23",  ['%'] = "%25",   ['<'] = "%3C",    ['>'] = "%3E",
+    ['?'] = "%3F", ['['] = "%5B", ['\\'] = "%5C", [']'] = "%5D",   ['^'] = "%5E",    ['`'] = "%60",
+    ['{'] = "%7B", ['|'] = "%7C", ['}'] = "%7D",  ['&'] = "&amp;", ['\''] = "&apos;"};
 
 static size_t Escape(char* to, const char* name) {
     char* start = to;

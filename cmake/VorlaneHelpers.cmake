@@ -2,6 +2,10 @@
 
 function(vorlane_set_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  # Continuous integration (CI=true) keeps the build free of warnings: there they are errors.
+  if("$ENV{CI}" STREQUAL "true")
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   # GCC 12 reports -Wrestrict inside libstdc++'s std::string when optimising (appending to or
   # assigning a short text) where nothing overlaps: GCC bug 105329, gone in GCC 13.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)

@@ -6,7 +6,7 @@
 class CVorlaneDlg;
 
 class CVorlaneApp {
-  public:
+public:
     CVorlaneApp() = default;
     CVorlaneApp(const CVorlaneApp&) = delete;
     CVorlaneApp& operator=(const CVorlaneApp&) = delete;

@@ -226,7 +226,9 @@ int RunGeneration(const sitemap::GenerateInput& input, const std::tm& now, const
         console.err << kProgramName << ": warning: " << sitemap::kMessageContentDatesNotSaved << '\n';
     }
     if (!generator.ContentDatesMovedAside().empty()) {
-        console.err << kProgramName << ": warning: " << sitemap::ContentDatesMovedAsideMessage(generator.ContentDatesMovedAside()) << '\n';
+        console.err << kProgramName
+                    << ": warning: " << sitemap::ContentDatesMovedAsideMessage(generator.ContentDatesMovedAside())
+                    << '\n';
     }
     // The sitemap is written, but a step that was asked for failed: a script must see it.
     if (generator.RobotsLineResult() != 1) {

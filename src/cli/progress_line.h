@@ -11,7 +11,7 @@
 namespace cli {
 
 class ProgressLine {
-  public:
+public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     // The clock is asked only every kClockCheckInterval entries, and the line is redrawn at
@@ -28,7 +28,7 @@ class ProgressLine {
     // Blanks the line, so that what is printed next starts on a clean line.
     void Clear();
 
-  private:
+private:
     void Draw(std::size_t entries, std::string_view folder);
 
     std::ostream& m_out;

@@ -8,7 +8,9 @@
 
 namespace platform {
 
-File::~File() { Close(); }
+File::~File() {
+    Close();
+}
 
 int File::Open(const std::string& path) {
     Close();
@@ -80,8 +82,7 @@ int File::Flush() {
 // little left to wait for. Only a hint: its result does not matter.
 void File::StartWriteBehind([[maybe_unused]] std::uint64_t leastBytes) {
 #ifdef __linux__
-    if (m_writeBehind && m_bytesInFile > m_bytesStartedOnDisk &&
-        m_bytesInFile - m_bytesStartedOnDisk >= leastBytes) {
+    if (m_writeBehind && m_bytesInFile > m_bytesStartedOnDisk && m_bytesInFile - m_bytesStartedOnDisk >= leastBytes) {
         ::sync_file_range(m_fd, static_cast<off64_t>(m_bytesStartedOnDisk),
                           static_cast<off64_t>(m_bytesInFile - m_bytesStartedOnDisk), SYNC_FILE_RANGE_WRITE);
         m_bytesStartedOnDisk = m_bytesInFile;

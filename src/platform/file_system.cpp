@@ -14,7 +14,9 @@ bool PathExists(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0;
 }
 
-bool CreateFolder(const std::string& path) { return !path.empty() && ::mkdir(path.c_str(), 0777) == 0; }
+bool CreateFolder(const std::string& path) {
+    return !path.empty() && ::mkdir(path.c_str(), 0777) == 0;
+}
 
 bool CreateFolders(const std::string& path, const std::string& privateBelow) {
     std::string below = privateBelow;

@@ -20,7 +20,7 @@ constexpr std::uint64_t kMaxSectionHeaderBytes = 1 << 24;
 
 // Reads byte ranges of one file; every range is checked against the file's size first.
 class FileReader {
-  public:
+public:
     explicit FileReader(const std::string& path) : m_stream(path, std::ios::binary) {
         if (m_stream) {
             m_stream.seekg(0, std::ios::end);
@@ -42,14 +42,14 @@ class FileReader {
         return bytes;
     }
 
-  private:
+private:
     std::ifstream m_stream;
     std::uint64_t m_size = 0;
 };
 
 // Numbers in the byte order that the file's header declares.
 class Decoder {
-  public:
+public:
     explicit Decoder(bool bigEndian) : m_bigEndian(bigEndian) {}
 
     std::uint64_t Number(const Bytes& bytes, std::size_t at, std::size_t width) const {
@@ -61,7 +61,7 @@ class Decoder {
         return value;
     }
 
-  private:
+private:
     bool m_bigEndian;
 };
 

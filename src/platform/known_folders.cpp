@@ -1,9 +1,9 @@
 // Per-user folders, following the XDG base directory rules.
 #include "platform/known_folders.h"
 
-#include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
+#include <cstdlib>
 
 namespace platform {
 

@@ -47,7 +47,9 @@ void CreateFolderIfMissing(const std::string& path) {
 
 const char* const kSampleProfileFileName = "tessaly_example.ini";
 
-std::string_view SampleProfileText() { return kSampleProfile; }
+std::string_view SampleProfileText() {
+    return kSampleProfile;
+}
 
 std::string GetProductFolderPath() {
     std::string& kept = KeptProductFolderPath();

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "sitemap/selection_options.h"
 #include "sitemap/output_options.h"
+#include "sitemap/selection_options.h"
 
 namespace profiles {
 
@@ -33,10 +33,10 @@ struct WebsiteProfileValues {
     // leaves the key as it is; 1 writes it; 0 writes it only where it exists, so a profile
     // saved without ever turning one on keeps its bytes. SitemapAddress likewise: no value
     // leaves it, a text is written unless it is empty and the key missing.
-    int gzip = -1;                               // Gzip
-    int robotsSitemapLine = -1;                  // RobotsSitemapLine
-    int lastmodFromFiles = -1;                   // LastmodFromFiles
-    int lastmodFromContent = -1;                 // LastmodFromContent
+    int gzip = -1;                              // Gzip
+    int robotsSitemapLine = -1;                 // RobotsSitemapLine
+    int lastmodFromFiles = -1;                  // LastmodFromFiles
+    int lastmodFromContent = -1;                // LastmodFromContent
     std::optional<std::string> sitemapAddress;  // SitemapAddress
 
     // Not among the thirteen keys: "Jobs", written only when set (0 or more); -1 when missing.

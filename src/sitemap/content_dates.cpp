@@ -96,8 +96,7 @@ std::string MakeNestedContentDatesFileName(std::string_view profileFileName) {
 
 int MoveContentDatesRecord(const std::string& oldPath, const std::string& newPath) {
     struct stat status {};
-    if (oldPath == newPath || ::lstat(oldPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        Exists(newPath)) {
+    if (oldPath == newPath || ::lstat(oldPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || Exists(newPath)) {
         return 0;
     }
     // The write-ahead files first: the record is whole at the old place until its main file moves.
@@ -195,11 +194,12 @@ int ContentDates::CheckExisting(const std::string& databasePath, bool pathIsOurs
     int recordTables = -1;
     if (code == SQLITE_OK) {
         sqlite3_stmt* statement = nullptr;
-        code = sqlite3_prepare_v2(look,
-                                  "SELECT (SELECT application_id FROM pragma_application_id),"
-                                  " (SELECT count(*) FROM sqlite_schema),"
-                                  " (SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'content_dates')",
-                                  -1, &statement, nullptr);
+        code =
+            sqlite3_prepare_v2(look,
+                               "SELECT (SELECT application_id FROM pragma_application_id),"
+                               " (SELECT count(*) FROM sqlite_schema),"
+                               " (SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'content_dates')",
+                               -1, &statement, nullptr);
         if (code == SQLITE_OK) {
             code = sqlite3_step(statement);
             if (code == SQLITE_ROW) {
@@ -334,8 +334,8 @@ int ContentDates::Open(const std::string& databasePath, bool pathIsOurs) {
         }
         readMark(applicationId, tables);
         if (applicationId == 0 && tables == 0) {
-            const std::string create = std::string(kCreateSchema) + "PRAGMA application_id=" +
-                                       std::to_string(kApplicationId) +
+            const std::string create = std::string(kCreateSchema) +
+                                       "PRAGMA application_id=" + std::to_string(kApplicationId) +
                                        "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
             if (Execute(create.c_str()) != 1 || Execute("COMMIT") != 1) {
                 NoteDatabaseError();

@@ -107,7 +107,7 @@ private:
     std::int64_t listedRows = 0;              // listed paths that have a row
     std::uint64_t contentsRead = 0;
     std::string readBuffer;
-    std::string path;        // of the open record
+    std::string path;  // of the open record
     std::string problem;
     std::string movedAside;
     bool damaged = false;  // the open record turned out damaged during the run

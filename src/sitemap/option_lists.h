@@ -9,8 +9,8 @@ namespace sitemap {
 
 // The change frequencies in the order the window's list holds them: sorted, so a stored index
 // refers to this order (1 is "daily").
-inline constexpr std::array<std::string_view, 7> kChangefreqWords = {"always",  "daily",  "hourly", "monthly",
-                                                                     "never",   "weekly", "yearly"};
+inline constexpr std::array<std::string_view, 7> kChangefreqWords = {"always", "daily",  "hourly", "monthly",
+                                                                     "never",  "weekly", "yearly"};
 
 // Index n is the priority (n + 1) / 10.
 inline constexpr std::array<std::string_view, 10> kPriorities = {"0.1", "0.2", "0.3", "0.4", "0.5",

@@ -11,12 +11,12 @@
 namespace sitemap {
 
 struct PageDirectives {
-    bool noindex = false;             // <meta name="robots|googlebot" content="... noindex|none ...">
-    bool redirect = false;            // <meta http-equiv="refresh"> to another page
-    bool canonicalElsewhere = false;  // <link rel="canonical"> naming another page
+    bool noindex = false;                         // <meta name="robots|googlebot" content="... noindex|none ...">
+    bool redirect = false;                        // <meta http-equiv="refresh"> to another page
+    bool canonicalElsewhere = false;              // <link rel="canonical"> naming another page
     SamePage canonicalNamesPage = SamePage::kNo;  // how the canonical names this page, when it does
-    std::string redirectTarget;       // the refresh's address, resolved ("" when none)
-    std::string canonical;            // the canonical address, resolved ("" when none)
+    std::string redirectTarget;                   // the refresh's address, resolved ("" when none)
+    std::string canonical;                        // the canonical address, resolved ("" when none)
 };
 
 // Only the beginning of a page is read: the head comes first, and a page cut here still parses.

@@ -255,9 +255,9 @@ RobotsDecision RobotsRules::Decide(std::string_view path) const {
     const RobotsRule* best = nullptr;
     const auto consider = [&](std::uint32_t index) {
         const RobotsRule& rule = m_rules[index];
-        const bool better = best == nullptr || rule.MatchLength() > best->MatchLength() ||
-                            (rule.MatchLength() == best->MatchLength() &&
-                             (rule.allow != best->allow ? rule.allow : &rule < best));
+        const bool better =
+            best == nullptr || rule.MatchLength() > best->MatchLength() ||
+            (rule.MatchLength() == best->MatchLength() && (rule.allow != best->allow ? rule.allow : &rule < best));
         if (better && RobotsPatternMatches(rule.pattern, rule.anchored, path)) {
             best = &rule;
         }

@@ -189,8 +189,7 @@ std::basic_string<Unit> ReplaceLines(std::basic_string_view<Unit> oldText, std::
         } else if (!replaced) {
             text.append(lineMark).append(line).append(lineEnd);
             replaced = true;
-        } else if (!text.empty() && text.back() == Unit('\r') && next < oldText.size() &&
-                   oldText[next] == Unit('\n')) {
+        } else if (!text.empty() && text.back() == Unit('\r') && next < oldText.size() && oldText[next] == Unit('\n')) {
             // A later line of ours goes, its line end with it; a CR before it and an LF after it
             // would read as one line end, so the CR becomes a CR LF of its own.
             text.push_back(Unit('\n'));
@@ -239,7 +238,9 @@ std::u16string Utf16FromUtf8(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size()) {
         const std::size_t length = platform::Utf8SequenceLength(text, at);
-        const auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(text[at + i])); };
+        const auto byte = [&](std::size_t i) {
+            return static_cast<char32_t>(static_cast<unsigned char>(text[at + i]));
+        };
         char32_t code = 0xFFFD;
         switch (length) {
             case 1:
@@ -400,7 +401,8 @@ int UpdateRobotsSitemapLine(const std::string& robotsPath, std::string_view addr
     // have taken the file's place meanwhile. The owner and permissions are kept, so the web
     // server reads it as before.
     errno = 0;
-    const int written = platform::ReplaceFileWithText(robotsPath, newText, read == ReadOutcome::kRead ? &oldStatus : nullptr);
+    const int written =
+        platform::ReplaceFileWithText(robotsPath, newText, read == ReadOutcome::kRead ? &oldStatus : nullptr);
     if (written != 1) {
         why = errno != 0 ? std::strerror(errno) : "could not be written";
     }

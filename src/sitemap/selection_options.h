@@ -25,10 +25,10 @@ struct SelectionOptions {
     std::string indexNames{kDefaultIndexNames};
     bool pagesOnly = false;  // only files of the page types are listed
     std::string pageTypes{kDefaultPageTypes};
-    bool skipHidden = false;    // names that begin with "." are neither listed nor walked
-    bool honourRobots = false;  // the site's robots.txt leaves out what it disallows for "*"
-    bool skipNoindex = false;   // pages marked noindex, redirects and copies of another address are left out
-    bool sorted = false;        // each folder's entries in byte order of their names
+    bool skipHidden = false;      // names that begin with "." are neither listed nor walked
+    bool honourRobots = false;    // the site's robots.txt leaves out what it disallows for "*"
+    bool skipNoindex = false;     // pages marked noindex, redirects and copies of another address are left out
+    bool sorted = false;          // each folder's entries in byte order of their names
     bool skipErrorPages = false;  // error pages (404.html) and search-engine verification files are left out
     bool asciiLocations = false;  // names beyond ASCII percent-encoded, so every location is plain ASCII
     bool cleanUrls = false;       // pages listed without their extension ("/post" for post.html)

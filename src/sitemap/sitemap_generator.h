@@ -3,8 +3,8 @@
 
 #include <sys/stat.h>
 
-#include <cstddef>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -288,8 +288,8 @@ private:
     std::size_t unreadableFolders = 0;
     std::size_t unreachablePaths = 0;
     std::size_t tooLongLocations = 0;
-    std::string entryText;  // reused for every entry: its bytes, and room to spare beyond them
-    mutable std::string pathScratch;                        // reused by the exclusion tests
+    std::string entryText;            // reused for every entry: its bytes, and room to spare beyond them
+    mutable std::string pathScratch;  // reused by the exclusion tests
     std::vector<const platform::FileFind*> searchesOnWalk;  // to leave links back to them alone
     // Folders entered through a link, or below one: the only ones the walk can meet twice.
     std::unordered_set<platform::FolderId, FolderIdHash> foldersBehindLinks;

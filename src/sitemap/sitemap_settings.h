@@ -9,7 +9,7 @@
 namespace sitemap {
 
 // Chosen by the machine: two threads where there are two cores or more, else one (see
-// FolderReadAhead::ThreadsForJobs, and the README's benchmark for why).
+// FolderReadAhead::ThreadsForJobs, and bench/README.md for why).
 inline constexpr int kDefaultJobs = -1;
 
 struct SitemapSettings {

@@ -38,8 +38,9 @@ private:
     // text has second (".h" of ".html" beside ".php"), and end here without a call.
     bool MatchesAt(std::string_view path, std::size_t at) const {
         const auto first = static_cast<unsigned char>(path[at]);
-        return m_isWhole[first] || (at + 1 < path.size() && IsPairStart(first, static_cast<unsigned char>(path[at + 1])) &&
-                                    LongerTextStartsAt(path, at));
+        return m_isWhole[first] ||
+               (at + 1 < path.size() && IsPairStart(first, static_cast<unsigned char>(path[at + 1])) &&
+                LongerTextStartsAt(path, at));
     }
     // Some text of two bytes or more starts at `at`, whose first two bytes are a known pair.
     bool LongerTextStartsAt(std::string_view path, std::size_t at) const;

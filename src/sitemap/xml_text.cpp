@@ -98,6 +98,7 @@ void AppendXmlText(std::string& out, std::string_view text) {
         }
 
         const auto byte = static_cast<unsigned char>(text[position]);
+        // clang-format off
         switch (byte) {
             case '&': out.append("&amp;"); break;
             case '<': out.append("&lt;"); break;
@@ -106,6 +107,7 @@ void AppendXmlText(std::string& out, std::string_view text) {
             case '\'': out.append("&apos;"); break;
             default: AppendPercentEncoded(out, byte);  // control character or a byte that is not UTF-8
         }
+        // clang-format on
         ++position;
     }
 }
@@ -214,14 +216,15 @@ constexpr auto kStandsForItself = [] {
 template <bool kAsXml>
 bool AllStandForThemselves(const unsigned char* bytes) {
     const auto& plain = kStandsForItself<kAsXml>;
-    return (plain[bytes[0]] & plain[bytes[1]] & plain[bytes[2]] & plain[bytes[3]] & plain[bytes[4]] &
-            plain[bytes[5]] & plain[bytes[6]] & plain[bytes[7]]) != 0;
+    return (plain[bytes[0]] & plain[bytes[1]] & plain[bytes[2]] & plain[bytes[3]] & plain[bytes[4]] & plain[bytes[5]] &
+            plain[bytes[6]] & plain[bytes[7]]) != 0;
 }
 
 // How many bytes of a block of eight come before the first that is not ASCII (`highBits`: the
 // block's top bits, not all clear).
 std::size_t AsciiBytesBefore(std::uint64_t highBits) {
-    const int bit = std::endian::native == std::endian::little ? std::countr_zero(highBits) : std::countl_zero(highBits);
+    const int bit =
+        std::endian::native == std::endian::little ? std::countr_zero(highBits) : std::countl_zero(highBits);
     return static_cast<std::size_t>(bit) / 8;
 }
 

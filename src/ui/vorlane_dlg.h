@@ -161,9 +161,9 @@ private:
 
     ui::WebsiteOptions m_options;  // the form's Website Options
     bool m_toolTipsEnabled = false;
-    ui::GenerationRun* m_run = nullptr;  // the Generate run in progress, if any
-    bool m_ending = false;               // the window is closing
-    bool m_endAfterRun = false;          // the user chose to end during a run
+    ui::GenerationRun* m_run = nullptr;            // the Generate run in progress, if any
+    bool m_ending = false;                         // the window is closing
+    bool m_endAfterRun = false;                    // the user chose to end during a run
     profiles::WebsiteProfileValues m_savedValues;  // the form as last loaded or saved
     ui::WebsiteOptions m_savedOptions;
     QStatusBar* m_statusLine = nullptr;

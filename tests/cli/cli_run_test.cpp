@@ -52,7 +52,7 @@ std::string Fixture(const std::string& name) {
 }
 
 class CliRunTest : public ::testing::Test {
-  protected:
+protected:
     Outcome Cli(const std::vector<std::string>& arguments) {
         return RunProgram(VORLANE_CLI_PATH, arguments, EnvironmentWith({{"XDG_DATA_HOME", data.Path()}}), scratch);
     }
@@ -289,7 +289,7 @@ TEST_F(CliRunTest, AddressesThatAreNotWebAddressesAndAnEmptyOutputAreRefused) {
     const std::string output = scratch / "s.xml";
     WriteWholeFile(output, "old");
     for (const std::string url : {"", "notaurl", "ftp://x/", "http://", "https:///path", "http://host:port/",
-                                   "www.example.org", "http://exa mple.org/"}) {
+                                  "www.example.org", "http://exa mple.org/"}) {
         std::vector<std::string> arguments = FlagsFor(output);
         arguments[2] = url;
         const Outcome outcome = Cli(arguments);
@@ -351,8 +351,9 @@ TEST_F(CliRunTest, ARobotsTxtLinkIsNotWrittenThroughAndFailsTheStep) {
     flags.push_back("--robots-sitemap-line");
     const Outcome outcome = Cli(flags);
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "Sucessfully Generated!!!\nvorlane-cli: The Sitemap line could not be written to robots.txt: " +
-                               (site / "robots.txt") + ": is a symbolic link; it was left as it is\n");
+    EXPECT_EQ(outcome.err,
+              "Sucessfully Generated!!!\nvorlane-cli: The Sitemap line could not be written to robots.txt: " +
+                  (site / "robots.txt") + ": is a symbolic link; it was left as it is\n");
     EXPECT_EQ(ReadWholeFile(target), "* * * * * backup\n");
     EXPECT_TRUE(std::filesystem::is_symlink(site / "robots.txt"));
     EXPECT_NE(ReadWholeFile(site / "sitemap.xml").find("<loc>http://www.example.org/a.html</loc>"), std::string::npos);
@@ -587,8 +588,9 @@ TEST_F(CliRunTest, TheDatesRecordOfAnAddressWithAPathIsFlatAndAnOldOneIsMoved) {
     SetModificationTime(page, 1337243589);
     const std::string product = data / "Tessaly/Vorlane/";
     const std::string oldRecord = data.AddFolder("Tessaly/Vorlane/docs_example_org") + "/project.dates.sqlite";
-    const std::vector<std::string> run = {"generate", "--url", "https://docs.example.org/project/", "--folder",
-                                          site.Path(), "--output", scratch / "s.xml", "--lastmod", "content"};
+    const std::vector<std::string> run = {"generate",        "--url",     "https://docs.example.org/project/",
+                                          "--folder",        site.Path(), "--output",
+                                          scratch / "s.xml", "--lastmod", "content"};
     std::vector<std::string> first = run;
     first.insert(first.end(), {"--dates-file", oldRecord});
     ASSERT_EQ(Cli(first).status, 0);

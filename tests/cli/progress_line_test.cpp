@@ -21,7 +21,7 @@ TEST(ProgressTextTest, FitsTheTerminalByCuttingTheFolderFromItsStart) {
 }
 
 class ProgressLineTest : public ::testing::Test {
-  protected:
+protected:
     ProgressLine MakeLine(std::size_t width = 80) {
         return ProgressLine(out, width, [this] {
             ++clockReads;

@@ -17,7 +17,7 @@ using testing_support::WriteWholeFile;
 constexpr const char* kAddress = "http://www.example.org";
 
 class WindowCrossTest : public ui_testing::DialogTest {
-  protected:
+protected:
     void TearDown() override {
         if (m_dialog) {
             Dialog().hide();

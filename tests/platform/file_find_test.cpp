@@ -25,7 +25,9 @@ struct Listed {
     bool operator==(const Listed& other) const = default;
 };
 
-void PrintTo(const Listed& l, std::ostream* os) { *os << l.path << (l.isDirectory ? " (folder)" : ""); }
+void PrintTo(const Listed& l, std::ostream* os) {
+    *os << l.path << (l.isDirectory ? " (folder)" : "");
+}
 
 // Every entry of a started search; `found` is what starting it returned.
 std::set<Listed> ListRest(platform::FileFind& search, bool found) {
@@ -51,10 +53,10 @@ TEST(FileFind, ReportsEveryEntryOnceWithAbsoluteNormalisedPaths) {
     ASSERT_EQ(::symlink((temp / "sub").c_str(), (temp / "link").c_str()), 0);
     ASSERT_EQ(::symlink((temp / "page.html").c_str(), (temp / "filelink").c_str()), 0);
     const std::string t = temp.Path();
-    const std::set<Listed> expected = {{t + "/.", true, true},          {t + "/..", true, true},
-                                       {t + "/noextension", false, false}, {t + "/page.html", false, false},
-                                       {t + "/sub", true, false},       {t + "/link", true, false},
-                                       {t + "/filelink", false, false}};
+    const std::set<Listed> expected = {
+        {t + "/.", true, true},           {t + "/..", true, true},   {t + "/noextension", false, false},
+        {t + "/page.html", false, false}, {t + "/sub", true, false}, {t + "/link", true, false},
+        {t + "/filelink", false, false}};
     // A doubled separator and "." / ".." parts are reported in their plain form.
     EXPECT_EQ(ListAll(t + "//*.*"), expected);
     EXPECT_EQ(ListAll(t + "/sub/.././*.*"), expected);

@@ -10,7 +10,7 @@ namespace {
 
 // Sets the character-type locale for one test and puts the old one back.
 class CharacterLocale {
-  public:
+public:
     explicit CharacterLocale(const char* name) : m_old(std::setlocale(LC_CTYPE, nullptr)) {
         m_ok = std::setlocale(LC_CTYPE, name) != nullptr;
     }
@@ -19,7 +19,7 @@ class CharacterLocale {
     ~CharacterLocale() { std::setlocale(LC_CTYPE, m_old.c_str()); }
     bool ok() const { return m_ok; }
 
-  private:
+private:
     std::string m_old;
     bool m_ok = false;
 };
@@ -34,10 +34,9 @@ constexpr LowerCase kCases[] = {
     {"\xC3\x89"
      "COLE",
      "\xC3\xA9"
-     "cole"},  // ÉCOLE
-    {"\xCE\x91\xCE\x98\xCE\x97\xCE\x9D\xCE\x91",
-     "\xCE\xB1\xCE\xB8\xCE\xB7\xCE\xBD\xCE\xB1"},              // ΑΘΗΝΑ
-    {"\xD0\x9C\xD0\x98\xD0\xA0", "\xD0\xBC\xD0\xB8\xD1\x80"},  // МИР
+     "cole"},                                                                                  // ÉCOLE
+    {"\xCE\x91\xCE\x98\xCE\x97\xCE\x9D\xCE\x91", "\xCE\xB1\xCE\xB8\xCE\xB7\xCE\xBD\xCE\xB1"},  // ΑΘΗΝΑ
+    {"\xD0\x9C\xD0\x98\xD0\xA0", "\xD0\xBC\xD0\xB8\xD1\x80"},                                  // МИР
     {"\xE1\xBA\x9E", "\xC3\x9F"},              // capital sharp s becomes two bytes shorter
     {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},  // a letter outside the basic plane
     {"\xC3\xA9\xC3\x9F"
@@ -57,8 +56,7 @@ TEST(ToLowerUtf8, SameResultUnderAnyLocale) {
         CharacterLocale scope(locale);
         ASSERT_TRUE(scope.ok()) << locale;
         for (const LowerCase& c : kCases) {
-            EXPECT_EQ(platform::ToLowerUtf8(c.text), c.expected)
-                << "locale " << locale << ", text " << c.text;
+            EXPECT_EQ(platform::ToLowerUtf8(c.text), c.expected) << "locale " << locale << ", text " << c.text;
         }
     }
 }

@@ -53,8 +53,7 @@ class ReadValue : public ::testing::TestWithParam<ReadCase> {};
 TEST_P(ReadValue, FromText) {
     TempFolder temp;
     const std::string path = temp.AddFile("p.ini", GetParam().text);
-    EXPECT_EQ(GetPrivateProfileString("Settings", GetParam().key, kDefault, path),
-              GetParam().expected);
+    EXPECT_EQ(GetPrivateProfileString("Settings", GetParam().key, kDefault, path), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -174,8 +173,7 @@ TEST(PrivateProfile, MissingOrIrregularFileGivesTheDefaultWithoutTrailingBlanks)
 
 TEST(PrivateProfile, LongValueIsCutTo1023Characters) {
     TempFolder temp;
-    const std::string path =
-        temp.AddFile("p.ini", "[Settings]\r\nA=" + std::string(1500, 'x') + "\r\n");
+    const std::string path = temp.AddFile("p.ini", "[Settings]\r\nA=" + std::string(1500, 'x') + "\r\n");
     EXPECT_EQ(GetPrivateProfileString("Settings", "A", "", path), std::string(1023, 'x'));
 
     // Characters, not bytes: a letter of two bytes is never cut in half.
@@ -187,8 +185,7 @@ TEST(PrivateProfile, LongValueIsCutTo1023Characters) {
     const std::string read = GetPrivateProfileString("Settings", "A", "", path);
     EXPECT_EQ(read, "z" + accents.substr(0, 2 * 1022));
 
-    EXPECT_EQ(GetPrivateProfileString("Settings", "B", std::string(1500, 'd'), path),
-              std::string(1023, 'd'));
+    EXPECT_EQ(GetPrivateProfileString("Settings", "B", std::string(1500, 'd'), path), std::string(1023, 'd'));
 }
 
 // ---- Reading integers ------------------------------------------------------------------------
@@ -206,20 +203,17 @@ class ReadInt : public ::testing::TestWithParam<IntCase> {};
 
 TEST_P(ReadInt, LeadingDecimalDigitsWithSign) {
     TempFolder temp;
-    const std::string path =
-        temp.AddFile("p.ini", std::string("[Settings]\r\nN=") + GetParam().value + "\r\n");
-    EXPECT_EQ(GetPrivateProfileInt("Settings", "n", 7, path), GetParam().expected)
-        << "value: " << GetParam().value;
+    const std::string path = temp.AddFile("p.ini", std::string("[Settings]\r\nN=") + GetParam().value + "\r\n");
+    EXPECT_EQ(GetPrivateProfileInt("Settings", "n", 7, path), GetParam().expected) << "value: " << GetParam().value;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PrivateProfile, ReadInt,
-    ::testing::Values(IntCase{"5", 5}, IntCase{"-1", -1}, IntCase{"+3", 3}, IntCase{"007", 7},
-                      IntCase{" 23 ", 23}, IntCase{"12abc", 12}, IntCase{"1.9", 1},
-                      IntCase{"abc", 0}, IntCase{"-", 0}, IntCase{"- 5", 0}, IntCase{"0x1A", 0},
-                      IntCase{"\"42\"", 42}, IntCase{"", 7},
-                      // Too large numbers wrap around in 32 bits, as on Windows.
-                      IntCase{"4294967295", -1}, IntCase{"2147483648", INT_MIN}));
+INSTANTIATE_TEST_SUITE_P(PrivateProfile, ReadInt,
+                         ::testing::Values(IntCase{"5", 5}, IntCase{"-1", -1}, IntCase{"+3", 3}, IntCase{"007", 7},
+                                           IntCase{" 23 ", 23}, IntCase{"12abc", 12}, IntCase{"1.9", 1},
+                                           IntCase{"abc", 0}, IntCase{"-", 0}, IntCase{"- 5", 0}, IntCase{"0x1A", 0},
+                                           IntCase{"\"42\"", 42}, IntCase{"", 7},
+                                           // Too large numbers wrap around in 32 bits, as on Windows.
+                                           IntCase{"4294967295", -1}, IntCase{"2147483648", INT_MIN}));
 
 TEST(PrivateProfile, MissingIntegerKeyGivesTheDefault) {
     TempFolder temp;
@@ -263,41 +257,37 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WriteCase{"NewFile", std::nullopt, "Settings", "URL", "a", "[Settings]\r\nURL=a\r\n"},
         WriteCase{"EmptyFile", "", "Settings", "URL", "a", "[Settings]\r\nURL=a\r\n"},
-        WriteCase{"ReplacesInPlace", "[Settings]\r\nA=1\r\nURL=old\r\nB=2\r\n", "Settings", "URL",
-                  "new", "[Settings]\r\nA=1\r\nURL=new\r\nB=2\r\n"},
-        WriteCase{"KeepsSpellingAndBlanksBeforeValue", "[SETTINGS]\r\n folder = old  \r\n",
-                  "Settings", "FOLDER", "new", "[SETTINGS]\r\n folder = new\r\n"},
+        WriteCase{"ReplacesInPlace", "[Settings]\r\nA=1\r\nURL=old\r\nB=2\r\n", "Settings", "URL", "new",
+                  "[Settings]\r\nA=1\r\nURL=new\r\nB=2\r\n"},
+        WriteCase{"KeepsSpellingAndBlanksBeforeValue", "[SETTINGS]\r\n folder = old  \r\n", "Settings", "FOLDER", "new",
+                  "[SETTINGS]\r\n folder = new\r\n"},
         WriteCase{"KeepsLfLineEnds", "[Settings]\nURL=old\nB=2\n", "Settings", "URL", "new",
                   "[Settings]\nURL=new\nB=2\n"},
-        WriteCase{"ReplacesOnUnterminatedLastLine", "[Settings]\r\nURL=old", "Settings", "URL",
-                  "new", "[Settings]\r\nURL=new"},
-        WriteCase{"ReplacesQuotedValueWhole", "[Settings]\r\nURL='old'\r\n", "Settings", "URL",
-                  "new", "[Settings]\r\nURL=new\r\n"},
-        WriteCase{"EmptiesValue", "[Settings]\r\nURL=old\r\n", "Settings", "URL", "",
-                  "[Settings]\r\nURL=\r\n"},
-        WriteCase{"ReplacesFirstOfDuplicateKeys", "[Settings]\r\nURL=1\r\nURL=2\r\n", "Settings",
-                  "URL", "new", "[Settings]\r\nURL=new\r\nURL=2\r\n"},
-        WriteCase{"AppendsAfterLastKeyOfSection",
-                  "[Settings]\r\nA=1\r\n\r\n; next site\r\n[Other]\r\nB=2\r\n", "Settings", "URL",
-                  "a", "[Settings]\r\nA=1\r\nURL=a\r\n\r\n; next site\r\n[Other]\r\nB=2\r\n"},
-        WriteCase{"AppendsAfterHeaderOfEmptySection", "[Settings]\r\n[Other]\r\n", "Settings",
-                  "URL", "a", "[Settings]\r\nURL=a\r\n[Other]\r\n"},
-        WriteCase{"AppendsCrLfLineToLfFile", "[Settings]\nA=1\n", "Settings", "URL", "a",
-                  "[Settings]\nA=1\nURL=a\r\n"},
-        WriteCase{"EndsUnterminatedLineBeforeAppending", "[Settings]\r\nA=1", "Settings", "URL",
-                  "a", "[Settings]\r\nA=1\r\nURL=a\r\n"},
+        WriteCase{"ReplacesOnUnterminatedLastLine", "[Settings]\r\nURL=old", "Settings", "URL", "new",
+                  "[Settings]\r\nURL=new"},
+        WriteCase{"ReplacesQuotedValueWhole", "[Settings]\r\nURL='old'\r\n", "Settings", "URL", "new",
+                  "[Settings]\r\nURL=new\r\n"},
+        WriteCase{"EmptiesValue", "[Settings]\r\nURL=old\r\n", "Settings", "URL", "", "[Settings]\r\nURL=\r\n"},
+        WriteCase{"ReplacesFirstOfDuplicateKeys", "[Settings]\r\nURL=1\r\nURL=2\r\n", "Settings", "URL", "new",
+                  "[Settings]\r\nURL=new\r\nURL=2\r\n"},
+        WriteCase{"AppendsAfterLastKeyOfSection", "[Settings]\r\nA=1\r\n\r\n; next site\r\n[Other]\r\nB=2\r\n",
+                  "Settings", "URL", "a", "[Settings]\r\nA=1\r\nURL=a\r\n\r\n; next site\r\n[Other]\r\nB=2\r\n"},
+        WriteCase{"AppendsAfterHeaderOfEmptySection", "[Settings]\r\n[Other]\r\n", "Settings", "URL", "a",
+                  "[Settings]\r\nURL=a\r\n[Other]\r\n"},
+        WriteCase{"AppendsCrLfLineToLfFile", "[Settings]\nA=1\n", "Settings", "URL", "a", "[Settings]\nA=1\nURL=a\r\n"},
+        WriteCase{"EndsUnterminatedLineBeforeAppending", "[Settings]\r\nA=1", "Settings", "URL", "a",
+                  "[Settings]\r\nA=1\r\nURL=a\r\n"},
         WriteCase{"CommentedKeyStays", "[Settings]\r\n;URL=old\r\n", "Settings", "URL", "a",
                   "[Settings]\r\nURL=a\r\n;URL=old\r\n"},
-        WriteCase{"AddsToFirstOfDuplicateSections", "[Settings]\r\nA=1\r\n[Settings]\r\nURL=2\r\n",
-                  "Settings", "URL", "a", "[Settings]\r\nA=1\r\nURL=a\r\n[Settings]\r\nURL=2\r\n"},
+        WriteCase{"AddsToFirstOfDuplicateSections", "[Settings]\r\nA=1\r\n[Settings]\r\nURL=2\r\n", "Settings", "URL",
+                  "a", "[Settings]\r\nA=1\r\nURL=a\r\n[Settings]\r\nURL=2\r\n"},
         WriteCase{"CreatesSectionAtEnd", "URL=old\r\n[Other]\r\nB=2\r\n", "Settings", "URL", "a",
                   "URL=old\r\n[Other]\r\nB=2\r\n[Settings]\r\nURL=a\r\n"},
         WriteCase{"CreatesSectionAfterUnterminatedLine", "[Other]\r\nB=2", "Settings", "URL", "a",
                   "[Other]\r\nB=2\r\n[Settings]\r\nURL=a\r\n"},
-        WriteCase{"KeepsByteOrderMark", "\xEF\xBB\xBF[Settings]\r\nURL=old\r\n", "Settings", "URL",
-                  "new", "\xEF\xBB\xBF[Settings]\r\nURL=new\r\n"},
-        WriteCase{"ByteOrderMarkOnly", "\xEF\xBB\xBF", "Settings", "URL", "a",
-                  "\xEF\xBB\xBF[Settings]\r\nURL=a\r\n"}),
+        WriteCase{"KeepsByteOrderMark", "\xEF\xBB\xBF[Settings]\r\nURL=old\r\n", "Settings", "URL", "new",
+                  "\xEF\xBB\xBF[Settings]\r\nURL=new\r\n"},
+        WriteCase{"ByteOrderMarkOnly", "\xEF\xBB\xBF", "Settings", "URL", "a", "\xEF\xBB\xBF[Settings]\r\nURL=a\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PrivateProfile, LongValueIsWrittenWhole) {
@@ -394,12 +384,11 @@ TEST_P(ProtectedProfile, WriteFailsAndOldFileStays) {
     EXPECT_EQ(EntriesOf(folder), std::vector<std::string>{"p.ini"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PrivateProfile, ProtectedProfile,
-    ::testing::Values(ProtectedCase{"ReadOnlyFolder", fs::perms(0555), fs::perms(0666)},
-                      ProtectedCase{"ReadOnlyFile", fs::perms(0777), fs::perms(0444)},
-                      ProtectedCase{"UnreadableFile", fs::perms(0777), fs::perms(0222)}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(PrivateProfile, ProtectedProfile,
+                         ::testing::Values(ProtectedCase{"ReadOnlyFolder", fs::perms(0555), fs::perms(0666)},
+                                           ProtectedCase{"ReadOnlyFile", fs::perms(0777), fs::perms(0444)},
+                                           ProtectedCase{"UnreadableFile", fs::perms(0777), fs::perms(0222)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PrivateProfile, FailedWriteLeavesOldFileWhole) {
     TempFolder temp;

@@ -31,8 +31,7 @@ protected:
 TEST_F(ProgramFoldersTest, FirstRunCreatesTheFoldersAndTheSampleProfile) {
     EXPECT_EQ(profiles::GetSettingsFolderPath(), product + "Settings/");
     EXPECT_EQ(profiles::GetProductFolderPath(), product);
-    EXPECT_EQ(ReadWholeFile(sample),
-              ReadWholeFile(std::string(VORLANE_FIXTURE_DIR) + "/profiles/tessaly_example.ini"));
+    EXPECT_EQ(ReadWholeFile(sample), ReadWholeFile(std::string(VORLANE_FIXTURE_DIR) + "/profiles/tessaly_example.ini"));
     EXPECT_EQ(std::distance(fs::directory_iterator(product + "Settings"), fs::directory_iterator()), 1);
 }
 

@@ -66,8 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FileNameCase{"http://example.www.org", "example_org.ini"},
                       FileNameCase{"http://www.tessaly.example ", "tessaly_example .ini"},
                       // Each step scans once, left to right, without overlaps.
-                      FileNameCase{"wwww.x", "wx.ini"},
-                      FileNameCase{"hthttp://tp://x", "http://x.ini"},
+                      FileNameCase{"wwww.x", "wx.ini"}, FileNameCase{"hthttp://tp://x", "http://x.ini"},
                       FileNameCase{"http://https://x", "x.ini"}, FileNameCase{"a..b", "a__b.ini"},
                       FileNameCase{"", ".ini"}, FileNameCase{"http://www.", ".ini"},
                       // Letters beyond A to Z are lowered as well.
@@ -112,8 +111,7 @@ TEST(WebsiteProfile, HostileAddressesStayInsideTheSettingsFolder) {
         const std::string name = profiles::MakeProfileFileName(address);
         EXPECT_EQ(name.find('.'), name.size() - 4) << "the only dot is that of .ini: " << name;
         const std::string normalised = platform::NormaliseFolderPath(settings + name);
-        EXPECT_TRUE(normalised.starts_with(normalisedSettings) &&
-                    normalised.size() > normalisedSettings.size())
+        EXPECT_TRUE(normalised.starts_with(normalisedSettings) && normalised.size() > normalisedSettings.size())
             << normalised;
         WritePrivateProfileString(profiles::kProfileSection, "URL", address, settings + name);
     }
@@ -128,8 +126,7 @@ TEST(WebsiteProfile, HostileAddressesStayInsideTheSettingsFolder) {
 
 TEST(WebsiteProfile, ReadersOnTheSampleProfile) {
     TempFolder temp;
-    const std::string path =
-        temp.AddFile(profiles::kSampleProfileFileName, profiles::SampleProfileText());
+    const std::string path = temp.AddFile(profiles::kSampleProfileFileName, profiles::SampleProfileText());
 
     EXPECT_EQ(profiles::ReadProfileUrl(path), "http://www.tessaly.example");
     EXPECT_EQ(profiles::ReadProfileFolder(path), "/var/www/html/corvexa");
@@ -142,8 +139,8 @@ TEST(WebsiteProfile, ReadersOnTheSampleProfile) {
     EXPECT_EQ(ReadIndex("CHNGFREQ", path), 1);
     EXPECT_EQ(ReadIndex("PRIORITY", path), 4);
     EXPECT_EQ(ReadIndex("TimeZone", path), 23);
-    for (const char* flag : {"EnableCHNGFREQ", "EnableLastmodified", "EnableLastmodifiedTime",
-                             "EnablePriority", "EnableFolderName"}) {
+    for (const char* flag :
+         {"EnableCHNGFREQ", "EnableLastmodified", "EnableLastmodifiedTime", "EnablePriority", "EnableFolderName"}) {
         EXPECT_EQ(ReadIndex(flag, path), 1) << flag;
     }
     EXPECT_EQ(ReadIndex("LASTMODIFIED", path), -1);
@@ -154,8 +151,7 @@ TEST(WebsiteProfile, ReadersOnAMissingProfileGiveEmptyTexts) {
     const std::string path = temp / "missing.ini";
     for (const auto reader :
          {profiles::ReadProfileUrl, profiles::ReadProfileFolder, profiles::ReadProfileSitemapPath,
-          profiles::ReadProfileLastModified, profiles::ReadProfileExcludeFolders,
-          profiles::ReadProfileExcludeFiles}) {
+          profiles::ReadProfileLastModified, profiles::ReadProfileExcludeFolders, profiles::ReadProfileExcludeFiles}) {
         EXPECT_EQ(reader(path), "");
     }
 }
@@ -196,8 +192,7 @@ void SaveThirteenKeys(const std::string& path, const std::string& folder, const 
 
 TEST(WebsiteProfile, SavingOverTheSampleReplacesValuesInPlace) {
     TempFolder temp;
-    const std::string path =
-        temp.AddFile(profiles::kSampleProfileFileName, profiles::SampleProfileText());
+    const std::string path = temp.AddFile(profiles::kSampleProfileFileName, profiles::SampleProfileText());
     SaveThirteenKeys(path, "/srv/site", "http://www.tessaly.example");
     EXPECT_EQ(ReadWholeFile(path),
               "[Settings]\r\n"
@@ -472,9 +467,8 @@ TEST(WebsiteProfile, CollectFolderTreeListsEverythingEachFolderBeforeItsContents
             continue;
         }
         const std::string prefix = list[i] + "/";
-        const auto inside = std::count_if(list.begin(), list.end(), [&](const std::string& path) {
-            return path.starts_with(prefix);
-        });
+        const auto inside =
+            std::count_if(list.begin(), list.end(), [&](const std::string& path) { return path.starts_with(prefix); });
         for (std::size_t j = i + 1; j <= i + static_cast<std::size_t>(inside); ++j) {
             EXPECT_TRUE(list[j].starts_with(prefix)) << list[j] << " should follow " << list[i];
         }

@@ -274,7 +274,9 @@ void MakeRecord(const std::string& path) {
     ASSERT_EQ(record.Open(path), 1);
     std::int64_t date = 0;
     const std::string file = site / "a.html";
-    ASSERT_EQ(record.DateFor("a.html", 1, kT1, [file] { return ::open(file.c_str(), O_RDONLY); }, date), 1);
+    ASSERT_EQ(record.DateFor(
+                  "a.html", 1, kT1, [file] { return ::open(file.c_str(), O_RDONLY); }, date),
+              1);
     ASSERT_EQ(record.Commit(true), 1);
 }
 
@@ -305,7 +307,8 @@ bool Garbage(const std::string& path) {
 bool ForeignWal(const std::string& path) {
     sqlite3* other = nullptr;
     sqlite3_open(path.c_str(), &other);
-    sqlite3_exec(other, "PRAGMA journal_mode=WAL; CREATE TABLE t(x); INSERT INTO t VALUES(1)", nullptr, nullptr, nullptr);
+    sqlite3_exec(other, "PRAGMA journal_mode=WAL; CREATE TABLE t(x); INSERT INTO t VALUES(1)", nullptr, nullptr,
+                 nullptr);
     return sqlite3_close(other) == SQLITE_OK;
 }
 bool ForeignPlain(const std::string& path) {
@@ -356,7 +359,9 @@ TEST_P(ContentDatesRecordTest, IsUsedRebuiltOrRefusedUntouched) {
     EXPECT_TRUE(record.Problem().starts_with(GetParam().problem)) << record.Problem();
     if (GetParam().result == 1) {
         std::int64_t date = 0;
-        EXPECT_EQ(record.DateFor("b.html", 1, kT2, [] { return ::open("/dev/null", O_RDONLY); }, date), 1);
+        EXPECT_EQ(record.DateFor(
+                      "b.html", 1, kT2, [] { return ::open("/dev/null", O_RDONLY); }, date),
+                  1);
         EXPECT_EQ(record.Commit(true), 1);
     }
     if (GetParam().movedAside) {
@@ -428,7 +433,8 @@ TEST(ContentDatesOwnerTest, ForeignOwnedOrReadOnlyRecordIsRefusedWithTheReason) 
 
 TEST(ContentDatesFileNameTest, ProfileNameWithoutIniPlusDatesSqliteInOneFlatName) {
     EXPECT_EQ(sitemap::MakeContentDatesFileName("example_org.ini"), "example_org.dates.sqlite");
-    EXPECT_EQ(sitemap::MakeContentDatesFileName("shop_example_co_uk/news.ini"), "shop_example_co_uk%2Fnews.dates.sqlite");
+    EXPECT_EQ(sitemap::MakeContentDatesFileName("shop_example_co_uk/news.ini"),
+              "shop_example_co_uk%2Fnews.dates.sqlite");
     EXPECT_EQ(sitemap::MakeContentDatesFileName("a_org/b/c%2F.ini"), "a_org%2Fb%2Fc%252F.dates.sqlite");
     EXPECT_EQ(sitemap::MakeContentDatesFileName(".ini"), ".dates.sqlite");
     EXPECT_EQ(sitemap::MakeContentDatesFileName("odd.INI"), "odd.INI.dates.sqlite");

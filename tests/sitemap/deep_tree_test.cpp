@@ -81,14 +81,22 @@ int WalkUnderLimit(const std::string& root, const std::string& output, int jobs)
     return generator.EntryCount() == 1 + kPages ? 0 : 2;
 }
 
-TEST(DeepTreeTest, TwelveThousandLevelsAreWalkedInBoundedMemory) {
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
+constexpr bool kUnderAddressSanitizer = true;
 #else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
+TEST(DeepTreeTest, TwelveThousandLevelsAreWalkedInBoundedMemory) {
+    if (kUnderAddressSanitizer) {
+        GTEST_SKIP() << "the sanitizer's shadow memory needs an unlimited address space";
+    }
     // In memory where the system has a place for it: making and removing 12,000 folders on a
     // loaded disk takes longer than the walk.
     const bool inMemory = ::access("/dev/shm", W_OK | X_OK) == 0;
-    testing_support::ScopedEnvironment temporary("TMPDIR", inMemory ? "/dev/shm" : ::getenv("TMPDIR") ? ::getenv("TMPDIR") : "/tmp");
+    testing_support::ScopedEnvironment temporary("TMPDIR", inMemory             ? "/dev/shm"
+                                                           : ::getenv("TMPDIR") ? ::getenv("TMPDIR")
+                                                                                : "/tmp");
     TempFolder site;
     TempFolder out;
     MakeChain(site.Path());
@@ -105,16 +113,17 @@ TEST(DeepTreeTest, TwelveThousandLevelsAreWalkedInBoundedMemory) {
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
     }
     const std::string sitemap = ReadWholeFile(out / "sitemap.xml");
-    EXPECT_NE(sitemap.find("<loc>https://www.example.org/" + [] {
-        std::string path;
-        for (int level = 0; level < (kPages - 1) * kPageEvery; ++level) {
-            path += "d/";
-        }
-        return path;
-    }() + "p.html</loc>"),
+    EXPECT_NE(sitemap.find("<loc>https://www.example.org/" +
+                           [] {
+                               std::string path;
+                               for (int level = 0; level < (kPages - 1) * kPageEvery; ++level) {
+                                   path += "d/";
+                               }
+                               return path;
+                           }() +
+                           "p.html</loc>"),
               std::string::npos);
     RemoveChain(site.Path());
-#endif
 }
 
 }  // namespace

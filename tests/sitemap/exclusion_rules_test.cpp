@@ -27,7 +27,9 @@ struct RuleCase {
     int excluded;
 };
 
-void PrintTo(const RuleCase& c, std::ostream* os) { *os << '"' << c.patterns << "\" on \"" << c.path << '"'; }
+void PrintTo(const RuleCase& c, std::ostream* os) {
+    *os << '"' << c.patterns << "\" on \"" << c.path << '"';
+}
 
 class FilePatternTest : public ::testing::TestWithParam<RuleCase> {};
 
@@ -68,20 +70,19 @@ TEST_P(FolderPatternTest, MatchesWholeFolderNamesAtAnyDepth) {
     EXPECT_EQ(prepared.generator.IsExcludedFolder(kLocalFolder + GetParam().path), GetParam().excluded);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FolderPatternTest,
-    ::testing::Values(RuleCase{"admin", "admin", 1}, RuleCase{"/admin", "admin", 1},
-                      RuleCase{"admin/", "admin", 1}, RuleCase{"admin", "news/admin", 1},
-                      RuleCase{"admin", "admin/", 1},  // a trailing separator changes nothing
-                      RuleCase{"admin", "Admin", 0},   // other case, other folder
-                      RuleCase{"admin", "administration", 0}, RuleCase{"admin", "myadmin", 0},
-                      RuleCase{"admin", "admin-docs", 0},  //
-                      RuleCase{"news/admin", "news/admin", 1}, RuleCase{"news/admin", "admin", 0},
-                      RuleCase{"news/admin", "old/admin", 0},  //
-                      RuleCase{"adm*", "admin", 0},            // no wildcard for folders
-                      RuleCase{"images,admin", "admin", 1},    //
-                      RuleCase{"site", "news", 0},             // the local folder itself is cut off
-                      RuleCase{"", "admin", 0}));
+INSTANTIATE_TEST_SUITE_P(Cases, FolderPatternTest,
+                         ::testing::Values(RuleCase{"admin", "admin", 1}, RuleCase{"/admin", "admin", 1},
+                                           RuleCase{"admin/", "admin", 1}, RuleCase{"admin", "news/admin", 1},
+                                           RuleCase{"admin", "admin/", 1},  // a trailing separator changes nothing
+                                           RuleCase{"admin", "Admin", 0},   // other case, other folder
+                                           RuleCase{"admin", "administration", 0}, RuleCase{"admin", "myadmin", 0},
+                                           RuleCase{"admin", "admin-docs", 0},  //
+                                           RuleCase{"news/admin", "news/admin", 1}, RuleCase{"news/admin", "admin", 0},
+                                           RuleCase{"news/admin", "old/admin", 0},  //
+                                           RuleCase{"adm*", "admin", 0},            // no wildcard for folders
+                                           RuleCase{"images,admin", "admin", 1},    //
+                                           RuleCase{"site", "news", 0},  // the local folder itself is cut off
+                                           RuleCase{"", "admin", 0}));
 
 TEST(FolderPatterns, AreWrappedInSeparatorsOnce) {
     PreparedGenerator prepared("admin,/admin,admin/,/admin/,admin/old", "");

@@ -165,7 +165,8 @@ TEST(PageDirectives, ATagWithThousandsOfAttributesKeepsTheDirectivesAroundIt) {
     }
     for (const std::string& value : {std::string(" x='a > b'"), std::string(" y=\"\"")}) {
         const std::string page = "<html><head><meta name=robots content=noindex" + value + many + ">" +
-                                 "<link rel=stylesheet" + many + "><link rel=canonical href=/elsewhere/></head><body></body></html>";
+                                 "<link rel=stylesheet" + many +
+                                 "><link rel=canonical href=/elsewhere/></head><body></body></html>";
         ASSERT_LT(page.size(), sitemap::kPageReadLimit);
         sitemap::PageDirectives directives;
         sitemap::ParsePageDirectives(page, kPage, false, directives);

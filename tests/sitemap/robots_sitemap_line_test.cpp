@@ -66,18 +66,20 @@ INSTANTIATE_TEST_SUITE_P(
                        std::string(kAddress),
                    S + "\r\nUser-agent: *\r\nDisallow:\r\n"},
         // Other tools' sitemaps, and look-alikes of ours on another site, path or query, stay.
-        RobotsCase{"OtherSitemapsKept",
-                   "Sitemap: https://www.example.org/news-sitemap.xml\nSitemap: https://cdn.example.net/sitemap.xml\n"
-                   "Sitemap: https://www.example.org/blog/sitemap.xml\nSitemap: https://www.example.org/sitemap.xml?v=2\n"
-                   "Sitemap: ftp://www.example.org/sitemap.xml\nSitemap:\n",
-                   "Sitemap: https://www.example.org/news-sitemap.xml\nSitemap: https://cdn.example.net/sitemap.xml\n"
-                   "Sitemap: https://www.example.org/blog/sitemap.xml\nSitemap: https://www.example.org/sitemap.xml?v=2\n"
-                   "Sitemap: ftp://www.example.org/sitemap.xml\nSitemap:\n" +
-                       S + "\n"},
-        RobotsCase{"OursBetweenOthersReplacedInPlace",
-                   "Sitemap: https://www.example.org/video.xml\r\nSitemap: http://example.org/sitemap.xml.gz\r\n"
-                   "Sitemap: https://www.example.org/news.xml\r\n",
-                   "Sitemap: https://www.example.org/video.xml\r\n" + S + "\r\nSitemap: https://www.example.org/news.xml\r\n"},
+        RobotsCase{
+            "OtherSitemapsKept",
+            "Sitemap: https://www.example.org/news-sitemap.xml\nSitemap: https://cdn.example.net/sitemap.xml\n"
+            "Sitemap: https://www.example.org/blog/sitemap.xml\nSitemap: https://www.example.org/sitemap.xml?v=2\n"
+            "Sitemap: ftp://www.example.org/sitemap.xml\nSitemap:\n",
+            "Sitemap: https://www.example.org/news-sitemap.xml\nSitemap: https://cdn.example.net/sitemap.xml\n"
+            "Sitemap: https://www.example.org/blog/sitemap.xml\nSitemap: https://www.example.org/sitemap.xml?v=2\n"
+            "Sitemap: ftp://www.example.org/sitemap.xml\nSitemap:\n" +
+                S + "\n"},
+        RobotsCase{
+            "OursBetweenOthersReplacedInPlace",
+            "Sitemap: https://www.example.org/video.xml\r\nSitemap: http://example.org/sitemap.xml.gz\r\n"
+            "Sitemap: https://www.example.org/news.xml\r\n",
+            "Sitemap: https://www.example.org/video.xml\r\n" + S + "\r\nSitemap: https://www.example.org/news.xml\r\n"},
         RobotsCase{"ByteOrderMarkKept", "\xEF\xBB\xBFSitemap: /sitemap.xml\nA: 1\n", "\xEF\xBB\xBF" + S + "\nA: 1\n"},
         // Not Sitemap lines: other fields, comments, a name that only starts alike.
         RobotsCase{"LookAlikesKept", "Sitemaps: a\n# Sitemap: b\nSitemap-x: c\nX Sitemap: d\n",
@@ -104,11 +106,12 @@ std::string Utf16(std::string_view ascii, bool bigEndian) {
 TEST(RobotsTextUtf16Test, StaysUtf16InItsByteOrder) {
     for (const bool bigEndian : {false, true}) {
         SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
-        EXPECT_EQ(sitemap::MakeRobotsText(Utf16("User-agent: *\r\nSitemap: /sitemap.xml\r\nDisallow: /x\r\n", bigEndian),
-                                          kAddress),
+        EXPECT_EQ(sitemap::MakeRobotsText(
+                      Utf16("User-agent: *\r\nSitemap: /sitemap.xml\r\nDisallow: /x\r\n", bigEndian), kAddress),
                   Utf16("User-agent: *\r\n" + S + "\r\nDisallow: /x\r\n", bigEndian));
-        EXPECT_EQ(sitemap::MakeRobotsText(Utf16("User-agent: *\nSitemap: https://x.example/n.xml", bigEndian), kAddress),
-                  Utf16("User-agent: *\nSitemap: https://x.example/n.xml\n" + S + "\n", bigEndian));
+        EXPECT_EQ(
+            sitemap::MakeRobotsText(Utf16("User-agent: *\nSitemap: https://x.example/n.xml", bigEndian), kAddress),
+            Utf16("User-agent: *\nSitemap: https://x.example/n.xml\n" + S + "\n", bigEndian));
     }
     // Units beyond ASCII (a surrogate pair, a lone surrogate) and a last odd byte keep their bytes.
     using namespace std::string_literals;

@@ -26,10 +26,10 @@ void SetModificationTime(const std::string& path, std::time_t seconds) {
 
 // Sets the local time zone for the life of the object.
 class ScopedTimeZone {
-  public:
+public:
     explicit ScopedTimeZone(const std::string& zone) : m_zone("TZ", zone) { ::tzset(); }
 
-  private:
+private:
     struct ResetAfterwards {
         ~ResetAfterwards() { ::tzset(); }
     } m_reset;  // destroyed after m_zone has put the old value back
@@ -70,7 +70,7 @@ TEST(FileTimeLastmodTest, WritesUtcInTheW3cForm) {
 }
 
 class RunOptionsTest : public ::testing::Test {
-  protected:
+protected:
     sitemap::SitemapSettings Settings() const {
         sitemap::SitemapSettings settings;
         settings.websiteUrl = kAddress;

@@ -389,7 +389,7 @@ TEST(IndexPageRunTest, TheFolderAddressCarriesThePagesFileTime) {
     TempFolder temp;
     site.AddFile("about/index.html", Page(""));
     site.AddFile("plain/a.txt", "a");
-    const timespec page[2] = {{981173106, 0}, {981173106, 0}};  // 2001-02-03T04:05:06Z
+    const timespec page[2] = {{981173106, 0}, {981173106, 0}};      // 2001-02-03T04:05:06Z
     const timespec folder[2] = {{1000000000, 0}, {1000000000, 0}};  // 2001-09-09T01:46:40Z
     ASSERT_EQ(::utimensat(AT_FDCWD, (site / "about/index.html").c_str(), page, 0), 0);
     ASSERT_EQ(::utimensat(AT_FDCWD, (site / "about").c_str(), folder, 0), 0);

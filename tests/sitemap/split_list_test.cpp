@@ -10,7 +10,9 @@ struct SplitCase {
     std::vector<std::string> pieces;
 };
 
-void PrintTo(const SplitCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.text);
+}
 
 class SplitListTest : public ::testing::TestWithParam<SplitCase> {};
 
@@ -23,11 +25,11 @@ TEST_P(SplitListTest, CutsAtCommasAndDropsEmptyPieces) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SplitListTest,
     ::testing::Values(SplitCase{"images,admin,.svn,css,js", {"images", "admin", ".svn", "css", "js"}},
-                      SplitCase{"a, b", {"a", " b"}},                 // blanks are kept
-                      SplitCase{"a,,b", {"a", "b"}},                  // no empty piece between
-                      SplitCase{",a,", {"a"}},                        // nor at either end
-                      SplitCase{",", {}}, SplitCase{"", {}},          //
-                      SplitCase{"admin", {"admin"}},                  // one piece without a comma
+                      SplitCase{"a, b", {"a", " b"}},                   // blanks are kept
+                      SplitCase{"a,,b", {"a", "b"}},                    // no empty piece between
+                      SplitCase{",a,", {"a"}},                          // nor at either end
+                      SplitCase{",", {}}, SplitCase{"", {}},            //
+                      SplitCase{"admin", {"admin"}},                    // one piece without a comma
                       SplitCase{"admin,\r\netc", {"admin", "\r\netc"}}  // a line break stays in its piece
                       ));
 

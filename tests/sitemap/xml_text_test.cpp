@@ -13,7 +13,9 @@ struct XmlCase {
     std::string out;
 };
 
-void PrintTo(const XmlCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.in); }
+void PrintTo(const XmlCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.in);
+}
 
 class XmlTextTest : public ::testing::TestWithParam<XmlCase> {};
 
@@ -23,22 +25,22 @@ TEST_P(XmlTextTest, EscapesReservedCharactersAndEncodesWhatXmlCannotCarry) {
     EXPECT_EQ(out, "kept:" + GetParam().out);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, XmlTextTest,
-    ::testing::Values(XmlCase{"plain/path.html", "plain/path.html"},
-                      XmlCase{"a&b<c>d\"e'f", "a&amp;b&lt;c&gt;d&quot;e&apos;f"},
-                      XmlCase{"with space.html", "with space.html"},            // no percent-encoding
-                      XmlCase{"100%.html", "100%.html"},                        // nor of a percent sign
-                      XmlCase{"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
-                      XmlCase{"caf\xE9.html", "caf%E9.html"},                   // Latin-1 name
-                      XmlCase{"\xC3", "%C3"},                                   // sequence cut short
-                      XmlCase{"\xC0\xAF", "%C0%AF"},                            // overlong "/"
-                      XmlCase{"\xED\xA0\x80", "%ED%A0%80"},                     // surrogate
-                      XmlCase{"\xF4\x90\x80\x80", "%F4%90%80%80"},              // past U+10FFFF
-                      XmlCase{"\xEF\xBF\xBF", "%EF%BF%BF"},                     // U+FFFF
-                      XmlCase{"tab\there", "tab%09here"}, XmlCase{"bell\x07", "bell%07"},
-                      XmlCase{"cr\r\nlf", "cr%0D%0Alf"}, XmlCase{"del\x7F", "del%7F"},
-                      XmlCase{std::string("nul\0x", 5), "nul%00x"}));
+INSTANTIATE_TEST_SUITE_P(Cases, XmlTextTest,
+                         ::testing::Values(XmlCase{"plain/path.html", "plain/path.html"},
+                                           XmlCase{"a&b<c>d\"e'f", "a&amp;b&lt;c&gt;d&quot;e&apos;f"},
+                                           XmlCase{"with space.html", "with space.html"},  // no percent-encoding
+                                           XmlCase{"100%.html", "100%.html"},              // nor of a percent sign
+                                           XmlCase{"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+                                                   "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+                                           XmlCase{"caf\xE9.html", "caf%E9.html"},       // Latin-1 name
+                                           XmlCase{"\xC3", "%C3"},                       // sequence cut short
+                                           XmlCase{"\xC0\xAF", "%C0%AF"},                // overlong "/"
+                                           XmlCase{"\xED\xA0\x80", "%ED%A0%80"},         // surrogate
+                                           XmlCase{"\xF4\x90\x80\x80", "%F4%90%80%80"},  // past U+10FFFF
+                                           XmlCase{"\xEF\xBF\xBF", "%EF%BF%BF"},         // U+FFFF
+                                           XmlCase{"tab\there", "tab%09here"}, XmlCase{"bell\x07", "bell%07"},
+                                           XmlCase{"cr\r\nlf", "cr%0D%0Alf"}, XmlCase{"del\x7F", "del%7F"},
+                                           XmlCase{std::string("nul\0x", 5), "nul%00x"}));
 
 }  // namespace
 
@@ -86,9 +88,21 @@ namespace {
 // Long paths are encoded eight bytes at a time: every kind of character, at every place in and
 // across those eight bytes and at the path's end, comes out as it does on its own.
 TEST(IriPathBlocks, EachCharacterComesOutAsItDoesAlone) {
-    const std::vector<std::string> characters = {
-        " ", "&", "'", "#", "\x7F", "\xC3\xA9", "\xC2\x85", "\xE2\x82\xAC", "\xEF\xBF\xBF", "\xF0\x9F\x98\x80",
-        "\xE9", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"};
+    const std::vector<std::string> characters = {" ",
+                                                 "&",
+                                                 "'",
+                                                 "#",
+                                                 "\x7F",
+                                                 "\xC3\xA9",
+                                                 "\xC2\x85",
+                                                 "\xE2\x82\xAC",
+                                                 "\xEF\xBF\xBF",
+                                                 "\xF0\x9F\x98\x80",
+                                                 "\xE9",
+                                                 "\xC3",
+                                                 "\xC0\xAF",
+                                                 "\xED\xA0\x80",
+                                                 "\xF4\x90\x80\x80"};
     const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (const std::string& character : characters) {
         std::string alone;

@@ -3,9 +3,9 @@
 
 #include <grp.h>
 #include <sys/resource.h>
-#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,9 +25,13 @@ TempFolder::TempFolder() {
     m_path = pattern;
 }
 
-TempFolder::~TempFolder() { RemoveTree(m_path); }
+TempFolder::~TempFolder() {
+    RemoveTree(m_path);
+}
 
-std::string TempFolder::operator/(std::string_view relative) const { return m_path + "/" + std::string(relative); }
+std::string TempFolder::operator/(std::string_view relative) const {
+    return m_path + "/" + std::string(relative);
+}
 
 std::string TempFolder::AddFile(std::string_view relative, std::string_view bytes) {
     const std::string path = *this / relative;
@@ -60,7 +64,9 @@ void WriteWholeFile(const std::string& path, std::string_view bytes) {
     }
 }
 
-void MakeFolders(const std::string& path) { fs::create_directories(path); }
+void MakeFolders(const std::string& path) {
+    fs::create_directories(path);
+}
 
 void RemoveTree(const std::string& path) {
     std::error_code ignored;
@@ -91,7 +97,9 @@ ScopedEnvironment::~ScopedEnvironment() {
     }
 }
 
-bool PermissionsAreBypassed() { return ::geteuid() == 0; }
+bool PermissionsAreBypassed() {
+    return ::geteuid() == 0;
+}
 
 int RunWithoutPrivileges(int (*action)(const std::string&), const std::string& argument) {
     if (::geteuid() != 0) {

@@ -194,8 +194,7 @@ TEST_F(CommandTest, AFailedRunSaysWhy) {
         {"site", "missing folder/sitemap.xml",
          "could not write " + (m_temp / "missing folder/sitemap.xml") + ": No such file or directory"},
         {"site", "out/taken.xml",
-         (m_temp / "out/taken.xml") +
-             " is a folder, not a regular file; it was left as it is and nothing was written"},
+         (m_temp / "out/taken.xml") + " is a folder, not a regular file; it was left as it is and nothing was written"},
     };
     Type(IDC_WEBSITE, "http://www.example.org");
     for (const Case& c : cases) {

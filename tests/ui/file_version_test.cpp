@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "ui/about_dlg.h"
 #include "platform/file_version.h"
 #include "support/temp_folder.h"
+#include "ui/about_dlg.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "ui/hyper_link.h"
 #include "support/temp_folder.h"
+#include "ui/hyper_link.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ QColor Colour(const CHyperLink& link) {
 
 // Stands in for the desktop: records what the links open and start, and counts the beeps.
 class FakeDesktop {
-  public:
+public:
     FakeDesktop() {
         m_previous = SetLinkServices({[this](const QUrl& url) {
                                           opened.push_back(url.toString());
@@ -51,16 +51,16 @@ class FakeDesktop {
     std::vector<QStringList> started;  // program first
     int beeps = 0;
 
-  private:
+private:
     LinkServices m_previous;
 };
 
 // The XDG folders of a test, so that no mimeapps.list or desktop entry of the machine counts.
 class FakeXdgFolders {
-  public:
+public:
     std::string AddFile(const std::string& relative, const std::string& text) { return m_root.AddFile(relative, text); }
 
-  private:
+private:
     TempFolder m_root;
     ScopedEnvironment m_configHome{"XDG_CONFIG_HOME", m_root / "config"};
     ScopedEnvironment m_configDirs{"XDG_CONFIG_DIRS", m_root / "etc"};
@@ -70,7 +70,7 @@ class FakeXdgFolders {
 
 // A dialog with a default button, an edit box to take the focus away, and one link.
 class LinkTest : public ::testing::Test {
-  protected:
+protected:
     void Show(std::uint32_t options = CHyperLink::kDefaultOptions) {
         m_window.resize(400, 150);
         m_okButton = new QPushButton("OK", &m_window);
