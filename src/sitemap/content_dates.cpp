@@ -39,6 +39,9 @@ constexpr std::size_t kHeaderSize = 100;
 constexpr std::size_t kApplicationIdOffset = 68;
 constexpr const char* kJournalSuffixes[] = {"-wal", "-shm", "-journal"};
 
+// CheckExisting's answer for a record of ours that is damaged.
+constexpr int kDamaged = 2;
+
 // What to do, after the reason of a refusal.
 constexpr std::string_view kAdviceElsewhere = " (it was left as it is; move it away or give another dates file)";
 constexpr std::string_view kAdviceAccess =
@@ -72,6 +75,89 @@ std::string ProfileNameStem(std::string_view profileFileName) {
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
+int OpenWithoutFollowing(const std::string& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// The application id in a SQLite header (big-endian), 0 when the header is too short for one.
+std::uint32_t HeaderApplicationId(std::string_view header) {
+    std::uint32_t id = 0;
+    if (header.size() >= kApplicationIdOffset + 4) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            id = id << 8 | static_cast<unsigned char>(header[kApplicationIdOffset + i]);
+        }
+    }
+    return id;
+}
+
+// The start of an existing file: its status and, for a regular file, the first bytes.
+struct FileHead {
+    struct stat status {};
+    char header[kHeaderSize] = {};
+    ssize_t got = 0;
+
+    std::string_view Header() const { return {header, got > 0 ? static_cast<std::size_t>(got) : 0}; }
+};
+
+// Reads the head of the open file `fd` and closes it; false (errno set) when its status is unknown.
+bool ReadHead(int fd, FileHead& head) {
+    const bool known = ::fstat(fd, &head.status) == 0;
+    const int error = errno;
+    head.got = known && S_ISREG(head.status.st_mode) ? ::pread(fd, head.header, sizeof head.header, 0) : 0;
+    ::close(fd);
+    errno = error;
+    return known;
+}
+
+// Why a file of this kind cannot be the record ("" when it can): folders and special files.
+std::string_view RefusedKind(const struct stat& status) {
+    if (S_ISDIR(status.st_mode)) {
+        return "is a folder";
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return "is not a regular file (a pipe, device or other special file)";
+    }
+    return {};
+}
+
+struct DatabaseMark {
+    int code = SQLITE_OK;
+    int applicationId = -1;
+    int tables = -1;
+    int recordTables = -1;
+};
+
+// The mark of a database: its application id, how many objects its schema holds and whether it
+// has the record's table; -1 for what could not be read, and the error in `code`.
+DatabaseMark ReadMark(sqlite3* database) {
+    DatabaseMark mark;
+    sqlite3_stmt* statement = nullptr;
+    mark.code = sqlite3_prepare_v2(database,
+                                   "SELECT (SELECT application_id FROM pragma_application_id),"
+                                   " (SELECT count(*) FROM sqlite_schema),"
+                                   " (SELECT count(*) FROM sqlite_schema"
+                                   " WHERE type = 'table' AND name = 'content_dates')",
+                                   -1, &statement, nullptr);
+    if (mark.code == SQLITE_OK) {
+        mark.code = sqlite3_step(statement);
+        if (mark.code == SQLITE_ROW) {
+            mark.applicationId = sqlite3_column_int(statement, 0);
+            mark.tables = sqlite3_column_int(statement, 1);
+            mark.recordTables = sqlite3_column_int(statement, 2);
+            mark.code = SQLITE_OK;
+        }
+    }
+    if (mark.code != SQLITE_OK) {
+        mark.code = sqlite3_extended_errcode(database);
+    }
+    sqlite3_finalize(statement);
+    return mark;
 }
 
 }  // namespace
@@ -114,123 +200,110 @@ ContentDates::~ContentDates() {
 }
 
 int ContentDates::CheckExisting(const std::string& databasePath, bool pathIsOurs, bool& isNew) {
-    constexpr int kDamaged = 2;
     isNew = false;
-    int fd;
-    do {
-        fd = ::open(databasePath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = OpenWithoutFollowing(databasePath);
     if (fd < 0) {
-        if (errno == ENOENT) {
-            if (::access(FolderOf(databasePath).c_str(), W_OK | X_OK) != 0) {
-                problem = std::string(std::strerror(errno)) + " (its folder)" + std::string(kAdviceAccess);
-                return errno == ENOENT ? 0 : -1;
-            }
-            isNew = true;
-            return 1;
-        }
-        problem = errno == ELOOP ? "is a symbolic link, which is not followed" + std::string(kAdviceElsewhere)
-                                 : std::string(std::strerror(errno)) + std::string(kAdviceAccess);
-        return -1;
+        return CheckNothingThere(databasePath, isNew);
     }
-    struct stat status {};
-    char header[kHeaderSize] = {};
-    const bool known = ::fstat(fd, &status) == 0;
-    const ssize_t got = known && S_ISREG(status.st_mode) ? ::pread(fd, header, sizeof header, 0) : 0;
-    ::close(fd);
-    if (!known) {
+    FileHead head;
+    if (!ReadHead(fd, head)) {
         problem = std::strerror(errno);
         return -1;
     }
-    if (S_ISDIR(status.st_mode)) {
-        problem = "is a folder" + std::string(kAdviceElsewhere);
+    if (const std::string_view refused = RefusedKind(head.status); !refused.empty()) {
+        problem = std::string(refused) + std::string(kAdviceElsewhere);
         return -1;
     }
-    if (!S_ISREG(status.st_mode)) {
-        problem = "is not a regular file (a pipe, device or other special file)" + std::string(kAdviceElsewhere);
+    if (CheckWritable(databasePath) != 1) {
         return -1;
     }
-    // The record and the journal beside it are written: both need the runner's write permission.
+    if (head.status.st_size == 0) {
+        isNew = true;  // nothing in it to lose: the record begins there
+        return 1;
+    }
+    return CheckDatabase(databasePath, head.Header(), pathIsOurs, isNew);
+}
+
+// The path could not be opened: a record may begin there when nothing is there yet and its
+// folder is writable.
+int ContentDates::CheckNothingThere(const std::string& databasePath, bool& isNew) {
+    const int error = errno;
+    if (error != ENOENT) {
+        problem = error == ELOOP ? "is a symbolic link, which is not followed" + std::string(kAdviceElsewhere)
+                                 : std::string(std::strerror(error)) + std::string(kAdviceAccess);
+        return -1;
+    }
+    if (!CheckFolderWritable(databasePath)) {
+        return errno == ENOENT ? 0 : -1;
+    }
+    isNew = true;
+    return 1;
+}
+
+// The record and the journal beside it are written: both need the runner's write permission.
+int ContentDates::CheckWritable(const std::string& databasePath) {
     if (::access(databasePath.c_str(), R_OK | W_OK) != 0) {
         problem = std::string(std::strerror(errno)) + std::string(kAdviceAccess);
         return -1;
     }
-    if (::access(FolderOf(databasePath).c_str(), W_OK | X_OK) != 0) {
-        problem = std::string(std::strerror(errno)) + " (its folder)" + std::string(kAdviceAccess);
-        return -1;
-    }
-    const auto notOurs = [this] {
-        problem = "not a Vorlane dates record" + std::string(kAdviceElsewhere);
-        return -1;
-    };
-    if (status.st_size == 0) {
-        isNew = true;  // nothing in it to lose: the record begins there
-        return 1;
-    }
-    const bool isSqlite = got >= static_cast<ssize_t>(kSqliteMagic.size()) &&
-                          std::string_view(header, kSqliteMagic.size()) == kSqliteMagic;
-    if (!isSqlite) {
-        return pathIsOurs ? kDamaged : notOurs();
-    }
-    std::uint32_t headerId = 0;
-    if (got >= static_cast<ssize_t>(kApplicationIdOffset + 4)) {
-        for (std::size_t i = 0; i < 4; ++i) {
-            headerId = headerId << 8 | static_cast<unsigned char>(header[kApplicationIdOffset + i]);
-        }
-    }
-    const bool headerSaysOurs = headerId == static_cast<std::uint32_t>(kApplicationId);
-    // Another program's database is not even opened: its header tells. One without a mark is
-    // looked into only where it may be ours (a record cut short before its first checkpoint keeps
-    // the mark in its write-ahead log).
-    if (!headerSaysOurs && (headerId != 0 || (!pathIsOurs && !Exists(databasePath + "-wal")))) {
-        return notOurs();
-    }
+    return CheckFolderWritable(databasePath) ? 1 : -1;
+}
 
+bool ContentDates::CheckFolderWritable(const std::string& databasePath) {
+    if (::access(FolderOf(databasePath).c_str(), W_OK | X_OK) == 0) {
+        return true;
+    }
+    const int error = errno;
+    problem = std::string(std::strerror(error)) + " (its folder)" + std::string(kAdviceAccess);
+    errno = error;
+    return false;
+}
+
+// A non-empty regular file: a record of ours (1), one of ours that is damaged (kDamaged), or
+// none of ours (-1). Another program's database is not even opened: its header tells. One
+// without a mark is looked into only where it may be ours (a record cut short before its first
+// checkpoint keeps the mark in its write-ahead log).
+int ContentDates::CheckDatabase(const std::string& databasePath, std::string_view header, bool pathIsOurs,
+                                bool& isNew) {
+    if (!header.starts_with(kSqliteMagic)) {
+        return pathIsOurs ? kDamaged : NotOurs();
+    }
+    const std::uint32_t headerId = HeaderApplicationId(header);
+    const bool headerSaysOurs = headerId == static_cast<std::uint32_t>(kApplicationId);
+    if (!headerSaysOurs && (headerId != 0 || (!pathIsOurs && !Exists(databasePath + "-wal")))) {
+        return NotOurs();
+    }
     // Read-only first: looking changes nothing of the file, its journal mode included.
     sqlite3* look = nullptr;
-    int code = sqlite3_open_v2(databasePath.c_str(), &look, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
-    int applicationId = -1;
-    int tables = -1;
-    int recordTables = -1;
-    if (code == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        code =
-            sqlite3_prepare_v2(look,
-                               "SELECT (SELECT application_id FROM pragma_application_id),"
-                               " (SELECT count(*) FROM sqlite_schema),"
-                               " (SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'content_dates')",
-                               -1, &statement, nullptr);
-        if (code == SQLITE_OK) {
-            code = sqlite3_step(statement);
-            if (code == SQLITE_ROW) {
-                applicationId = sqlite3_column_int(statement, 0);
-                tables = sqlite3_column_int(statement, 1);
-                recordTables = sqlite3_column_int(statement, 2);
-                code = SQLITE_OK;
-            }
-        }
-        if (code != SQLITE_OK) {
-            code = sqlite3_extended_errcode(look);
-        }
-        sqlite3_finalize(statement);
-    }
+    const int opened =
+        sqlite3_open_v2(databasePath.c_str(), &look, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
+    const DatabaseMark mark = opened == SQLITE_OK ? ReadMark(look) : DatabaseMark{opened};
     sqlite3_close(look);
-    if (code != SQLITE_OK) {
-        if (IsDamage(code)) {
-            return headerSaysOurs || pathIsOurs ? kDamaged : notOurs();
-        }
-        problem = (code & 0xFF) == SQLITE_BUSY ? std::string("in use by another run (wait for it to end)")
-                                               : std::string(sqlite3_errstr(code));
-        return -1;
+    if (mark.code != SQLITE_OK) {
+        return CheckUnreadable(mark.code, headerSaysOurs || pathIsOurs);
     }
-    if (applicationId == kApplicationId) {
-        return recordTables == 1 ? 1 : kDamaged;
+    if (mark.applicationId == kApplicationId) {
+        return mark.recordTables == 1 ? 1 : kDamaged;
     }
-    if (applicationId == 0 && tables == 0 && pathIsOurs) {
+    if (mark.applicationId == 0 && mark.tables == 0 && pathIsOurs) {
         isNew = true;  // begun by a run cut short before it held anything
         return 1;
     }
-    return notOurs();
+    return NotOurs();
+}
+
+int ContentDates::CheckUnreadable(int code, bool mayBeOurs) {
+    if (IsDamage(code)) {
+        return mayBeOurs ? kDamaged : NotOurs();
+    }
+    problem = (code & 0xFF) == SQLITE_BUSY ? std::string("in use by another run (wait for it to end)")
+                                           : std::string(sqlite3_errstr(code));
+    return -1;
+}
+
+int ContentDates::NotOurs() {
+    problem = "not a Vorlane dates record" + std::string(kAdviceElsewhere);
+    return -1;
 }
 
 int ContentDates::MoveAside(const std::string& databasePath) {
@@ -270,6 +343,7 @@ void ContentDates::NoteDatabaseError() {
 int ContentDates::Open(const std::string& databasePath, bool pathIsOurs) {
     Commit(false);
     contentsRead = 0;
+    listedRows = 0;
     problem.clear();
     movedAside.clear();
     damaged = false;
@@ -279,15 +353,30 @@ int ContentDates::Open(const std::string& databasePath, bool pathIsOurs) {
         return 0;
     }
     bool isNew = false;
+    if (const int ready = MakeReady(databasePath, pathIsOurs, isNew); ready != 1) {
+        return ready;
+    }
+    if (Connect(databasePath, isNew) != 1) {
+        return 0;
+    }
+    if ((isNew && CreateSchema() != 1) || BeginRun() != 1 || PrepareStatements() != 1) {
+        Commit(false);
+        return -1;
+    }
+    return 1;
+}
+
+// Checks what is at the path; a damaged record of ours is moved aside and a new one begins.
+int ContentDates::MakeReady(const std::string& databasePath, bool pathIsOurs, bool& isNew) {
     const int checked = CheckExisting(databasePath, pathIsOurs, isNew);
-    if (checked == 2) {
-        if (MoveAside(databasePath) != 1) {
-            return -1;
-        }
-        isNew = true;
-    } else if (checked != 1) {
+    if (checked != kDamaged) {
         return checked;
     }
+    isNew = true;
+    return MoveAside(databasePath) == 1 ? 1 : -1;
+}
+
+int ContentDates::Connect(const std::string& databasePath, bool isNew) {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | (isNew ? SQLITE_OPEN_CREATE : 0);
     if (sqlite3_open_v2(databasePath.c_str(), &database, flags, nullptr) != SQLITE_OK) {
         const int error = database != nullptr ? sqlite3_system_errno(database) : 0;
@@ -299,79 +388,64 @@ int ContentDates::Open(const std::string& databasePath, bool pathIsOurs) {
     // Another run holding the record is waited for as long as for another run of the same output.
     const long long wait = platform::OutputLock::DefaultWait().count();
     sqlite3_busy_timeout(database, static_cast<int>(std::min<long long>(wait, INT_MAX)));
-    listedRows = 0;
-    const auto busy = [this, wait] {
-        if ((sqlite3_extended_errcode(database) & 0xFF) == SQLITE_BUSY) {
-            problem = "in use by another run (gave up after " +
-                      (wait % 1000 == 0 ? std::to_string(wait / 1000) + " s" : std::to_string(wait) + " ms") +
-                      " of waiting; try again when that run is over)";
-        } else {
-            NoteDatabaseError();
-        }
-    };
-    const auto readMark = [this](int& applicationId, int& tables) {
-        sqlite3_stmt* statement = nullptr;
-        applicationId = -1;
-        tables = -1;
-        if (Prepare(statement,
-                    "SELECT (SELECT application_id FROM pragma_application_id),"
-                    " (SELECT count(*) FROM sqlite_schema)") == 1 &&
-            sqlite3_step(statement) == SQLITE_ROW) {
-            applicationId = sqlite3_column_int(statement, 0);
-            tables = sqlite3_column_int(statement, 1);
-        }
-        sqlite3_finalize(statement);
-    };
-    int applicationId = -1;
-    int tables = -1;
-    if (isNew) {
-        // A new record gets its schema and mark in one transaction of its own, before it turns to
-        // WAL: a run cut short leaves no file, or one that is plainly a record.
-        if (Execute("BEGIN IMMEDIATE") != 1) {
-            busy();
-            Commit(false);
-            return -1;
-        }
-        readMark(applicationId, tables);
-        if (applicationId == 0 && tables == 0) {
-            const std::string create = std::string(kCreateSchema) +
-                                       "PRAGMA application_id=" + std::to_string(kApplicationId) +
-                                       "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
-            if (Execute(create.c_str()) != 1 || Execute("COMMIT") != 1) {
-                NoteDatabaseError();
-                Commit(false);
-                return -1;
-            }
-        } else {
-            Execute("ROLLBACK");  // made by another run meanwhile: checked below like any other
-        }
+    return 1;
+}
+
+// A statement failed: says whether another run held the record past the wait, or what failed.
+void ContentDates::NoteBusyOrError() {
+    if ((sqlite3_extended_errcode(database) & 0xFF) != SQLITE_BUSY) {
+        NoteDatabaseError();
+        return;
     }
-    // WAL: readers of the old record are never blocked; NORMAL is durable enough with it (a
-    // power cut may lose the last run, never corrupt the record). The page cache is bounded, so
-    // memory stays flat however many files the record holds.
+    const long long wait = platform::OutputLock::DefaultWait().count();
+    problem = "in use by another run (gave up after " +
+              (wait % 1000 == 0 ? std::to_string(wait / 1000) + " s" : std::to_string(wait) + " ms") +
+              " of waiting; try again when that run is over)";
+}
+
+// A new record gets its schema and mark in one transaction of its own, before it turns to WAL: a
+// run cut short leaves no file, or one that is plainly a record.
+int ContentDates::CreateSchema() {
+    if (Execute("BEGIN IMMEDIATE") != 1) {
+        NoteBusyOrError();
+        return -1;
+    }
+    const DatabaseMark mark = ReadMark(database);
+    if (mark.applicationId != 0 || mark.tables != 0) {
+        Execute("ROLLBACK");  // made by another run meanwhile: checked later like any other
+        return 1;
+    }
+    const std::string create = std::string(kCreateSchema) + "PRAGMA application_id=" + std::to_string(kApplicationId) +
+                               "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
+    if (Execute(create.c_str()) != 1 || Execute("COMMIT") != 1) {
+        NoteDatabaseError();
+        return -1;
+    }
+    return 1;
+}
+
+// WAL: readers of the old record are never blocked; NORMAL is durable enough with it (a power cut
+// may lose the last run, never corrupt the record). The page cache is bounded, so memory stays flat
+// however many files the record holds. The run is one transaction, on a record that bears our mark.
+int ContentDates::BeginRun() {
     const std::string settings =
         "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=FILE;"
         " PRAGMA cache_size=-" +
         std::to_string(kCacheKibibytes) + "; PRAGMA temp.cache_size=-" + std::to_string(kCacheKibibytes / 4) + ";";
-    if (Execute(settings.c_str()) != 1) {
-        busy();
-        Commit(false);
+    if (Execute(settings.c_str()) != 1 || Execute("BEGIN IMMEDIATE") != 1) {
+        NoteBusyOrError();
         return -1;
     }
-    if (Execute("BEGIN IMMEDIATE") != 1) {
-        busy();
-        Commit(false);
+    if (ReadMark(database).applicationId != kApplicationId) {
+        NotOurs();
         return -1;
     }
-    readMark(applicationId, tables);
-    if (applicationId != kApplicationId) {
-        problem = "not a Vorlane dates record" + std::string(kAdviceElsewhere);
-        Commit(false);
-        return -1;
-    }
+    return 1;
+}
 
-    // The paths listed in this run, to find the rows of files no longer listed. In a temporary
-    // file with its own bounded cache, not in memory, and gone with the connection.
+// The paths listed in this run, to find the rows of files no longer listed, go to a temporary
+// file with its own bounded cache, not to memory, and are gone with the connection.
+int ContentDates::PrepareStatements() {
     if (Execute("CREATE TEMP TABLE listed(path TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID") != 1 ||
         Prepare(listStatement, "INSERT OR IGNORE INTO temp.listed(path) VALUES(?1)") != 1 ||
         Prepare(selectStatement, "SELECT size, mtime, hash, changed FROM content_dates WHERE path = ?1") != 1 ||
@@ -379,7 +453,6 @@ int ContentDates::Open(const std::string& databasePath, bool pathIsOurs) {
                 "INSERT OR REPLACE INTO content_dates(path, size, mtime, hash, changed) VALUES(?1, ?2, ?3, ?4, ?5)") !=
             1) {
         NoteDatabaseError();
-        Commit(false);
         return -1;
     }
     return 1;

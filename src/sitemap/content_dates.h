@@ -94,7 +94,21 @@ public:
 private:
     int Prepare(sqlite3_stmt*& statement, const char* sql);
     int Execute(const char* sql);
+    // What is at the record's path: 1 a record of ours or room for a new one (`isNew`), 2 a record
+    // of ours that is damaged, 0 or -1 (with the problem) as Open.
     int CheckExisting(const std::string& databasePath, bool pathIsOurs, bool& isNew);
+    int CheckNothingThere(const std::string& databasePath, bool& isNew);
+    int CheckWritable(const std::string& databasePath);
+    bool CheckFolderWritable(const std::string& databasePath);
+    int CheckDatabase(const std::string& databasePath, std::string_view header, bool pathIsOurs, bool& isNew);
+    int CheckUnreadable(int code, bool mayBeOurs);
+    int NotOurs();
+    int MakeReady(const std::string& databasePath, bool pathIsOurs, bool& isNew);
+    int Connect(const std::string& databasePath, bool isNew);
+    int CreateSchema();
+    int BeginRun();
+    int PrepareStatements();
+    void NoteBusyOrError();
     int MoveAside(const std::string& databasePath);
     void NoteDatabaseError();
     int HashContent(const ContentOpener& openContent, std::string& hash);

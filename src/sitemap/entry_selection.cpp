@@ -115,6 +115,17 @@ Decision EntrySelection::DecideFile(int folderFd, std::string_view name, std::st
     }
     // The page a server answers the folder's address with, whether or not it is listed there.
     const bool servesFolder = IsIndexName(name, indexNames) && *IndexPageIn(folderFd, {}, name) == name;
+    Decision byName = DecideName(folderFd, name, folderName, servesFolder);
+    if (!byName.in) {
+        return byName;
+    }
+    Placement placement(name, location, listedAs);
+    return DecideAddress(folderFd, name, servesFolder, folderListed, placement);
+}
+
+// The options that look at the file itself, before its address is known.
+Decision EntrySelection::DecideName(int folderFd, std::string_view name, std::string_view folderName,
+                                    bool servesFolder) const {
     // Named before "not a page": it says more of a verification file that is no page type.
     if (options.skipErrorPages) {
         const std::string rule = ErrorPageRule(name, folderName, servesFolder, [folderFd, name](std::size_t bytes) {
@@ -127,67 +138,81 @@ Decision EntrySelection::DecideFile(int folderFd, std::string_view name, std::st
     if (options.pagesOnly && !IsPageType(name, pageTypes)) {
         return Decision::NotAPage();
     }
+    return Decision::Listed();
+}
 
-    // The location step comes before robots.txt: a crawler asks for the address the sitemap
-    // lists, so that is the one the rules must allow.
-    const std::string pageLocation = location;
-    const auto listAt = [&](ListedAs as) {
-        listedAs = as;
-        location = pageLocation;
-        if (as == ListedAs::kFolder) {
-            location.resize(IndexFolderLocation(location).size());
-        } else if (as == ListedAs::kWithoutExtension) {
-            location.resize(location.size() - CleanablePageExtension(name));
-        }
-    };
+// The location step comes before robots.txt: a crawler asks for the address the sitemap lists, so
+// that is the one the rules must allow. What is left out is named by its own address, so that the
+// line tells which file it is.
+Decision EntrySelection::DecideAddress(int folderFd, std::string_view name, bool servesFolder, bool folderListed,
+                                       Placement& placement) const {
     const bool indexPage = options.indexAsFolder && servesFolder;
     if (indexPage) {
-        listAt(ListedAs::kFolder);
+        placement.ListAt(ListedAs::kFolder);
     }
-
-    // What is left out is named by its own address, so that the line tells which file it is.
-    const auto out = [&](Decision decision) {
-        listAt(ListedAs::kFile);
-        return decision;
-    };
-    const Decision robotsDecision = DecideLocation(location);
+    Decision robotsDecision = DecideLocation(placement.Location());
     if (!robotsDecision.in) {
-        return out(robotsDecision);
+        return placement.Out(robotsDecision);
     }
-
     // A page whose canonical names itself in another spelling is listed where it says it lives.
     SamePage canonicalNamesPage = SamePage::kNo;
     if (options.skipNoindex && IsHtmlName(name)) {
-        const Decision pageDecision =
-            DecidePage(folderFd, std::string(name).c_str(), pageLocation, servesFolder, &canonicalNamesPage);
+        const Decision pageDecision = DecidePage(folderFd, std::string(name).c_str(), placement.PageLocation(),
+                                                 servesFolder, &canonicalNamesPage);
         if (!pageDecision.in) {
-            return out(pageDecision);
+            return placement.Out(pageDecision);
         }
     }
-    bool movedToFolder = indexPage;
     if (!indexPage) {
-        if (canonicalNamesPage == SamePage::kFolderAddress) {
-            listAt(ListedAs::kFolder);
-            movedToFolder = true;
-        } else if (canonicalNamesPage == SamePage::kWithoutExtension) {
-            listAt(ListedAs::kWithoutExtension);
-        } else if (canonicalNamesPage == SamePage::kNo && options.cleanUrls && IsHtmlName(name) &&
-                   CleanablePageExtension(name) != 0 && !StemIsTaken(folderFd, name, CleanablePageExtension(name))) {
-            listAt(ListedAs::kWithoutExtension);
-        }
-        if (listedAs != ListedAs::kFile) {
-            const Decision moved = DecideLocation(location);
+        placement.ListAt(ListingFor(folderFd, name, canonicalNamesPage));
+        if (placement.As() != ListedAs::kFile) {
+            const Decision moved = DecideLocation(placement.Location());
             if (!moved.in) {
-                return out(moved);
+                return placement.Out(moved);
             }
         }
     }
-
-    if (movedToFolder) {
-        const Decision decision = Decision::IndexPage(UrlPathAndQuery(location), !folderListed);
-        return folderListed ? out(decision) : decision;
+    if (placement.As() == ListedAs::kFolder) {
+        const Decision decision = Decision::IndexPage(UrlPathAndQuery(placement.Location()), !folderListed);
+        return folderListed ? placement.Out(decision) : decision;
     }
     return robotsDecision;
+}
+
+// Where a file that is not listed as its folder goes: where its canonical address says, or with
+// clean addresses, without its extension when nothing else is served there.
+EntrySelection::ListedAs EntrySelection::ListingFor(int folderFd, std::string_view name,
+                                                    SamePage canonicalNamesPage) const {
+    if (canonicalNamesPage == SamePage::kFolderAddress) {
+        return ListedAs::kFolder;
+    }
+    if (canonicalNamesPage == SamePage::kWithoutExtension) {
+        return ListedAs::kWithoutExtension;
+    }
+    const std::size_t extension = CleanablePageExtension(name);
+    if (canonicalNamesPage == SamePage::kNo && options.cleanUrls && IsHtmlName(name) && extension != 0 &&
+        !StemIsTaken(folderFd, name, extension)) {
+        return ListedAs::kWithoutExtension;
+    }
+    return ListedAs::kFile;
+}
+
+EntrySelection::Placement::Placement(std::string_view name, std::string& location, ListedAs& listedAs)
+    : name(name), pageLocation(location), location(location), listedAs(listedAs) {}
+
+void EntrySelection::Placement::ListAt(ListedAs as) {
+    listedAs = as;
+    location = pageLocation;
+    if (as == ListedAs::kFolder) {
+        location.resize(IndexFolderLocation(location).size());
+    } else if (as == ListedAs::kWithoutExtension) {
+        location.resize(location.size() - CleanablePageExtension(name));
+    }
+}
+
+Decision EntrySelection::Placement::Out(const Decision& decision) {
+    ListAt(ListedAs::kFile);
+    return decision;
 }
 
 }  // namespace sitemap

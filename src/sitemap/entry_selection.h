@@ -65,6 +65,28 @@ public:
     Decision DecideFolderPage(int dirFd, const std::string& page, std::string_view folderLocation) const;
 
 private:
+    // The address a file is listed under while it is decided: `location` and `listedAs` are the
+    // caller's; the file's own address is kept to go back to.
+    class Placement {
+    public:
+        Placement(std::string_view name, std::string& location, ListedAs& listedAs);
+        void ListAt(ListedAs as);
+        Decision Out(const Decision& decision);  // left out: back at its own address
+        const std::string& Location() const { return location; }
+        const std::string& PageLocation() const { return pageLocation; }
+        ListedAs As() const { return listedAs; }
+
+    private:
+        std::string_view name;
+        const std::string pageLocation;
+        std::string& location;
+        ListedAs& listedAs;
+    };
+
+    Decision DecideName(int folderFd, std::string_view name, std::string_view folderName, bool servesFolder) const;
+    Decision DecideAddress(int folderFd, std::string_view name, bool servesFolder, bool folderListed,
+                           Placement& placement) const;
+    ListedAs ListingFor(int folderFd, std::string_view name, SamePage canonicalNamesPage) const;
     Decision DecidePage(int folderFd, const char* name, std::string_view pageLocation, bool isIndexPage,
                         SamePage* canonicalNamesPage = nullptr) const;
     bool StemIsTaken(int folderFd, std::string_view name, std::size_t extension) const;
