@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
 #include "platform/temporary_file.h"
 #include "platform/text.h"
@@ -120,14 +121,46 @@ struct KeyLocation {
     bool insertAfterUnterminatedLine = false;
 };
 
+// The name in a section line ("[ Name ]" gives "Name"), or nothing for a line that is no section
+// line. `trimmed`: the line without the blanks at its ends.
+std::optional<std::string_view> SectionName(std::string_view trimmed) {
+    const std::size_t close = trimmed.starts_with('[') ? trimmed.find(']') : std::string_view::npos;
+    if (close == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return TrimBlanks(trimmed.substr(1, close - 1));
+}
+
+// A name is read up to the first "=" and without blanks at its ends: no other key is ever found.
+bool CanBeFound(std::string_view key) {
+    return key.find('=') == std::string_view::npos && !key.empty() && !IsBlank(key.front()) && !IsBlank(key.back());
+}
+
+// Where the value begins when the line text[first, last) sets the key, else npos. The key's
+// name, blanks, then "=": what a name compared up to the line's first "=" gives, without
+// searching every line of a large file for its "=".
+std::size_t ValueOfKey(std::string_view text, std::size_t first, std::size_t last, std::string_view key) {
+    if (last - first <= key.size() || !EqualsIgnoringAsciiCase(text.substr(first, key.size()), key)) {
+        return std::string_view::npos;
+    }
+    const std::size_t equals = SkipBlanks(text, first + key.size(), last);
+    if (equals >= last || text[equals] != '=') {
+        return std::string_view::npos;
+    }
+    return SkipBlanks(text, equals + 1, last);
+}
+
+void InsertAfter(KeyLocation& location, const Line& line) {
+    location.insertAt = line.end;
+    location.insertAfterUnterminatedLine = !line.terminated;
+}
+
 // Looks for the key in the first section of that name; the first key of that name counts.
 // Lines before the first section, lines starting with ";" and lines without "=" are no keys.
 KeyLocation FindKey(std::string_view text, std::string_view section, std::string_view key) {
     KeyLocation found;
     bool inSection = false;
-    // A name is read up to the first "=" and without blanks at its ends: no such key is ever found.
-    const bool keyCanMatch =
-        key.find('=') == std::string_view::npos && !key.empty() && !IsBlank(key.front()) && !IsBlank(key.back());
+    const bool keyCanMatch = CanBeFound(key);
     LineScanner lines(text);
     std::size_t lineBegin = ByteOrderMarkLength(text);
     while (lineBegin < text.size()) {
@@ -135,45 +168,33 @@ KeyLocation FindKey(std::string_view text, std::string_view section, std::string
         const std::size_t first = SkipBlanks(text, lineBegin, line.contentEnd);
         const std::size_t last = SkipBlanksBackwards(text, first, line.contentEnd);
         const std::string_view trimmed = text.substr(first, last - first);
-
+        lineBegin = line.end;
         if (trimmed.empty() || trimmed.front() == ';') {
-            lineBegin = line.end;
             continue;
         }
-        if (trimmed.front() == '[') {
-            const std::size_t close = trimmed.find(']');
-            if (close != std::string_view::npos) {
-                if (inSection) {
-                    break;
-                }
-                if (EqualsIgnoringAsciiCase(TrimBlanks(trimmed.substr(1, close - 1)), section)) {
-                    inSection = true;
-                    found.sectionFound = true;
-                    found.insertAt = line.end;
-                    found.insertAfterUnterminatedLine = !line.terminated;
-                }
-                lineBegin = line.end;
-                continue;
+        if (const std::optional<std::string_view> name = SectionName(trimmed)) {
+            if (inSection) {
+                break;
             }
-        }
-        if (inSection) {
-            found.insertAt = line.end;
-            found.insertAfterUnterminatedLine = !line.terminated;
-            // The key's name, blanks, then "=": what a name compared up to the line's first "="
-            // gives, without searching every line of a large file for its "=".
-            if (keyCanMatch && trimmed.size() > key.size() &&
-                EqualsIgnoringAsciiCase(trimmed.substr(0, key.size()), key)) {
-                const std::size_t equals = SkipBlanks(text, first + key.size(), last);
-                if (equals < last && text[equals] == '=') {
-                    found.keyFound = true;
-                    found.valueBegin = SkipBlanks(text, equals + 1, last);
-                    found.valueEnd = last;
-                    found.lineContentEnd = line.contentEnd;
-                    return found;
-                }
+            inSection = EqualsIgnoringAsciiCase(*name, section);
+            if (inSection) {
+                found.sectionFound = true;
+                InsertAfter(found, line);
             }
+            continue;
         }
-        lineBegin = line.end;
+        if (!inSection) {
+            continue;
+        }
+        InsertAfter(found, line);
+        const std::size_t valueBegin = keyCanMatch ? ValueOfKey(text, first, last, key) : std::string_view::npos;
+        if (valueBegin != std::string_view::npos) {
+            found.keyFound = true;
+            found.valueBegin = valueBegin;
+            found.valueEnd = last;
+            found.lineContentEnd = line.contentEnd;
+            return found;
+        }
     }
     return found;
 }

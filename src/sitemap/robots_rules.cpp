@@ -76,6 +76,54 @@ std::size_t FindPiece(std::string_view text, std::size_t from, std::string_view 
     return std::string_view::npos;
 }
 
+// The line that starts at `position`, which moves to the next one (after CR, LF or CR LF).
+std::string_view NextLine(std::string_view text, std::size_t& position) {
+    std::size_t end = text.find_first_of("\r\n", position);
+    if (end == std::string_view::npos) {
+        end = text.size();
+    }
+    const std::string_view line = text.substr(position, end - position);
+    position = end;
+    if (text.substr(position).starts_with("\r\n")) {
+        ++position;
+    }
+    ++position;
+    return line;
+}
+
+// A line's field name and value, without a comment or the blanks around them: false for a line
+// without a colon.
+bool SplitField(std::string_view line, std::string_view& key, std::string_view& value) {
+    line = line.substr(0, line.find('#'));
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) {
+        return false;
+    }
+    key = Trim(line.substr(0, colon));
+    value = Trim(line.substr(colon + 1));
+    return true;
+}
+
+// A path the rules can match: one that begins with "/" or "*" (an empty value allows everything
+// and disallows nothing, so it is no rule).
+bool IsRulePath(std::string_view value) {
+    return !value.empty() && (value.front() == '/' || value.front() == '*');
+}
+
+RobotsRule MakeRule(bool allow, std::string_view value, int lineNumber) {
+    RobotsRule rule;
+    rule.allow = allow;
+    rule.line = lineNumber;
+    rule.text.append(allow ? "Allow: " : "Disallow: ").append(value);
+    std::string_view pattern = value;
+    if (pattern.ends_with('$')) {
+        rule.anchored = true;
+        pattern.remove_suffix(1);
+    }
+    AppendNormalisedUrlText(rule.pattern, pattern, true);
+    return rule;
+}
+
 }  // namespace
 
 bool RobotsPatternMatches(std::string_view pattern, bool anchored, std::string_view path) {
@@ -121,31 +169,15 @@ void RobotsRules::Parse(std::string_view text) {
     std::size_t position = 0;
     while (position < text.size()) {
         ++lineNumber;
-        std::size_t end = text.find_first_of("\r\n", position);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        std::string_view line = text.substr(position, end - position);
-        position = end;
-        if (position < text.size() && text[position] == '\r' && position + 1 < text.size() &&
-            text[position + 1] == '\n') {
-            ++position;
-        }
-        ++position;
-
-        line = line.substr(0, line.find('#'));
-        const std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos) {
+        std::string_view key;
+        std::string_view value;
+        if (!SplitField(NextLine(text, position), key, value)) {
             continue;
         }
-        const std::string_view key = Trim(line.substr(0, colon));
-        const std::string_view value = Trim(line.substr(colon + 1));
         if (platform::EqualsIgnoringAsciiCase(key, "user-agent")) {
-            if (!readingAgents) {
-                forEveryone = false;  // a user-agent line after rules starts a new group
-            }
+            // A user-agent line after rules starts a new group.
+            forEveryone = (readingAgents && forEveryone) || value == "*";
             readingAgents = true;
-            forEveryone = forEveryone || value == "*";
             continue;
         }
         const bool allow = platform::EqualsIgnoringAsciiCase(key, "allow");
@@ -153,20 +185,9 @@ void RobotsRules::Parse(std::string_view text) {
             continue;  // sitemap, crawl-delay and unknown keys neither end nor join a group
         }
         readingAgents = false;
-        if (!forEveryone || value.empty() || (value.front() != '/' && value.front() != '*')) {
-            continue;
+        if (forEveryone && IsRulePath(value)) {
+            m_rules.push_back(MakeRule(allow, value, lineNumber));
         }
-        RobotsRule rule;
-        rule.allow = allow;
-        rule.line = lineNumber;
-        rule.text.append(allow ? "Allow: " : "Disallow: ").append(value);
-        std::string_view pattern = value;
-        if (pattern.ends_with('$')) {
-            rule.anchored = true;
-            pattern.remove_suffix(1);
-        }
-        AppendNormalisedUrlText(rule.pattern, pattern, true);
-        m_rules.push_back(std::move(rule));
     }
     BuildIndex();
 }

@@ -375,90 +375,107 @@ int SitemapFileSet::Commit() {
         return -1;
     }
     if (toStandardOutput) {
-        const bool ok = (!files[0].gzip || files[0].gzip->Close() == 1) && files[0].file->Commit() == 1;
-        if (!ok) {
-            Failed(files[0].file->LastErrorNumber());
-            Discard();
-            return -1;
-        }
-        return 1;
+        return CommitToStandardOutput();
     }
-    if (files.size() == 1) {
-        if (FinishPart(files[0]) != 1 || !StepAllowed(Step::kRenameIndex) || files[0].file->Commit() != 1) {
-            FailedAt(outputPath, *files[0].file);
-            if (errorNumber == 0) {
-                errorNumber = EIO;
-            }
-            Discard();
-            return -1;
-        }
-        files[0].file.reset();
-        RemoveOldFiles();
-        return 1;
-    }
+    return files.size() == 1 ? CommitOneFile() : CommitNumberedSet();
+}
 
-    // Everything complete on disk before the first rename, so that a failure up to here leaves
-    // the old set as it was.
+int SitemapFileSet::CommitToStandardOutput() {
+    const bool ok = (!files[0].gzip || files[0].gzip->Close() == 1) && files[0].file->Commit() == 1;
+    if (!ok) {
+        Failed(files[0].file->LastErrorNumber());
+        Discard();
+        return -1;
+    }
+    return 1;
+}
+
+int SitemapFileSet::CommitOneFile() {
+    if (FinishPart(files[0]) != 1 || !StepAllowed(Step::kRenameIndex) || files[0].file->Commit() != 1) {
+        FailedToReplace(outputPath, *files[0].file);
+        Discard();
+        return -1;
+    }
+    files[0].file.reset();
+    RemoveOldFiles();
+    return 1;
+}
+
+int SitemapFileSet::CommitNumberedSet() {
     platform::OutputFile index;
-    WaitForEarlySyncs();
-    if (FinishPart(files.back()) != 1 || WriteIndex(index) != 1) {
+    if (FinishSetOnDisk(index) != 1) {
         index.Discard();
         Discard();
         return -1;
     }
+    std::size_t renamed = 0;
+    if (RenameNumberedFiles(renamed) != 1 || SwitchToIndex(index) != 1) {
+        index.Discard();
+        Discard();
+        UndoRenames(renamed);
+        return -1;
+    }
+    RemoveOldFiles();
+    return 1;
+}
+
+// Everything complete on disk before the first rename, so that a failure up to here leaves the
+// old set as it was.
+int SitemapFileSet::FinishSetOnDisk(platform::OutputFile& index) {
+    WaitForEarlySyncs();
+    if (FinishPart(files.back()) != 1 || WriteIndex(index) != 1) {
+        return -1;
+    }
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (files[i].file->SyncFinished() != 1) {
-            FailedAt(NumberedPath(i + 1), *files[i].file);
-            index.Discard();
-            Discard();
-            return -1;
+            return FailedAt(NumberedPath(i + 1), *files[i].file);
         }
     }
     if (index.SyncFinished() != 1) {
-        FailedAt(outputPath, index);
-        Discard();
-        return -1;
+        return FailedAt(outputPath, index);
     }
-    // The numbered files take names nothing stands at, so the old set stays whole; their renames
-    // are put on disk together, before the index that lists them.
-    std::size_t renamed = 0;
-    const auto undoRenames = [&] {
-        for (std::size_t number = 1; number <= renamed; ++number) {
-            ::unlink(NumberedPath(number).c_str());
-        }
-        platform::OutputFile::SyncFolderOf(outputPath);
-    };
+    return 1;
+}
+
+// The numbered files take names nothing stands at, so the old set stays whole; their renames are
+// put on disk together, before the index that lists them. `renamed` counts those renamed.
+int SitemapFileSet::RenameNumberedFiles(std::size_t& renamed) {
     for (Part& part : files) {
         const bool ok =
             StepAllowed(Step::kRenameNumbered) &&
             part.file->Commit(platform::OutputFile::FolderSync::kByCaller, platform::OutputFile::Existing::kKeep) == 1;
         if (!ok) {
-            FailedAt(NumberedPath(renamed + 1), *part.file);
-            if (errorNumber == 0) {
-                errorNumber = EIO;
-            }
-            index.Discard();
-            Discard();
-            undoRenames();
-            return -1;
+            return FailedToReplace(NumberedPath(renamed + 1), *part.file);
         }
         part.file.reset();
         ++renamed;
     }
     platform::OutputFile::SyncFolderOf(outputPath);
-    // The switch.
-    if (!StepAllowed(Step::kRenameIndex) || index.Commit() != 1) {
-        FailedAt(outputPath, index);
-        if (errorNumber == 0) {
-            errorNumber = EIO;
-        }
-        index.Discard();
-        Discard();
-        undoRenames();
-        return -1;
-    }
-    RemoveOldFiles();
     return 1;
+}
+
+// The switch.
+int SitemapFileSet::SwitchToIndex(platform::OutputFile& index) {
+    if (!StepAllowed(Step::kRenameIndex) || index.Commit() != 1) {
+        return FailedToReplace(outputPath, index);
+    }
+    return 1;
+}
+
+void SitemapFileSet::UndoRenames(std::size_t renamed) {
+    for (std::size_t number = 1; number <= renamed; ++number) {
+        ::unlink(NumberedPath(number).c_str());
+    }
+    platform::OutputFile::SyncFolderOf(outputPath);
+}
+
+// A rename refused before it was tried has no error number of its own.
+int SitemapFileSet::FailedToReplace(const std::string& path, const platform::OutputFile& file) {
+    FailedAt(path, file);
+    if (errorNumber == 0) {
+        errorNumber = EIO;
+    }
+    return -1;
 }
 
 // After the switch: the files of the old set, and what killed runs left. A failure here leaves a

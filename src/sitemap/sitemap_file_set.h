@@ -146,12 +146,20 @@ private:
     void SyncEarly(Part& part);
     void WaitForEarlySyncs();
     int WriteIndex(platform::OutputFile& index);
+    int CommitToStandardOutput();
+    int CommitOneFile();
+    int CommitNumberedSet();
+    int FinishSetOnDisk(platform::OutputFile& index);
+    int RenameNumberedFiles(std::size_t& renamed);
+    int SwitchToIndex(platform::OutputFile& index);
+    void UndoRenames(std::size_t renamed);
     void RemoveOldFiles();
     void ChooseRunTag();
     std::string NumberedPath(std::size_t number) const;
     void NoteTime(std::int64_t time);
     int Failed(int errorFrom);
     int FailedAt(const std::string& path, const platform::OutputFile& file);
+    int FailedToReplace(const std::string& path, const platform::OutputFile& file);
     void Reset();
 
     Layout layout;

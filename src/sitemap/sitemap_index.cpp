@@ -6,8 +6,10 @@
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "platform/file_system.h"
+#include "platform/text.h"
 #include "sitemap/xml_text.h"
 
 namespace sitemap {
@@ -112,6 +114,29 @@ bool IsXmlSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// The character an XML entity or character reference names ("amp", "#233", "#xE9"), or 0 for
+// anything else (and for a reference to no Unicode character).
+char32_t EntityCharacter(std::string_view entity) {
+    constexpr std::pair<std::string_view, char32_t> kNamed[] = {
+        {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+    for (const auto& [name, character] : kNamed) {
+        if (entity == name) {
+            return character;
+        }
+    }
+    if (entity.size() < 2 || entity[0] != '#') {
+        return 0;
+    }
+    const bool hex = entity[1] == 'x' || entity[1] == 'X';
+    const std::string digits(entity.substr(hex ? 2 : 1));
+    char* stop = nullptr;
+    const unsigned long code = digits.empty() ? 0 : std::strtoul(digits.c_str(), &stop, hex ? 16 : 10);
+    if (stop == nullptr || *stop != '\0' || code > 0x10FFFF) {
+        return 0;
+    }
+    return static_cast<char32_t>(code);
+}
+
 // The text of an XML element's content: the five named entities and character references
 // decoded (a reference beyond ASCII as UTF-8); anything else is kept as it stands.
 std::string DecodeXmlText(std::string_view text) {
@@ -121,50 +146,13 @@ std::string DecodeXmlText(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const std::size_t end = text[i] == '&' ? text.find(';', i) : std::string_view::npos;
-        if (end == std::string_view::npos || end - i > 10) {
+        const char32_t character =
+            end == std::string_view::npos || end - i > 10 ? 0 : EntityCharacter(text.substr(i + 1, end - i - 1));
+        if (character == 0) {
             out.push_back(text[i]);
             continue;
         }
-        const std::string_view entity = text.substr(i + 1, end - i - 1);
-        unsigned long code = 0;
-        if (entity == "amp") {
-            code = '&';
-        } else if (entity == "lt") {
-            code = '<';
-        } else if (entity == "gt") {
-            code = '>';
-        } else if (entity == "quot") {
-            code = '"';
-        } else if (entity == "apos") {
-            code = '\'';
-        } else if (entity.size() > 1 && entity[0] == '#') {
-            const bool hex = entity[1] == 'x' || entity[1] == 'X';
-            const std::string digits(entity.substr(hex ? 2 : 1));
-            char* stop = nullptr;
-            code = digits.empty() ? 0 : std::strtoul(digits.c_str(), &stop, hex ? 16 : 10);
-            if (stop == nullptr || *stop != '\0' || code == 0 || code > 0x10FFFF) {
-                code = 0;
-            }
-        }
-        if (code == 0) {
-            out.push_back(text[i]);
-            continue;
-        }
-        if (code < 0x80) {
-            out.push_back(static_cast<char>(code));
-        } else if (code < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else if (code < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        }
+        platform::AppendUtf8(out, character);
         i = end;
     }
     return out;

@@ -64,42 +64,57 @@ void AppendEncoded(std::string& out, unsigned char c) {
     out += kHexDigits[c & 0x0F];
 }
 
+// The byte a percent escape at `i` stands for ("%7e": 0x7E), or -1 when no escape is there.
+int EscapedByte(std::string_view text, std::size_t i) {
+    if (text[i] != '%' || i + 2 >= text.size()) {
+        return -1;
+    }
+    const int high = HexValue(text[i + 1]);
+    const int low = HexValue(text[i + 2]);
+    return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+// An escape in its normal form: an unreserved byte decoded, any other in upper-case hex digits.
+// True when that changes it.
+bool NormaliseEscape(std::string* out, std::string_view escape, unsigned char value) {
+    const bool decode = IsUnreserved(static_cast<char>(value));
+    if (out != nullptr) {
+        if (decode) {
+            *out += static_cast<char>(value);
+        } else {
+            AppendEncoded(*out, value);
+        }
+    }
+    return decode || escape[1] != kHexDigits[value >> 4] || escape[2] != kHexDigits[value & 0x0F];
+}
+
+// A byte of no escape, encoded when `encode`, which is then returned.
+bool NormaliseByte(std::string* out, char c, bool encode) {
+    if (out != nullptr) {
+        if (encode) {
+            AppendEncoded(*out, static_cast<unsigned char>(c));
+        } else {
+            *out += c;
+        }
+    }
+    return encode;
+}
+
 // Walks the text once; with `out` null it only tells whether anything would change.
 bool Normalise(std::string* out, std::string_view text, bool encodeQueryDelimiters) {
     bool changed = false;
     bool inQuery = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            const auto value = static_cast<unsigned char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-            const bool decode = IsUnreserved(static_cast<char>(value));
-            if (decode || text[i + 1] != kHexDigits[value >> 4] || text[i + 2] != kHexDigits[value & 0x0F]) {
-                changed = true;
-            }
-            if (out != nullptr) {
-                if (decode) {
-                    *out += static_cast<char>(value);
-                } else {
-                    AppendEncoded(*out, value);
-                }
-            }
+        if (const int value = EscapedByte(text, i); value >= 0) {
+            changed = NormaliseEscape(out, text.substr(i, 3), static_cast<unsigned char>(value)) || changed;
             i += 2;
             continue;
         }
-        const bool encode =
-            c == '%' || MustBeEncoded(byte) || (encodeQueryDelimiters && inQuery && IsQueryDelimiter(c));
-        if (c == '?') {
-            inQuery = true;
-        }
-        if (encode) {
-            changed = true;
-            if (out != nullptr) {
-                AppendEncoded(*out, byte);
-            }
-        } else if (out != nullptr) {
-            *out += c;
-        }
+        const bool encode = c == '%' || MustBeEncoded(static_cast<unsigned char>(c)) ||
+                            (encodeQueryDelimiters && inQuery && IsQueryDelimiter(c));
+        inQuery = inQuery || c == '?';
+        changed = NormaliseByte(out, c, encode) || changed;
     }
     return changed;
 }

@@ -30,8 +30,26 @@ LinkServices& Services() {
     return services;
 }
 
-// One value of a desktop entry or mimeapps.list file, with the format's escapes (\s \n \t \r \\)
-// undone; empty when the file, the group or the key is missing.
+// A desktop entry value with the format's escapes (\s \n \t \r \\) undone.
+QString UnescapeDesktopValue(const QString& raw) {
+    QString value;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '\\' || i + 1 == raw.size()) {
+            value += raw[i];
+            continue;
+        }
+        const QChar next = raw[++i];
+        value += next == 's'   ? QChar(' ')
+                 : next == 'n' ? QChar('\n')
+                 : next == 't' ? QChar('\t')
+                 : next == 'r' ? QChar('\r')
+                               : next;
+    }
+    return value;
+}
+
+// One value of a desktop entry or mimeapps.list file, with the format's escapes undone; empty
+// when the file, the group or the key is missing.
 QString ReadDesktopFileValue(const QString& path, const QString& group, const QString& key) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -46,24 +64,9 @@ QString ReadDesktopFileValue(const QString& path, const QString& group, const QS
             continue;
         }
         const qsizetype equals = line.indexOf('=');
-        if (!inGroup || line.startsWith('#') || equals < 0 || line.left(equals).trimmed() != key) {
-            continue;
+        if (inGroup && !line.startsWith('#') && equals >= 0 && line.left(equals).trimmed() == key) {
+            return UnescapeDesktopValue(line.mid(equals + 1).trimmed());
         }
-        const QString raw = line.mid(equals + 1).trimmed();
-        QString value;
-        for (qsizetype i = 0; i < raw.size(); ++i) {
-            if (raw[i] != '\\' || i + 1 == raw.size()) {
-                value += raw[i];
-                continue;
-            }
-            const QChar next = raw[++i];
-            value += next == 's'   ? QChar(' ')
-                     : next == 'n' ? QChar('\n')
-                     : next == 't' ? QChar('\t')
-                     : next == 'r' ? QChar('\r')
-                                   : next;
-        }
-        return value;
     }
     return {};
 }

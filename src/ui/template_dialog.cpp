@@ -17,7 +17,6 @@
 #include <QTimeEdit>
 #include <algorithm>
 #include <climits>
-#include <functional>
 #include <map>
 
 #include "ui/dialog_units.h"
@@ -103,6 +102,42 @@ protected:
     }
 };
 
+// The control where the template puts it, with its state and styles.
+void PlaceControl(const DialogControl& control, QWidget& widget, QSize baseUnits) {
+    QRect place = MapDialogRect(control.rect, baseUnits);
+    if (qobject_cast<QComboBox*>(&widget) != nullptr) {
+        place.setHeight(widget.sizeHint().height());  // the template's height is the dropped list's
+    }
+    if (control.kind == ControlKind::CheckBox || control.kind == ControlKind::RadioButton ||
+        control.kind == ControlKind::Label) {
+        // Our check marks and fonts are wider than the template's: keep every caption whole.
+        place.setWidth(std::max(place.width(), widget.sizeHint().width()));
+    }
+    if (control.kind == ControlKind::Icon) {
+        place.setSize(QSize(32, 32));  // an icon control takes the size of its icon
+    }
+    widget.setGeometry(place);
+    widget.setEnabled((control.styles & kDisabled) == 0);
+    if ((control.styles & kNoTabStop) != 0) {
+        widget.setFocusPolicy(Qt::ClickFocus);
+    }
+    if (control.kind == ControlKind::GroupBox) {
+        widget.lower();  // behind the controls it frames
+    }
+}
+
+// A drop-down list's entries from the template, sorted when its style says so; none selected.
+void FillList(const DialogControl& control, QComboBox& list) {
+    for (std::string_view entry : control.entries) {
+        if ((control.styles & kSorted) != 0) {
+            AddSortedString(list, FromUtf8(entry));
+        } else {
+            list.addItem(FromUtf8(entry));
+        }
+    }
+    list.setCurrentIndex(-1);  // adding selects nothing
+}
+
 }  // namespace
 
 TemplateDialog::TemplateDialog(QWidget* parent) : QDialog(parent) {}
@@ -131,38 +166,12 @@ void TemplateDialog::CreateFromTemplate(const DialogTemplate& dialogTemplate, QM
         QWidget* widget = CreateControl(control, client);
         widgets.push_back(widget);
         widget->setObjectName(ControlObjectName(control, row));
-        QRect place = MapDialogRect(control.rect, baseUnits);
-        if (qobject_cast<QComboBox*>(widget) != nullptr) {
-            place.setHeight(widget->sizeHint().height());  // the template's height is the dropped list's
-        }
-        if (control.kind == ControlKind::CheckBox || control.kind == ControlKind::RadioButton ||
-            control.kind == ControlKind::Label) {
-            // Our check marks and fonts are wider than the template's: keep every caption whole.
-            place.setWidth(std::max(place.width(), widget->sizeHint().width()));
-        }
-        if (control.kind == ControlKind::Icon) {
-            place.setSize(QSize(32, 32));  // an icon control takes the size of its icon
-        }
-        widget->setGeometry(place);
-        widget->setEnabled((control.styles & kDisabled) == 0);
-        if ((control.styles & kNoTabStop) != 0) {
-            widget->setFocusPolicy(Qt::ClickFocus);
-        }
-        if (control.kind == ControlKind::GroupBox) {
-            widget->lower();  // behind the controls it frames
-        }
+        PlaceControl(control, *widget, baseUnits);
         if (control.id != kNoControlId) {
             m_controls.push_back({&control, widget});
         }
         if (auto* list = qobject_cast<QComboBox*>(widget); list != nullptr && !list->isEditable()) {
-            for (std::string_view entry : control.entries) {
-                if ((control.styles & kSorted) != 0) {
-                    AddSortedString(*list, FromUtf8(entry));
-                } else {
-                    list->addItem(FromUtf8(entry));
-                }
-            }
-            list->setCurrentIndex(-1);  // adding selects nothing
+            FillList(control, *list);
         }
     }
     setFixedSize(clientRect.width(), menuHeight + clientRect.height());
@@ -212,6 +221,80 @@ QChar MnemonicOf(const QString& caption) {
     }
     return {};
 }
+
+// A button, check box or radio button, or the label of an input.
+bool TakesMnemonic(const QWidget& widget) {
+    const auto* label = qobject_cast<const QLabel*>(&widget);
+    return qobject_cast<const QAbstractButton*>(&widget) != nullptr || (label != nullptr && label->buddy() != nullptr);
+}
+
+// Where a caption's mnemonic may go, by preference: the words' first letters, then the others.
+std::vector<qsizetype> MnemonicCandidates(const QString& caption) {
+    std::vector<qsizetype> candidates;
+    for (qsizetype at = 0; at < caption.size(); ++at) {
+        if (caption[at].isLetterOrNumber() && (at == 0 || !caption[at - 1].isLetterOrNumber())) {
+            candidates.push_back(at);
+        }
+    }
+    for (qsizetype at = 0; at < caption.size(); ++at) {
+        if (caption[at].isLetterOrNumber()) {
+            candidates.push_back(at);
+        }
+    }
+    return candidates;
+}
+
+// Shares the letters not in use out among the captions that want one, so that as many as
+// possible get one (an augmenting-path matching), earlier rows keeping their first choice where
+// they can.
+class MnemonicShare {
+public:
+    explicit MnemonicShare(const std::vector<QString>& captions) : captions(captions), candidates(captions.size()) {}
+
+    void Use(QChar letter) { used.push_back(letter); }
+
+    // Row -> where its "&" goes, for the rows that got a letter.
+    const std::map<std::size_t, qsizetype>& Give(const std::vector<std::size_t>& wanting) {
+        for (const std::size_t i : wanting) {
+            candidates[i] = MnemonicCandidates(captions[i]);
+        }
+        for (const std::size_t i : wanting) {
+            std::vector<QChar> seen;
+            Take(i, seen);
+        }
+        return position;
+    }
+
+private:
+    bool IsFree(QChar letter, const std::vector<QChar>& seen) const {
+        return std::find(used.begin(), used.end(), letter) == used.end() &&
+               std::find(seen.begin(), seen.end(), letter) == seen.end();
+    }
+
+    // Finds row i a letter, moving the row that holds one to another of its own where needed.
+    bool Take(std::size_t i, std::vector<QChar>& seen) {
+        for (const qsizetype at : candidates[i]) {
+            const QChar letter = captions[i][at].toLower();
+            if (!IsFree(letter, seen)) {
+                continue;
+            }
+            seen.push_back(letter);
+            const auto held = holder.find(letter);
+            if (held == holder.end() || Take(held->second, seen)) {
+                holder[letter] = i;
+                position[i] = at;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    const std::vector<QString>& captions;
+    std::vector<std::vector<qsizetype>> candidates;
+    std::vector<QChar> used;
+    std::map<QChar, std::size_t> holder;        // letter -> the row that has it
+    std::map<std::size_t, qsizetype> position;  // row -> where its "&" goes
+};
 
 }  // namespace
 
@@ -272,69 +355,30 @@ void TemplateDialog::ConnectLabels(const DialogTemplate& dialogTemplate, const s
 void TemplateDialog::GiveMnemonics(const DialogTemplate& dialogTemplate, const std::vector<QWidget*>& widgets,
                                    QMenuBar* menuBar) {
     const auto& controls = dialogTemplate.controls;
-    std::vector<QChar> used;
+    std::vector<QString> captions;
+    captions.reserve(controls.size());
+    for (const DialogControl& control : controls) {
+        captions.push_back(FromUtf8(control.caption));
+    }
+    MnemonicShare share(captions);
     if (menuBar != nullptr) {
         for (const QAction* menu : menuBar->actions()) {
-            used.push_back(MnemonicOf(menu->text()));
+            share.Use(MnemonicOf(menu->text()));
         }
     }
     std::vector<std::size_t> wanting;
     for (std::size_t i = 0; i < controls.size(); ++i) {
-        const auto* label = qobject_cast<QLabel*>(widgets[i]);
-        const bool takesOne =
-            qobject_cast<QAbstractButton*>(widgets[i]) != nullptr || (label != nullptr && label->buddy() != nullptr);
-        if (!takesOne) {
+        if (!TakesMnemonic(*widgets[i])) {
             continue;
         }
-        if (const QChar mnemonic = MnemonicOf(FromUtf8(controls[i].caption)); !mnemonic.isNull()) {
-            used.push_back(mnemonic);
+        if (const QChar mnemonic = MnemonicOf(captions[i]); !mnemonic.isNull()) {
+            share.Use(mnemonic);
         } else {
             wanting.push_back(i);
         }
     }
-    // Candidates by preference: the words' first letters, then the others. The letters are
-    // shared out so that as many controls as possible get one (an augmenting-path matching),
-    // earlier rows keeping their first choice where they can.
-    std::vector<std::vector<qsizetype>> candidates(controls.size());
-    for (const std::size_t i : wanting) {
-        const QString caption = FromUtf8(controls[i].caption);
-        for (qsizetype at = 0; at < caption.size(); ++at) {
-            if (caption[at].isLetterOrNumber() && (at == 0 || !caption[at - 1].isLetterOrNumber())) {
-                candidates[i].push_back(at);
-            }
-        }
-        for (qsizetype at = 0; at < caption.size(); ++at) {
-            if (caption[at].isLetterOrNumber()) {
-                candidates[i].push_back(at);
-            }
-        }
-    }
-    std::map<QChar, std::size_t> holder;        // letter -> the row that has it
-    std::map<std::size_t, qsizetype> position;  // row -> where its "&" goes
-    std::function<bool(std::size_t, std::vector<QChar>&)> take = [&](std::size_t i, std::vector<QChar>& seen) {
-        const QString caption = FromUtf8(controls[i].caption);
-        for (const qsizetype at : candidates[i]) {
-            const QChar letter = caption[at].toLower();
-            if (std::find(used.begin(), used.end(), letter) != used.end() ||
-                std::find(seen.begin(), seen.end(), letter) != seen.end()) {
-                continue;
-            }
-            seen.push_back(letter);
-            const auto held = holder.find(letter);
-            if (held == holder.end() || take(held->second, seen)) {
-                holder[letter] = i;
-                position[i] = at;
-                return true;
-            }
-        }
-        return false;
-    };
-    for (const std::size_t i : wanting) {
-        std::vector<QChar> seen;
-        take(i, seen);
-    }
-    for (const auto& [i, at] : position) {
-        const QString marked = FromUtf8(controls[i].caption).insert(at, QLatin1Char('&'));
+    for (const auto& [i, at] : share.Give(wanting)) {
+        const QString marked = QString(captions[i]).insert(at, QLatin1Char('&'));
         if (auto* button = qobject_cast<QAbstractButton*>(widgets[i])) {
             button->setText(marked);
         } else if (auto* label = qobject_cast<QLabel*>(widgets[i])) {
