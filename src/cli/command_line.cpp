@@ -130,74 +130,11 @@ public:
         m_address = m_generate->add_option("ADDRESS", options.address);
         // Taken only to be refused: a second address keeps "--" and what follows it in generate.
         m_secondAddress = m_generate->add_option("SECOND_ADDRESS", m_secondAddressValue);
-        AddValueOption("--url", [&options](const std::string& value) { options.url = value; });
-        AddValueOption("--folder", [&options](const std::string& value) {
-            // An empty folder would make the run walk the whole file system from its root.
-            if (value.empty()) {
-                throw RefusedArgument("option --folder needs a folder, not an empty text");
-            }
-            options.folder = value;
-        });
-        AddValueOption("--output", [&options](const std::string& value) {
-            options.output = value;
-            options.outputGiven = true;
-        });
-        AddValueOption("--exclude-folders", [&options](const std::string& value) { options.excludeFolders = value; });
-        AddValueOption("--exclude-files", [&options](const std::string& value) { options.excludeFiles = value; });
-        AddValueOption("--changefreq", [&options](const std::string& value) {
-            if (!IsOneOf(sitemap::kChangefreqWords, value)) {
-                throw RefusedArgument(Quoted(value) + " is not a change frequency; use " +
-                                      std::string(kChangefreqChoices));
-            }
-            options.changefreq = value;
-        });
-        AddValueOption("--priority", [&options](const std::string& value) {
-            if (!IsOneOf(sitemap::kPriorities, value)) {
-                throw RefusedArgument(Quoted(value) + " is not a priority; use " + std::string(kPriorityChoices));
-            }
-            options.priority = value;
-        });
-        AddValueOption("--lastmod", [&options](const std::string& value) {
-            options.lastmodForm = ClassifyLastmod(value);
-            if (options.lastmodForm == LastmodForm::kNone) {
-                throw RefusedArgument(Quoted(value) +
-                                      " is not a lastmod value; use a date (2012-05-17), a date and time with its "
-                                      "zone (2012-05-17T14:03:09+05:30), mtime or content");
-            }
-            options.lastmod = value;
-        });
-        AddValueOption("--sitemap-address", [&options](const std::string& value) {
-            if (!sitemap::IsWebsiteAddress(value)) {
-                throw RefusedArgument(Quoted(value) +
-                                      " is not a sitemap address; use an absolute http or https address, such as "
-                                      "https://www.example.org/sitemap.xml");
-            }
-            options.sitemapAddress = value;
-        });
-        AddValueOption("--dates-file", [&options](const std::string& value) {
-            if (value.empty()) {
-                throw RefusedArgument("option --dates-file needs a file, not an empty text");
-            }
-            options.datesFile = value;
-        });
-        AddFlag("--gzip", options.gzip);
-        AddFlag("--robots-sitemap-line", options.robotsSitemapLine);
+        AddSiteOptions(options);
+        AddEntryOptions(options);
+        AddOutputOptions(options);
         AddSelectionFlags(options);
-        AddValueOption("--jobs", [&options](const std::string& value) {
-            options.jobs = ParseJobs(value);
-            if (!options.jobs) {
-                throw RefusedArgument(Quoted(value) + " is not a number of jobs; use 0 (one per core) or 1 to " +
-                                      std::to_string(kMaxJobs));
-            }
-        });
-        // A flag's value is "true" when none is given; "--include-folders=VALUE" hands over VALUE.
-        m_generate->add_flag("--include-folders")->trigger_on_parse()->each([this, &options](const std::string& value) {
-            GivenOnce("--include-folders");
-            if (value != "true") {
-                throw RefusedArgument("option --include-folders takes no value");
-            }
-            options.includeFolders = true;
-        });
+        AddRunOptions(options);
     }
 
     Parser(const Parser&) = delete;
@@ -270,6 +207,89 @@ private:
         app.add_flag_callback("-h,--help", [] { throw CLI::CallForHelp(); })->trigger_on_parse();
         app.add_flag_callback("--version", [] { throw CLI::CallForVersion(); })->trigger_on_parse();
         app.add_flag_callback("-q,--quiet", [this] { m_result.quiet = true; });
+    }
+
+    // Where the website and its local folder are, and what of the folder to leave out.
+    void AddSiteOptions(GenerateOptions& options) {
+        AddValueOption("--url", [&options](const std::string& value) { options.url = value; });
+        AddValueOption("--folder", [&options](const std::string& value) {
+            // An empty folder would make the run walk the whole file system from its root.
+            if (value.empty()) {
+                throw RefusedArgument("option --folder needs a folder, not an empty text");
+            }
+            options.folder = value;
+        });
+        AddValueOption("--output", [&options](const std::string& value) {
+            options.output = value;
+            options.outputGiven = true;
+        });
+        AddValueOption("--exclude-folders", [&options](const std::string& value) { options.excludeFolders = value; });
+        AddValueOption("--exclude-files", [&options](const std::string& value) { options.excludeFiles = value; });
+    }
+
+    // What every entry says of its page.
+    void AddEntryOptions(GenerateOptions& options) {
+        AddValueOption("--changefreq", [&options](const std::string& value) {
+            if (!IsOneOf(sitemap::kChangefreqWords, value)) {
+                throw RefusedArgument(Quoted(value) + " is not a change frequency; use " +
+                                      std::string(kChangefreqChoices));
+            }
+            options.changefreq = value;
+        });
+        AddValueOption("--priority", [&options](const std::string& value) {
+            if (!IsOneOf(sitemap::kPriorities, value)) {
+                throw RefusedArgument(Quoted(value) + " is not a priority; use " + std::string(kPriorityChoices));
+            }
+            options.priority = value;
+        });
+        AddValueOption("--lastmod", [&options](const std::string& value) {
+            options.lastmodForm = ClassifyLastmod(value);
+            if (options.lastmodForm == LastmodForm::kNone) {
+                throw RefusedArgument(Quoted(value) +
+                                      " is not a lastmod value; use a date (2012-05-17), a date and time with its "
+                                      "zone (2012-05-17T14:03:09+05:30), mtime or content");
+            }
+            options.lastmod = value;
+        });
+    }
+
+    // What is written besides the sitemap, and how.
+    void AddOutputOptions(GenerateOptions& options) {
+        AddValueOption("--sitemap-address", [&options](const std::string& value) {
+            if (!sitemap::IsWebsiteAddress(value)) {
+                throw RefusedArgument(Quoted(value) +
+                                      " is not a sitemap address; use an absolute http or https address, such as "
+                                      "https://www.example.org/sitemap.xml");
+            }
+            options.sitemapAddress = value;
+        });
+        AddValueOption("--dates-file", [&options](const std::string& value) {
+            if (value.empty()) {
+                throw RefusedArgument("option --dates-file needs a file, not an empty text");
+            }
+            options.datesFile = value;
+        });
+        AddFlag("--gzip", options.gzip);
+        AddFlag("--robots-sitemap-line", options.robotsSitemapLine);
+    }
+
+    // How the run goes: its threads, and whether folders get entries of their own.
+    void AddRunOptions(GenerateOptions& options) {
+        AddValueOption("--jobs", [&options](const std::string& value) {
+            options.jobs = ParseJobs(value);
+            if (!options.jobs) {
+                throw RefusedArgument(Quoted(value) + " is not a number of jobs; use 0 (one per core) or 1 to " +
+                                      std::to_string(kMaxJobs));
+            }
+        });
+        // A flag's value is "true" when none is given; "--include-folders=VALUE" hands over VALUE.
+        m_generate->add_flag("--include-folders")->trigger_on_parse()->each([this, &options](const std::string& value) {
+            GivenOnce("--include-folders");
+            if (value != "true") {
+                throw RefusedArgument("option --include-folders takes no value");
+            }
+            options.includeFolders = true;
+        });
     }
 
     // An option of generate without a value.

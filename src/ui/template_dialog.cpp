@@ -79,7 +79,10 @@ public:
     void AlignCalendarRight() { this->calendarWidget()->window()->installEventFilter(this); }
 
 protected:
-    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+    // Past the date-time edit's own override, which moves between the fields: Tab leaves.
+    bool focusNextPrevChild(bool next) override {
+        return QWidget::focusNextPrevChild(next);  // NOLINT(bugprone-parent-virtual-call)
+    }
 
     void keyPressEvent(QKeyEvent* event) override {
         const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
