@@ -11,7 +11,6 @@
 #include <csignal>
 #include <cstdio>
 
-#include "platform/private_profile.h"
 #include "platform/temporary_file.h"
 
 namespace platform {

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/private_profile.h"
 #include "platform/temporary_file.h"
 
 namespace platform {

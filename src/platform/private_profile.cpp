@@ -1,24 +1,21 @@
 // The INI layer: profiles are read and edited as text, so every line a write does not touch
-// keeps its bytes, and a changed file replaces the old one in a single rename.
+// keeps its bytes, and a changed file replaces the old one in a single rename (file_replace),
+// in its own encoding (UTF-16 files through utf16_text).
 #include "platform/private_profile.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <climits>
-#include <csignal>
 #include <cstdint>
-#include <cstdlib>
-#include <ctime>
 #include <optional>
 
+#include "platform/file_replace.h"
 #include "platform/temporary_file.h"
 #include "platform/text.h"
+#include "platform/utf16_text.h"
 
 namespace platform {
 
@@ -30,8 +27,6 @@ constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
 constexpr std::string_view kLineEnd = "\r\n";  // what the program writes; other line ends are kept
 
 using Encoding = ProfileFile::Encoding;
-
-ProfileReplaceHook g_replaceHook = nullptr;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
@@ -243,87 +238,7 @@ std::string_view WithoutQuotes(std::string_view value) {
     return value;
 }
 
-bool IsUsablePath(const std::string& path) {
-    return !path.empty() && path.find('\0') == std::string::npos && path.back() != '/';
-}
-
-// ---- UTF-16 files --------------------------------------------------------------------------------
-
-// Notepad's "Unicode" files are UTF-16 with a byte-order mark; they are held as UTF-8 like any
-// other profile. A lone surrogate keeps its three-byte form, so it is written back unchanged.
-std::string DecodeUtf16(std::string_view bytes, bool bigEndian) {
-    const auto unitAt = [&](std::size_t i) {
-        const auto first = static_cast<unsigned char>(bytes[i]);
-        const auto second = static_cast<unsigned char>(bytes[i + 1]);
-        return static_cast<std::uint32_t>(bigEndian ? first << 8 | second : second << 8 | first);
-    };
-    std::string text;
-    text.reserve(bytes.size() / 2);
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        std::uint32_t code = unitAt(i);
-        if (code >= 0xD800 && code < 0xDC00 && i + 3 < bytes.size()) {
-            const std::uint32_t low = unitAt(i + 2);
-            if (low >= 0xDC00 && low < 0xE000) {
-                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                i += 2;
-            }
-        }
-        AppendUtf8(text, static_cast<char32_t>(code));
-    }
-    return text;
-}
-
-void AppendUnit(std::string& out, std::uint32_t unit, bool bigEndian) {
-    const char high = static_cast<char>(unit >> 8);
-    const char low = static_cast<char>(unit & 0xFF);
-    out.push_back(bigEndian ? high : low);
-    out.push_back(bigEndian ? low : high);
-}
-
-std::string EncodeUtf16(std::string_view text, bool bigEndian) {
-    std::string bytes;
-    bytes.reserve(text.size() * 2);
-    std::size_t position = 0;
-    while (position < text.size()) {
-        const auto byte = [&](std::size_t i) {
-            return static_cast<std::uint32_t>(static_cast<unsigned char>(text[i]));
-        };
-        std::size_t length = Utf8SequenceLength(text, position);
-        std::uint32_t code = 0xFFFD;  // a byte that is no UTF-8 has no UTF-16 form
-        if (length == 0 && byte(position) == 0xED && position + 2 < text.size() &&
-            (byte(position + 1) & 0xE0) == 0xA0 && (byte(position + 2) & 0xC0) == 0x80) {
-            length = 3;  // a lone surrogate read from the file
-        }
-        switch (length) {
-            case 1:
-                code = byte(position);
-                break;
-            case 2:
-                code = (byte(position) & 0x1F) << 6 | (byte(position + 1) & 0x3F);
-                break;
-            case 3:
-                code = (byte(position) & 0x0F) << 12 | (byte(position + 1) & 0x3F) << 6 | (byte(position + 2) & 0x3F);
-                break;
-            case 4:
-                code = (byte(position) & 0x07) << 18 | (byte(position + 1) & 0x3F) << 12 |
-                       (byte(position + 2) & 0x3F) << 6 | (byte(position + 3) & 0x3F);
-                break;
-            default:
-                length = 1;
-                break;
-        }
-        position += length;
-        if (code >= 0x10000) {
-            AppendUnit(bytes, 0xD800 + ((code - 0x10000) >> 10), bigEndian);
-            AppendUnit(bytes, 0xDC00 + ((code - 0x10000) & 0x3FF), bigEndian);
-        } else {
-            AppendUnit(bytes, code, bigEndian);
-        }
-    }
-    return bytes;
-}
-
-// ---- Reading and replacing files -----------------------------------------------------------------
+// ---- Reading files -------------------------------------------------------------------------------
 
 // A profile's text as held in memory, with what is needed to write it back in its own form.
 struct Contents {
@@ -407,79 +322,6 @@ std::string EncodedBytes(const Contents& contents) {
     return contents.text;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-// A profile reached through a link is changed where it lies, and the link stays a link.
-std::string ResolveLink(const std::string& path) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
-        return path;
-    }
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) {
-        return path;
-    }
-    std::string target = resolved;
-    std::free(resolved);
-    return target;
-}
-
-bool StepAllowed(ProfileReplaceStep step) {
-    if (g_replaceHook == nullptr || g_replaceHook(step)) {
-        return true;
-    }
-    errno = EIO;
-    return false;
-}
-
-// Writes the bytes to a new file beside `path`, flushes it to disk and renames it over `path`:
-// at every moment the profile is either the old file or the new one. `oldStatus` gives the old
-// file's owner and permissions to keep; a new file gets the usual ones (0666 less the umask).
-// 1 replaced; 0 no temporary file could be made; -1 a failed write (the temporary file removed).
-int ReplaceFile(const std::string& path, std::string_view bytes, const struct stat* oldStatus) {
-    std::string temporary;
-    const int fd =
-        StepAllowed(ProfileReplaceStep::kCreate) ? CreateTemporaryFileIn(FolderOf(path), 0666, temporary) : -1;
-    if (fd < 0) {
-        return 0;
-    }
-
-    bool ok = StepAllowed(ProfileReplaceStep::kWrite) && WriteAll(fd, bytes);
-    if (oldStatus != nullptr && (oldStatus->st_uid != ::geteuid() || oldStatus->st_gid != ::getegid())) {
-        // Keeps who may read the file (a web server reading robots.txt, a user whose file root
-        // saved); only root may give a file away, so a refusal is no failure.
-        (void)::fchown(fd, oldStatus->st_uid, oldStatus->st_gid);
-    }
-    ok = ok && StepAllowed(ProfileReplaceStep::kKeepMode) &&
-         (oldStatus == nullptr || ::fchmod(fd, oldStatus->st_mode & 07777) == 0);
-    ok = ok && StepAllowed(ProfileReplaceStep::kFlush) && ::fsync(fd) == 0;
-    const bool closeAllowed = !ok || StepAllowed(ProfileReplaceStep::kClose);
-    ok = ::close(fd) == 0 && closeAllowed && ok;
-    ok = ok && StepAllowed(ProfileReplaceStep::kRename) && ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return -1;
-    }
-
-    // The rename itself lasts only once the folder is on disk; a failure here loses nothing.
-    if (StepAllowed(ProfileReplaceStep::kFlushFolder)) {
-        SyncFolder(FolderOf(path));
-    }
-    return 1;
-}
-
 bool HasLineBreak(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
 }
@@ -492,7 +334,7 @@ int ProfileFile::Read(std::size_t maxBytes) {
     m_text.clear();
     m_trailer.clear();
     m_encoding = Encoding::kBytes;
-    if (!IsUsablePath(m_path)) {
+    if (!IsUsableFilePath(m_path)) {
         return -1;
     }
     Contents contents;
@@ -559,10 +401,10 @@ int ProfileFile::Commit() {
     if (m_settings.empty()) {
         return 1;
     }
-    if (!IsUsablePath(m_path)) {
+    if (!IsUsableFilePath(m_path)) {
         return 0;
     }
-    const std::string target = ResolveLink(m_path);
+    const std::string target = LinkTarget(m_path);
     const FolderLock lock(FolderOf(target));
 
     // The file is read again under the lock: whatever another writer saved meanwhile stays.
@@ -578,7 +420,8 @@ int ProfileFile::Commit() {
     for (const KeySetting& setting : m_settings) {
         SetKey(contents.text, setting.section, setting.key, setting.value);
     }
-    const int replaced = ReplaceFile(target, EncodedBytes(contents), read == ReadResult::kRead ? &oldStatus : nullptr);
+    const int replaced =
+        ReplaceFileWithText(target, EncodedBytes(contents), read == ReadResult::kRead ? &oldStatus : nullptr);
     if (replaced == 1) {
         m_settings.clear();
         m_text = std::move(contents.text);
@@ -588,7 +431,7 @@ int ProfileFile::Commit() {
     return replaced;
 }
 
-// ---- The single-key functions and whole files ----------------------------------------------------
+// ---- The single-key functions --------------------------------------------------------------------
 
 std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
                                     const std::string& path) {
@@ -607,40 +450,6 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key, s
                                const std::string& path) {
     ProfileFile file(path);
     return file.SetString(section, key, value) == 1 && file.Commit() == 1;
-}
-
-FolderLock::FolderLock(const std::string& folder)
-    : m_fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
-}
-
-FolderLock::~FolderLock() {
-    if (m_fd >= 0) {
-        ::close(m_fd);  // releases the lock
-    }
-}
-
-int ReplaceFileWithText(const std::string& path, std::string_view text, const struct stat* oldStatus) {
-    if (!IsUsablePath(path)) {
-        return -1;
-    }
-    return ReplaceFile(path, text, oldStatus);
-}
-
-int WriteProfileText(const std::string& path, std::string_view text) {
-    if (!IsUsablePath(path)) {
-        return -1;
-    }
-    const std::string target = ResolveLink(path);
-    const FolderLock lock(FolderOf(target));
-    struct stat oldStatus {};
-    const bool exists = ::stat(target.c_str(), &oldStatus) == 0;
-    return ReplaceFile(target, text, exists ? &oldStatus : nullptr);
-}
-
-void SetProfileReplaceHook(ProfileReplaceHook hook) {
-    g_replaceHook = hook;
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 #include "profiles/program_folders.h"
 
 #include "platform/file.h"
+#include "platform/file_replace.h"
 #include "platform/known_folders.h"
 #include "platform/private_profile.h"
 

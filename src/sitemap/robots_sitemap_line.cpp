@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/private_profile.h"
+#include "platform/file_replace.h"
 #include "platform/temporary_file.h"
 #include "platform/text.h"
 #include "sitemap/url_text.h"

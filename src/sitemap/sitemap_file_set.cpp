@@ -14,7 +14,6 @@
 #include <system_error>
 
 #include "platform/file_system.h"
-#include "platform/private_profile.h"
 #include "platform/temporary_file.h"
 
 namespace sitemap {

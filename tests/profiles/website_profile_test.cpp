@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "platform/file_find.h"
+#include "platform/file_replace.h"
 #include "platform/private_profile.h"
 #include "platform/temporary_file.h"
 #include "profiles/program_folders.h"
