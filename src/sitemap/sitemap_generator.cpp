@@ -31,24 +31,6 @@ namespace {
 constexpr char kSeparator = platform::kSeparator;
 constexpr std::string_view kSeparatorText(&platform::kSeparator, 1);
 
-constexpr std::string_view kLocationEnd = "</loc>\r\n";
-constexpr std::string_view kEntryOpening = " <url>\r\n";
-constexpr std::string_view kLocationOpening = "  <loc>";
-constexpr std::size_t kMostLocationCharacters = 2048;  // the protocol's limit
-
-// A location of more bytes than the limit may still be short enough: its XML text spends
-// several bytes on an escaped "&" or a character beyond ASCII.
-bool IsTooLongForALocation(std::string_view xmlText) {
-    return xmlText.size() > kMostLocationCharacters && CharactersOfXmlText(xmlText) > kMostLocationCharacters;
-}
-
-char* Put(char* to, std::string_view text) {
-    if (!text.empty()) {  // an empty view may hold no pointer at all, which memcpy may not take
-        std::memcpy(to, text.data(), text.size());
-    }
-    return to + text.size();
-}
-
 bool EndsWith(std::string_view text, char last) {
     return !text.empty() && text.back() == last;
 }
@@ -68,37 +50,10 @@ private:
     const platform::FileFind* m_outer;
 };
 
-void AppendElementLine(std::string& out, std::string_view indent, std::string_view tag, std::string_view value) {
-    out.append(indent).append("<").append(tag).append(">");
-    AppendXmlText(out, value);
-    out.append("</").append(tag).append(">\r\n");
-}
-
 }  // namespace
 
 int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
-    if (writeToStandardOutput) {
-        outputPath = "-";
-    } else {
-        outputPath = MakeGzipPath(newSettings.sitemapPath, newSettings.output.gzip);
-    }
-    settings = newSettings;
-    rootFolderTimeKnown = false;
-    writeFailed = false;
-    failure = RunFailure::kNone;
-    failureErrorNumber = 0;
-    entryCount = 0;
-    unreadableFolders = 0;
-    unreachablePaths = 0;
-    tooLongLocations = 0;
-    foldersBehindLinks.clear();
-    searchesOnWalk.clear();
-    failedPath.clear();
-    notRegularKind = {};
-    lockHolder = 0;
-    keptOtherForm.clear();
-    outputFile.Discard();
-
+    StartRun(newSettings);
     // An empty local folder would mean the whole file system; a folder that cannot be read would
     // give a sitemap of the root alone. Either way the old sitemap is worth more: keep it.
     if (settings.localFolder.empty()) {
@@ -107,18 +62,9 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
     PrepareRun();
     platform::AllowAsManyOpenFilesAsPermitted();  // before any folder is opened, for every kind of run
     platform::FileFind rootSearch;
-    rootSearch.SetSorted(settings.selection.sorted);
-    errno = 0;
-    if (!rootSearch.FindFile(rootFolder + "*.*")) {
+    if (!OpenRootFolder(rootSearch)) {
         return Fail(RunFailure::kLocalFolderUnreadable, errno);
     }
-    char* real = ::realpath(rootFolder.c_str(), nullptr);
-    realRootFolder = real != nullptr ? real : rootFolder;
-    std::free(real);
-    if (!realRootFolder.ends_with(kSeparator)) {
-        realRootFolder.push_back(kSeparator);
-    }
-
     PrepareOwnOutputs();
     if (decideOnly) {
         return DecideOnlyRun(rootSearch);
@@ -142,13 +88,56 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
         return Fail(RunFailure::kContentDatesFailed, 0);
     }
     if (OpenOutput() == 0) {
-        const bool notRegular = outputFile.LastOpenError() == platform::OutputFile::OpenError::kNotRegularFile;
-        failedPath = outputFile.FailedPath();
-        notRegularKind = outputFile.NotRegularKind();
-        return Fail(notRegular ? RunFailure::kOutputNotRegularFile : RunFailure::kOutputNotWritable,
-                    outputFile.LastErrorNumber());
+        return FailOutput(RunFailure::kOutputNotWritable);
     }
+    WriteSitemap(rootSearch);
+    return EndRun();
+}
 
+// Forgets what the last run left.
+void SitemapGenerator::StartRun(const SitemapSettings& newSettings) {
+    if (writeToStandardOutput) {
+        outputPath = "-";
+    } else {
+        outputPath = MakeGzipPath(newSettings.sitemapPath, newSettings.output.gzip);
+    }
+    settings = newSettings;
+    rootFolderTimeKnown = false;
+    writeFailed = false;
+    failure = RunFailure::kNone;
+    failureErrorNumber = 0;
+    entryCount = 0;
+    unreadableFolders = 0;
+    unreachablePaths = 0;
+    tooLongLocations = 0;
+    foldersBehindLinks.clear();
+    searchesOnWalk.clear();
+    failedPath.clear();
+    notRegularKind = {};
+    lockHolder = 0;
+    keptOtherForm.clear();
+    outputFile.Discard();
+}
+
+// Opens the local folder for the walk and notes its real path (see EntersLink). False, with
+// errno telling why, when it cannot be opened.
+bool SitemapGenerator::OpenRootFolder(platform::FileFind& rootSearch) {
+    rootSearch.SetSorted(settings.selection.sorted);
+    errno = 0;
+    if (!rootSearch.FindFile(rootFolder + "*.*")) {
+        return false;
+    }
+    char* real = ::realpath(rootFolder.c_str(), nullptr);
+    realRootFolder = real != nullptr ? real : rootFolder;
+    std::free(real);
+    if (!realRootFolder.ends_with(kSeparator)) {
+        realRootFolder.push_back(kSeparator);
+    }
+    return true;
+}
+
+// The whole sitemap, from the header to the footer, into the open output.
+void SitemapGenerator::WriteSitemap(platform::FileFind& rootSearch) {
     WriteText(kHeader);
     WriteRootEntry();
     StartReadAhead();
@@ -159,24 +148,33 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
     filesFromListing = false;
     readAhead.reset();
     WriteText(kFooter);
+}
 
+// After the walk: the written sitemap takes the old one's place, unless the run was cancelled
+// or a write failed; then the extra steps.
+int SitemapGenerator::EndRun() {
     if (CancelRequested()) {
         outputFile.Discard();
         return Fail(RunFailure::kCancelled, 0);
     }
     if (writeFailed || CloseOutput() != 1) {
         outputFile.Discard();
-        failedPath = outputFile.FailedPath();
-        notRegularKind = outputFile.NotRegularKind();
-        const bool notRegular = outputFile.LastOpenError() == platform::OutputFile::OpenError::kNotRegularFile;
-        return Fail(contentDatesFailed ? RunFailure::kContentDatesFailed
-                    : notRegular       ? RunFailure::kOutputNotRegularFile
-                                       : RunFailure::kWriteFailed,
-                    outputFile.LastErrorNumber());
+        return FailOutput(contentDatesFailed ? RunFailure::kContentDatesFailed : RunFailure::kWriteFailed);
     }
     keptOtherForm = outputFile.KeptOtherForm();
     FinishOutputs();
     return 1;
+}
+
+// A failure of the output file: `why`, unless what stands at its path is not a regular file.
+int SitemapGenerator::FailOutput(RunFailure why) {
+    failedPath = outputFile.FailedPath();
+    notRegularKind = outputFile.NotRegularKind();
+    const bool notRegular = outputFile.LastOpenError() == platform::OutputFile::OpenError::kNotRegularFile;
+    if (notRegular && why != RunFailure::kContentDatesFailed) {
+        why = RunFailure::kOutputNotRegularFile;
+    }
+    return Fail(why, outputFile.LastErrorNumber());
 }
 
 int SitemapGenerator::LockOutput(platform::OutputLock& lock) {
@@ -342,26 +340,13 @@ void SitemapGenerator::PrepareRun() {
     asciiLocations = settings.selection.asciiLocations;
     locationAddress = MakeLocationAddress();
 
-    // The optional lines and the start of every location are the same for every entry of a
-    // run: escape them once.
-    fixedLocationStart.assign(kLocationOpening);
-    AppendXmlText(fixedLocationStart, locationAddress);
-    fixedLastmodLine.clear();
-    if (!settings.lastmod.empty()) {
-        AppendElementLine(fixedLastmodLine, "  ", "lastmod", settings.lastmod);
-    }
-    fixedEntryTail.clear();
-    if (!settings.changefreq.empty()) {
-        AppendElementLine(fixedEntryTail, "  ", "changefreq", settings.changefreq);
-    }
-    if (!settings.priority.empty()) {
-        AppendElementLine(fixedEntryTail, "   ", "priority", settings.priority);
-    }
-    fixedEntryTail.append(" </url>\r\n");
-    fixedEntryStart.assign(kEntryOpening).append(fixedLocationStart);
-    escapedFolderPath.clear();  // the local folder's own entries: no folder part
-    escapedEntryStart = fixedEntryStart;
-    fixedEntryEnd.assign(kLocationEnd).append(fixedLastmodLine).append(fixedEntryTail);
+    EntryForm form;
+    form.locationAddress = locationAddress;
+    form.asciiLocations = asciiLocations;
+    form.lastmod = settings.lastmod;
+    form.changefreq = settings.changefreq;
+    form.priority = settings.priority;
+    entryWriter.Prepare(form);
 }
 
 int SitemapGenerator::OpenOutput() {
@@ -419,14 +404,10 @@ bool SitemapGenerator::WriteUrlEntryAt(std::string_view path, std::string_view l
     // Cut after a separator, no character is split.
     const std::size_t nameStart = locationPath.rfind('/') + 1;  // 0 when there is no separator
     const std::string_view folderPart = locationPath.substr(0, nameStart);
-    if (folderPart != escapedFolderPath) {
-        escapedFolderPath.assign(folderPart);
-        escapedEntryStart = EntryStartFor(folderPart);
-    }
     if (nameInWalkedFolder == nullptr && walkedEntry != nullptr && path == walkedEntry->GetFilePath()) {
         nameInWalkedFolder = walkedEntry->GetFileName().data();
     }
-    return WriteEntry(path, escapedEntryStart, locationPath.substr(nameStart), nameInWalkedFolder);
+    return WriteEntry(path, entryWriter.CachedStartFor(folderPart), locationPath.substr(nameStart), nameInWalkedFolder);
 }
 
 // `entryStart`: the entry's text up to the name, its folder part escaped; `path` (or
@@ -436,45 +417,30 @@ bool SitemapGenerator::WriteUrlEntryAt(std::string_view path, std::string_view l
 bool SitemapGenerator::WriteEntry(std::string_view path, std::string_view entryStart, std::string_view name,
                                   const char* nameInWalkedFolder) {
     // Looked up before the text is made: its line is part of the text's size.
-    const bool dated = !decideOnly && (lastmodFromFileTimes || entryDatesOn);
-    const std::string_view lastmodLine = dated ? EntryLastmodLine(path, nameInWalkedFolder) : std::string_view();
-
-    // Everything but the name is text prepared once per run or folder: copied, not built. The
-    // entry is made where the output file takes it, unless that file compresses what it takes.
-    const std::size_t room = entryStart.size() + kIriPathRoomPerByte * name.size() + kLocationEnd.size() +
-                             lastmodLine.size() + fixedEntryEnd.size();
-    char* const inPlace = writeFailed || decideOnly ? nullptr : outputFile.EntrySpace(room);
-    if (inPlace == nullptr && entryText.size() < room) {
-        entryText.resize(room * 2);
+    EntryTail tail;
+    tail.ownLastmod = !decideOnly && (lastmodFromFileTimes || entryDatesOn);
+    if (tail.ownLastmod) {
+        tail.lastmodLine = EntryLastmodLine(path, nameInWalkedFolder);
     }
-    char* const start = inPlace != nullptr ? inPlace : entryText.data();
-    char* to = Put(start, entryStart);
-    to = asciiLocations ? WriteUriPathAsXml(to, name) : WriteIriPathAsXml(to, name);
-    constexpr std::size_t kLocationStart = kEntryOpening.size() + kLocationOpening.size();
-    if (IsTooLongForALocation(
-            std::string_view(start + kLocationStart, static_cast<std::size_t>(to - start) - kLocationStart))) {
+    // The entry is made where the output file takes it, unless that file compresses what it takes.
+    const std::size_t room = entryWriter.Room(entryStart, name, tail);
+    char* const inPlace = writeFailed || decideOnly ? nullptr : outputFile.EntrySpace(room);
+    const std::string_view entry =
+        entryWriter.Compose(inPlace != nullptr ? inPlace : entryWriter.Scratch(room), entryStart, name, tail);
+    if (entry.empty()) {
         ++tooLongLocations;
         return false;  // nothing committed: the next entry takes the same place
     }
+    ++entryCount;
     if (decideOnly) {
-        ++entryCount;
         return true;
     }
-    if (dated) {
-        to = Put(to, kLocationEnd);
-        to = Put(to, lastmodLine);
-        to = Put(to, fixedEntryTail);
-    } else {
-        to = Put(to, fixedEntryEnd);
-    }
-    const std::string_view entry(start, static_cast<std::size_t>(to - start));
-    const std::int64_t time = dated ? entryTime : SitemapFileSet::kNoTime;
+    const std::int64_t time = tail.ownLastmod ? entryTime : SitemapFileSet::kNoTime;
     if (inPlace == nullptr) {
         WriteEntryText(entry, time);
     } else if (outputFile.CommitEntry(entry, time) != 1) {
         writeFailed = true;
     }
-    ++entryCount;
     return true;
 }
 
@@ -487,20 +453,6 @@ void SitemapGenerator::WriteEntryIn(std::string_view path, std::string_view fold
     if (listed && entryObserver) {
         entryObserver(entryCount, folder);
     }
-}
-
-// Files written together share their second: the line is formatted again only when it changes.
-const std::string& SitemapGenerator::FileTimeLastmodLine(std::int64_t seconds) {
-    if (!hasLastFileTime || seconds != lastFileTime) {
-        lastFileTimeLine.clear();
-        const std::string lastmod = FileTimeLastmod(seconds);
-        if (!lastmod.empty()) {
-            AppendElementLine(lastFileTimeLine, "  ", "lastmod", lastmod);
-        }
-        lastFileTime = seconds;
-        hasLastFileTime = true;
-    }
-    return lastFileTimeLine;
 }
 
 // The website's address as locations begin with it: with ASCII locations, its bytes beyond ASCII
@@ -608,16 +560,7 @@ void SitemapGenerator::WriteFolderEntryIn(const platform::FileFind& search, std:
     } else {
         page = nullptr;
     }
-    Decision decision = Decision::Listed();
-    if (settings.selection.honourRobots) {
-        decision = selection.DecideLocation(locationText);
-        if (decision.in && !settings.selection.indexAsFolder) {
-            // A crawler that asks for "about" is sent on to "about/": both must be allowed.
-            locationText.push_back('/');
-            decision = selection.DecideLocation(locationText);
-            locationText.pop_back();
-        }
-    }
+    Decision decision = FolderLocationDecision();
     // A server answers a folder without an index page with 403 or 404: no entry.
     if (decision.in && options.indexAsFolder && page == nullptr) {
         decision = Decision::NoIndexPage();
@@ -628,6 +571,26 @@ void SitemapGenerator::WriteFolderEntryIn(const platform::FileFind& search, std:
     if (decision.in && !WriteUrlEntryAt(dated, locationPath, datedInWalkedFolder.c_str())) {
         decision = Decision::TooLong();
     }
+    NoteDecided(decision, folder);
+}
+
+// What robots.txt, when honoured, says of a folder's location (locationText).
+Decision SitemapGenerator::FolderLocationDecision() {
+    if (!settings.selection.honourRobots) {
+        return Decision::Listed();
+    }
+    Decision decision = selection.DecideLocation(locationText);
+    if (decision.in && !settings.selection.indexAsFolder) {
+        // A crawler that asks for "about" is sent on to "about/": both must be allowed.
+        locationText.push_back('/');
+        decision = selection.DecideLocation(locationText);
+        locationText.pop_back();
+    }
+    return decision;
+}
+
+// Tells the observers of an entry decided at locationText, in `folder`.
+void SitemapGenerator::NoteDecided(const Decision& decision, std::string_view folder) {
     if (decisionObserver) {
         decisionObserver(decision, locationText);
     }
@@ -664,12 +627,7 @@ void SitemapGenerator::SelectFileIn(std::string_view path, std::string_view name
             decision = Decision::TooLong();
         }
     }
-    if (decisionObserver) {
-        decisionObserver(decision, locationText);
-    }
-    if (decision.in && entryObserver) {
-        entryObserver(entryCount, folder);
-    }
+    NoteDecided(decision, folder);
 }
 
 std::string SitemapGenerator::FileTimeLastmod(std::int64_t secondsSinceEpoch) {
@@ -709,158 +667,218 @@ void SitemapGenerator::PreparePatternSets() {
 void SitemapGenerator::WalkSearch(platform::FileFind& search, std::string_view givenFolder, bool belowLink) {
     const FolderReadAhead::Scope readAheadScope(readAhead.get(), search);
     const WalkedSearch walked(walkedEntry, search);
-    WalkedFolder walkedFolder = EnterFolder(search.GetFolderPath());
+    WalkedFolder here = EnterFolder(search, givenFolder, belowLink);
     searchesOnWalk.push_back(&search);
-    // Only the output's folder can hold the run's own files.
-    const bool holdsOutput = hasOutputFolderId && search.GetFolderId() == outputFolderId;
-    const auto folderPath = [&search, givenFolder]() -> std::string_view {
-        if (!givenFolder.empty()) {
-            return givenFolder;
-        }
-        std::string_view own = search.GetFolderPath();
-        own.remove_suffix(own.empty() ? 0 : 1);
-        return own;
-    };
     bool more = true;
     while (more && !CancelRequested()) {
-        const std::string_view folder = folderPath();
         // Most entries are plain files: taken from the listing as they come, they skip the
         // tests below, which only folders, links and the program's own files need.
-        if (filesFromListing && search.NextIsRegularFile()) {
-            const std::string_view name = search.NextName();
-            if (!name.starts_with(platform::kTemporaryFileNamePrefix) &&
-                !(holdsOutput && (name.starts_with(outputStem) || name == lockName))) {
-                WriteListedFileEntry(name, folder, walkedFolder);
-                more = search.SkipNext();
-                continue;
-            }
+        if (TakesNextFromListing(here)) {
+            WriteListedFileEntry(search.NextName(), here);
+            more = search.SkipNext();
+            continue;
         }
         more = search.FindNextFile();
         if (search.IsDots()) {
             continue;
         }
-        const std::string& path = search.GetFilePath();
         if (search.IsUnreachableLink()) {
-            ++unreachablePaths;
-            if (decisionObserver) {
-                Report(Decision::Unreadable(), path);
-            }
-            continue;
+            NoteUnreachable(search.GetFilePath());
+        } else if (!search.IsDirectory()) {
+            ConsiderWalkedFile(here);
+        } else {
+            WalkSubfolder(here);
         }
-        if (!search.IsDirectory()) {
-            if (holdsOutput && IsOwnOutput(search.GetFileName(), search.FolderFd())) {
-                if (decisionObserver) {
-                    Report(Decision::OwnOutput(), path);
-                }
-                continue;  // the sitemap, its set and its lock: never an entry
-            }
-            // Only the program's own temporary files need the tests below.
-            if (!search.GetFileName().starts_with(platform::kTemporaryFileNamePrefix)) {
-                WriteFileEntryIn(search, folder, walkedFolder);
-                continue;
-            }
-            if (IsLaterOutputFile(search) || IsOutputBeingWritten(search)) {
-                continue;  // a file of this run's set, still under its temporary name
-            }
-            if (platform::IsProgramTemporaryFileName(search.GetFileName())) {
-                continue;  // being written by another run or save, or left by a killed one
-            }
-            WriteFileEntryIn(search, folder, walkedFolder);
-            continue;
-        }
-        if (IsExcludedFolder(path)) {
-            if (decisionObserver) {
-                ReportExcludedFolder(path);
-            }
-            continue;
-        }
-        if (selection.IsHiddenFolder(search.GetFileName())) {
-            if (decisionObserver) {
-                Report(Decision::Hidden(), path);
-            }
-            continue;
-        }
-        if (settings.includeFolderNames == 1) {
-            WriteFolderEntryIn(search, folder);
-        }
-        const bool throughLink = search.IsLink();
-        const std::size_t unreachableBefore = unreachablePaths;
-        if (throughLink && !EntersLink(search)) {
-            if (decisionObserver) {
-                Report(unreachablePaths != unreachableBefore ? Decision::Unreadable()
-                                                             : Decision::LinkedFolderWalked(false),
-                       path);
-            }
-            continue;
-        }
-        platform::FileFind subfolderSearch;
-        subfolderSearch.SetSorted(settings.selection.sorted);
-        if (!OpenSubfolder(subfolderSearch, search)) {
-            if (!subfolderSearch.IsOpen()) {
-                ++unreadableFolders;
-                if (decisionObserver) {
-                    Report(Decision::Unreadable(), path);
-                }
-            }
-            continue;
-        }
-        if (belowLink && !throughLink) {
-            const platform::FolderId& id = subfolderSearch.GetFolderId();
-            if (IsOnTheWalk(id) || !foldersBehindLinks.insert(id).second) {
-                if (decisionObserver) {
-                    Report(Decision::LinkedFolderWalked(false), path);
-                }
-                continue;
-            }
-        }
-        // Below this folder, neither its paths nor its entries' common text are needed.
-        std::string().swap(walkedFolder.entryStart);
-        search.ParkPaths();
-        WalkSearch(subfolderSearch, {}, belowLink || throughLink);
-        search.RestorePaths(subfolderSearch);
-        walkedFolder.entryStart = EntryStartFor(RelativePath(search.GetFolderPath()));
     }
     searchesOnWalk.pop_back();
 }
 
+// The folder's path as the walk names it: the given one, else the search's own without its
+// final separator. Taken afresh each time: the search's paths are parked while the walk is below.
+std::string_view SitemapGenerator::WalkedFolder::Folder() const {
+    if (!givenFolder.empty()) {
+        return givenFolder;
+    }
+    std::string_view own = search->GetFolderPath();
+    own.remove_suffix(own.empty() ? 0 : 1);
+    return own;
+}
+
+// A plain file next in the listing, which nothing but the patterns decides, and that is none of
+// the program's own: its entry is written from its name alone.
+bool SitemapGenerator::TakesNextFromListing(const WalkedFolder& here) const {
+    if (!filesFromListing || !here.search->NextIsRegularFile()) {
+        return false;
+    }
+    const std::string_view name = here.search->NextName();
+    return !name.starts_with(platform::kTemporaryFileNamePrefix) &&
+           !(here.holdsOutput && (name.starts_with(outputStem) || name == lockName));
+}
+
+void SitemapGenerator::NoteUnreachable(std::string_view path) {
+    ++unreachablePaths;
+    if (decisionObserver) {
+        Report(Decision::Unreadable(), path);
+    }
+}
+
+// A file met by the walk (the search's current entry): the run's own files are left out, every
+// other file is considered for its entry.
+void SitemapGenerator::ConsiderWalkedFile(const WalkedFolder& here) {
+    const platform::FileFind& search = *here.search;
+    if (here.holdsOutput && IsOwnOutput(search.GetFileName(), search.FolderFd())) {
+        if (decisionObserver) {
+            Report(Decision::OwnOutput(), search.GetFilePath());
+        }
+        return;  // the sitemap, its set and its lock: never an entry
+    }
+    if (!IsOwnTemporaryFile(search)) {
+        WriteFileEntryIn(here);
+    }
+}
+
+// A file under the program's temporary name: one of this run's set that is still being written,
+// or one being written by another run or save, or left by a killed one.
+bool SitemapGenerator::IsOwnTemporaryFile(const platform::FileFind& search) const {
+    // Only the program's own temporary files need the tests below.
+    if (!search.GetFileName().starts_with(platform::kTemporaryFileNamePrefix)) {
+        return false;
+    }
+    return IsLaterOutputFile(search) || IsOutputBeingWritten(search) ||
+           platform::IsProgramTemporaryFileName(search.GetFileName());
+}
+
+// A folder met by the walk (the search's current entry): its own entry, then the walk inside,
+// unless one of the steps leaves it out.
+void SitemapGenerator::WalkSubfolder(WalkedFolder& here) {
+    platform::FileFind& search = *here.search;
+    if (IsLeftOutFolder(search)) {
+        return;
+    }
+    if (settings.includeFolderNames == 1) {
+        WriteFolderEntryIn(search, here.Folder());
+    }
+    const bool throughLink = search.IsLink();
+    if (throughLink && !FollowsLink(search)) {
+        return;
+    }
+    platform::FileFind subfolderSearch;
+    subfolderSearch.SetSorted(settings.selection.sorted);
+    if (!OpenSubfolder(subfolderSearch, search)) {
+        return;
+    }
+    if (here.belowLink && !throughLink && WasWalkedBefore(subfolderSearch, search.GetFilePath())) {
+        return;
+    }
+    // Below this folder, neither its paths nor its entries' common text are needed.
+    std::string().swap(here.entryStart);
+    search.ParkPaths();
+    WalkSearch(subfolderSearch, {}, here.belowLink || throughLink);
+    search.RestorePaths(subfolderSearch);
+    here.entryStart = EntryStartFor(RelativePath(search.GetFolderPath()));
+}
+
+// A folder a folder pattern excludes, or a hidden one: not entered, and without an entry.
+bool SitemapGenerator::IsLeftOutFolder(const platform::FileFind& search) {
+    const std::string& path = search.GetFilePath();
+    if (IsExcludedFolder(path)) {
+        if (decisionObserver) {
+            ReportExcludedFolder(path);
+        }
+        return true;
+    }
+    if (selection.IsHiddenFolder(search.GetFileName())) {
+        if (decisionObserver) {
+            Report(Decision::Hidden(), path);
+        }
+        return true;
+    }
+    return false;
+}
+
+// A link to a folder (the search's current entry): whether the walk goes through it (see EntersLink).
+bool SitemapGenerator::FollowsLink(const platform::FileFind& search) {
+    const std::size_t unreachableBefore = unreachablePaths;
+    if (EntersLink(search)) {
+        return true;
+    }
+    if (decisionObserver) {
+        Report(unreachablePaths != unreachableBefore ? Decision::Unreadable() : Decision::LinkedFolderWalked(false),
+               search.GetFilePath());
+    }
+    return false;
+}
+
+// Opens the search's current entry, a folder, for its own walk; one that cannot be opened is
+// counted and left out.
+bool SitemapGenerator::OpenSubfolder(platform::FileFind& subfolderSearch, const platform::FileFind& search) {
+    const bool opened =
+        readAhead ? readAhead->FindSubfolder(subfolderSearch, search) : subfolderSearch.FindSubfolder(search);
+    if (!opened && !subfolderSearch.IsOpen()) {
+        ++unreadableFolders;
+        if (decisionObserver) {
+            Report(Decision::Unreadable(), search.GetFilePath());
+        }
+    }
+    return opened;
+}
+
+// Below a link a folder can be met a second time (or the walk's own ancestor): it is walked once.
+bool SitemapGenerator::WasWalkedBefore(const platform::FileFind& subfolderSearch, std::string_view path) {
+    const platform::FolderId& id = subfolderSearch.GetFolderId();
+    if (!IsOnTheWalk(id) && foldersBehindLinks.insert(id).second) {
+        return false;
+    }
+    if (decisionObserver) {
+        Report(Decision::LinkedFolderWalked(false), path);
+    }
+    return true;
+}
+
 // A file met by the walk, as ConsiderFile, with what its folder's files share worked out once:
 // this is the path almost every entry takes.
-void SitemapGenerator::WriteFileEntryIn(const platform::FileFind& search, std::string_view folder,
-                                        const WalkedFolder& walkedFolder) {
+void SitemapGenerator::WriteFileEntryIn(const WalkedFolder& here) {
+    const platform::FileFind& search = *here.search;
     const std::string& path = search.GetFilePath();
-    if (IsExcludedFileIn(walkedFolder.fileRules, path)) {
+    if (IsExcludedFileIn(here.fileRules, path)) {
         if (decisionObserver) {
             ReportExcludedFile(path);
         }
         return;
     }
     if (selection.DecidesFiles()) {
-        SelectFileIn(path, search.GetFileName(), folder, search.FolderFd());
+        SelectFileIn(path, search.GetFileName(), here.Folder(), search.FolderFd());
         return;
     }
-    const bool listed = WriteEntry(path, walkedFolder.entryStart, search.GetFileName(), search.GetFileName().data());
+    const bool listed = WriteEntry(path, here.entryStart, search.GetFileName(), search.GetFileName().data());
     if (decisionObserver) {
         Report(listed ? Decision::Listed() : Decision::TooLong(), path);
     }
     if (listed && entryObserver) {
-        entryObserver(entryCount, folder);
+        entryObserver(entryCount, here.Folder());
     }
 }
 
 // A plain file taken from the listing (see WalkSearch), as WriteFileEntryIn writes it when nobody
 // watches the decisions. Its name, straight from the listing, ends in a null byte.
-void SitemapGenerator::WriteListedFileEntry(std::string_view name, std::string_view folder,
-                                            WalkedFolder& walkedFolder) {
-    if (IsExcludedListedFile(walkedFolder, name)) {
+void SitemapGenerator::WriteListedFileEntry(std::string_view name, WalkedFolder& here) {
+    if (IsExcludedListedFile(here, name)) {
         return;
     }
-    if (WriteEntry({}, walkedFolder.entryStart, name, name.data()) && entryObserver) {
-        entryObserver(entryCount, folder);
+    if (WriteEntry({}, here.entryStart, name, name.data()) && entryObserver) {
+        entryObserver(entryCount, here.Folder());
     }
 }
 
-SitemapGenerator::WalkedFolder SitemapGenerator::EnterFolder(std::string_view folderPath) const {
+SitemapGenerator::WalkedFolder SitemapGenerator::EnterFolder(platform::FileFind& search, std::string_view givenFolder,
+                                                             bool belowLink) const {
     WalkedFolder walked;
+    walked.search = &search;
+    walked.givenFolder = givenFolder;
+    walked.belowLink = belowLink;
+    // Only the output's folder can hold the run's own files.
+    walked.holdsOutput = hasOutputFolderId && search.GetFolderId() == outputFolderId;
+    const std::string_view folderPath = search.GetFolderPath();
     walked.fileRules = FileRulesFor(folderPath);
     const std::string_view relative = RelativePath(folderPath);
     walked.fileTestText = relative.substr(walked.fileRules.nameTestStart);
@@ -870,6 +888,17 @@ SitemapGenerator::WalkedFolder SitemapGenerator::EnterFolder(std::string_view fo
     }
     walked.entryStart = EntryStartFor(relative);
     return walked;
+}
+
+// An entry's text up to the name for the folder part of its location ("", or "a/b/").
+std::string SitemapGenerator::EntryStartFor(std::string_view folderPart) const {
+    std::string slashed;
+    if constexpr (kSeparator != '/') {
+        slashed.assign(folderPart);
+        std::replace(slashed.begin(), slashed.end(), kSeparator, '/');
+        folderPart = slashed;
+    }
+    return entryWriter.StartFor(folderPart);
 }
 
 // A file pattern that occurs in the folder's own part of the path excludes every file in it;
@@ -897,40 +926,21 @@ bool SitemapGenerator::IsExcludedFileText(const FolderFileRules& rules, std::str
 }
 
 // The same test for a file of the folder known by its name alone.
-bool SitemapGenerator::IsExcludedListedFile(WalkedFolder& walkedFolder, std::string_view name) const {
-    if (walkedFolder.fileRules.allExcluded) {
+bool SitemapGenerator::IsExcludedListedFile(WalkedFolder& here, std::string_view name) const {
+    if (here.fileRules.allExcluded) {
         return true;
     }
     // The text keeps room for a name after the tail (see EnterFolder): only the name is copied.
-    const std::size_t tailSize = walkedFolder.fileTestTailSize;
+    const std::size_t tailSize = here.fileTestTailSize;
     if (tailSize == 0) {
-        return IsExcludedFileText(walkedFolder.fileRules, name);
+        return IsExcludedFileText(here.fileRules, name);
     }
-    std::string& text = walkedFolder.fileTestText;
+    std::string& text = here.fileTestText;
     if (text.size() - tailSize < name.size()) {
         text.resize(tailSize + name.size());
     }
     std::memcpy(text.data() + tailSize, name.data(), name.size());
-    return IsExcludedFileText(walkedFolder.fileRules, std::string_view(text.data(), tailSize + name.size()));
-}
-
-// An entry's text up to the name for the folder part of its location ("", or "a/b/").
-std::string SitemapGenerator::EntryStartFor(std::string_view folderPart) const {
-    std::string entryStart;
-    entryStart.reserve(fixedEntryStart.size() + kIriPathRoomPerByte * folderPart.size());
-    entryStart.assign(fixedEntryStart);
-    std::string slashed;
-    if constexpr (kSeparator != '/') {
-        slashed.assign(folderPart);
-        std::replace(slashed.begin(), slashed.end(), kSeparator, '/');
-        folderPart = slashed;
-    }
-    if (asciiLocations) {
-        AppendUriPathAsXml(entryStart, folderPart);
-    } else {
-        AppendIriPathAsXml(entryStart, folderPart);
-    }
-    return entryStart;
+    return IsExcludedFileText(here.fileRules, std::string_view(text.data(), tailSize + name.size()));
 }
 
 // With more than one thread, the other threads list folders ahead of the walk; the walk itself
@@ -954,10 +964,6 @@ void SitemapGenerator::StartReadAhead() {
         };
         readAhead = std::make_unique<FolderReadAhead>(threads - 1, skipsFolder);
     }
-}
-
-bool SitemapGenerator::OpenSubfolder(platform::FileFind& subfolderSearch, const platform::FileFind& search) {
-    return readAhead ? readAhead->FindSubfolder(subfolderSearch, search) : subfolderSearch.FindSubfolder(search);
 }
 
 bool SitemapGenerator::IsOnTheWalk(const platform::FolderId& id) const {

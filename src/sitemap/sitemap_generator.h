@@ -18,6 +18,7 @@
 #include "platform/output_lock.h"
 #include "sitemap/content_dates.h"
 #include "sitemap/entry_selection.h"
+#include "sitemap/entry_writer.h"
 #include "sitemap/folder_read_ahead.h"
 #include "sitemap/sitemap_file_set.h"
 #include "sitemap/sitemap_settings.h"
@@ -190,65 +191,92 @@ private:
         std::size_t nameTestStart = 0;  // where in a file's relative path a pattern can still begin
         std::size_t relativeStart = 0;  // where the part of a file's path below the local folder begins
     };
-    // What every file of one folder shares, worked out when the walk enters it.
+    // A folder the walk is in, and what every file of it shares, worked out when the walk enters it.
     struct WalkedFolder {
+        platform::FileFind* search = nullptr;  // its listing; the current entry is the one being decided
+        std::string_view givenFolder;          // its path as the walk names it, for the local folder
+        bool belowLink = false;                // reached through a link (see WalkSearch)
+        bool holdsOutput = false;              // the output's folder, where the run's own files stand
         FolderFileRules fileRules;
         std::string entryStart;  // an entry's text up to the file's name (address and folder escaped)
         // The end of the folder's part of the path, from where a pattern can begin, followed by
         // the name of the file being tested (see IsExcludedListedFile).
         std::string fileTestText;
         std::size_t fileTestTailSize = 0;
+
+        std::string_view Folder() const;
     };
 
+    void StartRun(const SitemapSettings& newSettings);
     void PrepareRun();
-    WalkedFolder EnterFolder(std::string_view folderPath) const;
+    void PreparePatternSets();
+    bool OpenRootFolder(platform::FileFind& rootSearch);
+    void WriteSitemap(platform::FileFind& rootSearch);
+    int EndRun();
+    int Fail(RunFailure why, int errorNumber);
+    int FailOutput(RunFailure why);
+    int DecideOnlyRun(platform::FileFind& rootSearch);
+    void NoteRootFolderTime();
+    void RestoreRootFolderTime();
+    int LockOutput(platform::OutputLock& lock);
+    void PrepareOwnOutputs();
+    void StartReadAhead();
+    std::string MakeLocationAddress() const;
+
+    // The walk, one folder at a time, and its steps.
+    void WalkSearch(platform::FileFind& search, std::string_view givenFolder, bool belowLink);
+    WalkedFolder EnterFolder(platform::FileFind& search, std::string_view givenFolder, bool belowLink) const;
+    bool TakesNextFromListing(const WalkedFolder& here) const;
+    void NoteUnreachable(std::string_view path);
+    void ConsiderWalkedFile(const WalkedFolder& here);
+    bool IsOwnOutput(std::string_view name, int folderFd) const;
+    bool IsOwnTemporaryFile(const platform::FileFind& search) const;
+    bool IsLaterOutputFile(const platform::FileFind& search) const;
+    bool IsOutputBeingWritten(const platform::FileFind& search) const;
+    void WalkSubfolder(WalkedFolder& here);
+    bool IsLeftOutFolder(const platform::FileFind& search);
+    bool FollowsLink(const platform::FileFind& search);
+    bool EntersLink(const platform::FileFind& search);
+    bool OpenSubfolder(platform::FileFind& subfolderSearch, const platform::FileFind& search);
+    bool WasWalkedBefore(const platform::FileFind& subfolderSearch, std::string_view path);
+    bool IsOnTheWalk(const platform::FolderId& id) const;
+
+    // The exclusion rules.
     FolderFileRules FileRulesFor(std::string_view folderPath) const;
     bool IsExcludedFileIn(const FolderFileRules& rules, std::string_view path) const;
     bool IsExcludedFileText(const FolderFileRules& rules, std::string_view tailAndName) const;
-    bool IsExcludedListedFile(WalkedFolder& walkedFolder, std::string_view name) const;
-    void WriteListedFileEntry(std::string_view name, std::string_view folder, WalkedFolder& walkedFolder);
-    std::string EntryStartFor(std::string_view folderPart) const;
-    void WriteFileEntryIn(const platform::FileFind& search, std::string_view folder, const WalkedFolder& walkedFolder);
+    bool IsExcludedListedFile(WalkedFolder& here, std::string_view name) const;
+    const std::string& BoundedRelativeFolder(std::string_view path) const;
+    std::size_t MatchingFolderPattern(std::string_view path) const;
+    std::size_t MatchingFilePattern(std::string_view path) const;
+    std::string_view RelativePath(std::string_view path) const;
+
+    // The entries: what decides each, and its text (see EntryWriter).
+    void WriteRootEntry();
+    void WriteListedFileEntry(std::string_view name, WalkedFolder& here);
+    void WriteFileEntryIn(const WalkedFolder& here);
+    void ConsiderFile(std::string_view path, std::string_view name, std::string_view folder, int folderFd);
+    void WriteFolderEntryIn(const platform::FileFind& search, std::string_view folder);
+    Decision FolderLocationDecision();
+    void NoteDecided(const Decision& decision, std::string_view folder);
+    // The selection and location steps, for runs with an option on that decides about files.
+    void SelectFileIn(std::string_view path, std::string_view name, std::string_view folder, int folderFd);
+    void WriteEntryIn(std::string_view path, std::string_view folder, const Decision& decision = Decision::Listed());
+    bool WriteUrlEntryAt(std::string_view path, std::string_view locationPath,
+                         const char* nameInWalkedFolder = nullptr);
     bool WriteEntry(std::string_view path, std::string_view entryStart, std::string_view name,
                     const char* nameInWalkedFolder);
-    void PreparePatternSets();
-    int Fail(RunFailure why, int errorNumber);
-    void WalkSearch(platform::FileFind& search, std::string_view folder, bool belowLink);
-    bool IsOnTheWalk(const platform::FolderId& id) const;
-    bool EntersLink(const platform::FileFind& search);
-    bool IsOutputBeingWritten(const platform::FileFind& search) const;
-    std::string_view RelativePath(std::string_view path) const;
+    std::string EntryStartFor(std::string_view folderPart) const;
+    const std::string& LocationOf(std::string_view path);
+    void Report(const Decision& decision, std::string_view path);
+    void ReportExcludedFile(std::string_view path);
+    void ReportExcludedFolder(std::string_view path);
+
     // The output's side of a run (sitemap_generator_output.cpp).
     int BeginOutputs();
     void FinishOutputs();
     void WriteEntryText(std::string_view text, std::int64_t time);
     std::string_view EntryLastmodLine(std::string_view path, const char* nameInWalkedFolder);
-    bool IsLaterOutputFile(const platform::FileFind& search) const;
-    void WriteEntryIn(std::string_view path, std::string_view folder, const Decision& decision = Decision::Listed());
-    void ConsiderFile(std::string_view path, std::string_view name, std::string_view folder, int folderFd);
-    void WriteFolderEntryIn(const platform::FileFind& search, std::string_view folder);
-    // The selection and location steps, for runs with an option on that decides about files.
-    void SelectFileIn(std::string_view path, std::string_view name, std::string_view folder, int folderFd);
-    bool WriteUrlEntryAt(std::string_view path, std::string_view locationPath,
-                         const char* nameInWalkedFolder = nullptr);
-    const std::string& LocationOf(std::string_view path);
-    std::string MakeLocationAddress() const;
-    void Report(const Decision& decision, std::string_view path);
-    void ReportExcludedFile(std::string_view path);
-    void ReportExcludedFolder(std::string_view path);
-    const std::string& BoundedRelativeFolder(std::string_view path) const;
-    std::size_t MatchingFolderPattern(std::string_view path) const;
-    std::size_t MatchingFilePattern(std::string_view path) const;
-    int DecideOnlyRun(platform::FileFind& rootSearch);
-    void WriteRootEntry();
-    void NoteRootFolderTime();
-    void RestoreRootFolderTime();
-    int LockOutput(platform::OutputLock& lock);
-    void PrepareOwnOutputs();
-    bool IsOwnOutput(std::string_view name, int folderFd) const;
-    void StartReadAhead();
-    bool OpenSubfolder(platform::FileFind& subfolderSearch, const platform::FileFind& search);
-    const std::string& FileTimeLastmodLine(std::int64_t seconds);
 
     SitemapSettings settings;
     std::string outputPath;
@@ -288,7 +316,6 @@ private:
     std::size_t unreadableFolders = 0;
     std::size_t unreachablePaths = 0;
     std::size_t tooLongLocations = 0;
-    std::string entryText;            // reused for every entry: its bytes, and room to spare beyond them
     mutable std::string pathScratch;  // reused by the exclusion tests
     std::vector<const platform::FileFind*> searchesOnWalk;  // to leave links back to them alone
     // Folders entered through a link, or below one: the only ones the walk can meet twice.
@@ -311,19 +338,10 @@ private:
     bool lastmodFromFileTimes = false;
     std::size_t entryCount = 0;
     std::string fileTimePath;        // reused: the entry's path as the file system wants it
-    std::string fixedLastmodLine;    // the escaped lastmod line of every entry, unless file times are used
-    std::string fixedEntryTail;      // the escaped changefreq and priority lines and the entry's end
-    std::string fixedEntryStart;     // an entry up to its location's path
-    std::string fixedEntryEnd;       // an entry from its location's end on, unless file times are used
-    std::string fixedLocationStart;  // the loc line up to the path: indent, tag and escaped address
+    EntryWriter entryWriter;
 
     const platform::FileFind* walkedEntry = nullptr;  // the search the entry being written comes from
-    std::int64_t lastFileTime = 0;                    // the file time of lastFileTimeLine
-    bool hasLastFileTime = false;
-    std::string lastFileTimeLine;
     std::int64_t entryTime = 0;                  // the time of the last EntryLastmodLine, or SitemapFileSet::kNoTime
-    std::string escapedFolderPath;               // the folder part of the last location, as it is
-    std::string escapedEntryStart;               // an entry's text up to the name, for that folder part
     std::unique_ptr<FolderReadAhead> readAhead;  // during a run with more than one thread
 };
 

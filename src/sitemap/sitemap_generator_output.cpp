@@ -116,7 +116,7 @@ std::string_view SitemapGenerator::EntryLastmodLine(std::string_view path, const
             writeFailed = true;  // ends the run: a sitemap with dates that cannot be kept is not written
         }
     }
-    const std::string& line = FileTimeLastmodLine(seconds);
+    const std::string& line = entryWriter.FileTimeLine(seconds);
     if (!line.empty()) {
         entryTime = seconds;
     }

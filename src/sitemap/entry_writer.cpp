@@ -1,0 +1,79 @@
+// The text of a sitemap's entries: the parts made once per run and once per folder.
+#include "sitemap/entry_writer.h"
+
+#include "sitemap/sitemap_index.h"
+
+namespace sitemap {
+
+namespace {
+
+void AppendElementLine(std::string& out, std::string_view indent, std::string_view tag, std::string_view value) {
+    out.append(indent).append("<").append(tag).append(">");
+    AppendXmlText(out, value);
+    out.append("</").append(tag).append(">\r\n");
+}
+
+}  // namespace
+
+void EntryWriter::Prepare(const EntryForm& form) {
+    asciiLocations = form.asciiLocations;
+    fixedEntryStart.assign(kEntryOpening).append(kLocationOpening);
+    AppendXmlText(fixedEntryStart, form.locationAddress);
+    fixedLastmodLine.clear();
+    if (!form.lastmod.empty()) {
+        AppendElementLine(fixedLastmodLine, "  ", "lastmod", form.lastmod);
+    }
+    fixedFieldLines.clear();
+    if (!form.changefreq.empty()) {
+        AppendElementLine(fixedFieldLines, "  ", "changefreq", form.changefreq);
+    }
+    if (!form.priority.empty()) {
+        AppendElementLine(fixedFieldLines, "   ", "priority", form.priority);
+    }
+    fixedEntryEnd.assign(kLocationEnd).append(fixedLastmodLine).append(fixedFieldLines).append(kEntryClosing);
+    cachedFolderPart.clear();  // the local folder's own entries: no folder part
+    cachedStart = fixedEntryStart;
+    hasLineTime = false;
+}
+
+std::string EntryWriter::StartFor(std::string_view folderPart) const {
+    std::string start;
+    start.reserve(fixedEntryStart.size() + kIriPathRoomPerByte * folderPart.size());
+    start.assign(fixedEntryStart);
+    if (asciiLocations) {
+        AppendUriPathAsXml(start, folderPart);
+    } else {
+        AppendIriPathAsXml(start, folderPart);
+    }
+    return start;
+}
+
+const std::string& EntryWriter::CachedStartFor(std::string_view folderPart) {
+    if (folderPart != cachedFolderPart) {
+        cachedFolderPart.assign(folderPart);
+        cachedStart = StartFor(folderPart);
+    }
+    return cachedStart;
+}
+
+char* EntryWriter::ComposeEnd(char* to, const EntryTail& tail) const {
+    to = Put(to, kLocationEnd);
+    to = Put(to, tail.ownLastmod ? tail.lastmodLine : std::string_view(fixedLastmodLine));
+    to = Put(to, fixedFieldLines);
+    return Put(to, kEntryClosing);
+}
+
+const std::string& EntryWriter::FileTimeLine(std::int64_t seconds) {
+    if (!hasLineTime || seconds != lineTime) {
+        timeLine.clear();
+        const std::string lastmod = UtcDateTime(seconds);
+        if (!lastmod.empty()) {
+            AppendElementLine(timeLine, "  ", "lastmod", lastmod);
+        }
+        lineTime = seconds;
+        hasLineTime = true;
+    }
+    return timeLine;
+}
+
+}  // namespace sitemap
