@@ -359,7 +359,7 @@ private:
     void AddSelectionFlag(std::string_view name, std::function<void(const std::string*)> read, bool takesList = true) {
         m_generate->add_flag(std::string(name))
             ->trigger_on_parse()
-            ->each([this, name, read, takesList](const std::string& value) {
+            ->each([this, name, read = std::move(read), takesList](const std::string& value) {
                 GivenOnce(name);
                 if (value == "true") {
                     read(nullptr);
@@ -378,7 +378,7 @@ private:
     void AddValueOption(std::string_view name, std::function<void(const std::string&)> read) {
         m_generate->add_option(std::string(name))
             ->trigger_on_parse()
-            ->each([this, name, read](const std::string& value) {
+            ->each([this, name, read = std::move(read)](const std::string& value) {
                 GivenOnce(name);
                 read(value);
             });

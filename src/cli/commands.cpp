@@ -313,6 +313,7 @@ std::vector<std::string> SavedWebsiteAddresses() {
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> addresses;
+    addresses.reserve(keyed.size());
     for (auto& entry : keyed) {
         addresses.push_back(std::move(entry.second));
     }
