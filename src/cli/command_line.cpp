@@ -123,8 +123,9 @@ public:
         m_list = m_app.add_subcommand("list");
         AddCommonOptions(*m_list);
 
-        // explain is generate that writes nothing: the same options, told apart by its name.
-        m_generate = m_app.add_subcommand("generate")->alias("explain");
+        // explain is generate that writes nothing, check compares a sitemap with what generate
+        // would write: the same options, told apart by the command's name.
+        m_generate = m_app.add_subcommand("generate")->alias("explain")->alias("check");
         AddCommonOptions(*m_generate);
         GenerateOptions& options = m_result.generate;
         m_address = m_generate->add_option("ADDRESS", options.address);
@@ -145,7 +146,8 @@ public:
         for (const std::string_view argument : arguments) {
             if (!LooksLikeOption(argument)) {
                 m_result.generate.explain = argument == "explain";
-                m_commandName = m_result.generate.explain ? "explain" : "generate";
+                m_result.generate.check = argument == "check";
+                m_commandName = argument == "explain" || argument == "check" ? std::string(argument) : "generate";
                 break;
             }
         }
@@ -343,6 +345,8 @@ private:
                 selection.skipErrorPages = selection.asciiLocations = true;
             },
             false);
+        AddSelectionFlag(
+            "--verbose", [&options](const std::string*) { options.verbose = true; }, false);
         m_generate->add_option("--only")->trigger_on_parse()->each([this, &options](const std::string& value) {
             if (value != "in" && value != "out") {
                 throw RefusedArgument(Quoted(value) + " is not a choice of --only; use in or out");
@@ -420,17 +424,19 @@ private:
             if (LooksLikeOption(strays.front())) {
                 Fail("unknown option " + Quoted(strays.front()));
             } else {
-                Fail("unknown command " + Quoted(strays.front()) + " (the commands are list, generate and explain)");
+                Fail("unknown command " + Quoted(strays.front()) + " (the commands are list, generate, explain and check)");
             }
         } else if (m_list->parsed()) {
             m_result.command = Command::kList;
             if (const std::vector<std::string> extra = Strays(*m_list); !extra.empty()) {
                 Fail("list takes no arguments, got " + Quoted(extra.front()));
             }
+        } else if (m_generate->parsed() && m_result.generate.check) {
+            CheckCheck();
         } else if (m_generate->parsed()) {
             CheckGenerate();
         } else {
-            Fail("no command given (the commands are list, generate and explain)");
+            Fail("no command given (the commands are list, generate, explain and check)");
         }
     }
 
@@ -449,6 +455,8 @@ private:
             Fail("unexpected argument " + Quoted(strays.front()));
         } else if (!options.explain && !options.only.empty()) {
             Fail("option --only belongs to explain");
+        } else if (options.verbose) {
+            Fail("option --verbose belongs to check");
         } else if (addressGiven && std::any_of(m_given.begin(), m_given.end(), IsWebsiteOption)) {
             Fail("a saved website's address cannot be combined with the options of " + command + "; use either \"" +
                  command + " ADDRESS\" or \"" + command + " --url URL --folder DIR ...\"");
@@ -463,6 +471,34 @@ private:
         } else if (options.robotsSitemapLine && options.output == "-") {
             // robots.txt would name a file that was never written.
             Fail("option --robots-sitemap-line needs a sitemap file, not standard output");
+        }
+    }
+
+    // check SITEMAP --url URL --folder DIR: the options that say which pages the folder gives.
+    void CheckCheck() {
+        static constexpr std::string_view kCheckOptions[] = {
+            "--url",         "--folder",          "--exclude-folders", "--exclude-files", "--include-folders",
+            "--index-as-folder", "--pages-only",  "--skip-hidden",     "--robots-txt",    "--skip-noindex",
+            "--sorted",      "--skip-error-pages", "--ascii-locations", "--clean-urls",   "--recommended",
+            "--verbose",     "--jobs"};
+        GenerateOptions& options = m_result.generate;
+        m_result.command = Command::kCheck;
+        const std::vector<std::string> strays = Strays(*m_generate);
+        const auto refused = std::find_if(m_given.begin(), m_given.end(),
+                                          [](std::string_view name) { return !IsOneOf(kCheckOptions, name); });
+        if (!strays.empty()) {
+            Fail(LooksLikeOption(strays.front()) ? "unknown option " + Quoted(strays.front())
+                                                 : "unexpected argument " + Quoted(strays.front()));
+        } else if (m_secondAddress->count() > 0) {
+            Fail("check takes one sitemap, got " + Quoted(options.address) + " and " + Quoted(m_secondAddressValue));
+        } else if (refused != m_given.end()) {
+            Fail("option " + std::string(*refused) + " does not go with check");
+        } else if (!options.only.empty()) {
+            Fail("option --only belongs to explain");
+        } else if (m_address->count() == 0 || options.address.empty()) {
+            Fail("check needs the sitemap to check: check SITEMAP --url URL --folder DIR");
+        } else if (!options.url || !options.folder) {
+            Fail("check needs both --url and --folder: the website the sitemap is for");
         }
     }
 
@@ -509,6 +545,7 @@ std::string UsageText() {
        vorlane-cli [-q] generate --url URL --folder DIR [OPTIONS]
        vorlane-cli explain [--only in|out] ADDRESS
        vorlane-cli explain [--only in|out] --url URL --folder DIR [OPTIONS]
+       vorlane-cli [-q] check SITEMAP --url URL --folder DIR [--verbose] [OPTIONS]
 
 Writes sitemap.xml files (Sitemaps protocol 0.9) for the websites saved in Vorlane, or for a
 local folder and website address given on the command line.
@@ -525,6 +562,20 @@ Commands:
                             and every folder it lists or leaves: in or out, the rule that
                             decided, and the location, separated by tabs. The same
                             decisions as generate.
+  check SITEMAP --url URL --folder DIR [OPTIONS]
+                            Check a sitemap or sitemap index (plain or gzip, written by any
+                            program; an index's files are read from beside it) against the
+                            website: one line per problem, where (file:line), what and the
+                            location, separated by tabs. Problems: schema errors, the limits
+                            (50,000 locations, 52,428,800 bytes, 2,048 characters, 1,000
+                            images), locations outside the website address, duplicates (also
+                            in another spelling of the same page), locations without a file in
+                            the folder, locations robots.txt disallows, pages that say
+                            noindex, redirect or name another canonical address, a lastmod in
+                            the future or not a W3C datetime, and the pages of the folder the
+                            sitemap leaves out that generate with the same OPTIONS would list
+                            (counted; the first 5 named). Exit status: 0 no problem, 1
+                            problems, 2 the sitemap cannot be read (or a usage error).
 
 Options of generate --url:
   --url URL                 The website's address, such as http://www.example.org/ (an
@@ -590,6 +641,10 @@ Options that make a sitemap search engines take as it is (a saved website keeps 
 
 Option of explain:
   --only in|out             Print only the entries that are in, or only those that are out.
+
+Options of check: --url, --folder, the exclusions, --include-folders and the options above that
+pick what is listed (what generate with them would list is what the sitemap is compared with), and
+  --verbose                 Name every page the sitemap leaves out, not just the first 5.
 
 Options of generate, also with ADDRESS:
   --jobs N                  Threads to use: more than one read folders ahead of the walk (the

@@ -16,6 +16,7 @@ enum class Command {
     kList,
     kGenerateSaved,      // generate ADDRESS: a saved website, as the window does it
     kGenerateWithFlags,  // generate --url URL --folder DIR ...: no profile involved
+    kCheck,              // check SITEMAP --url URL --folder DIR ...: the sitemap against the site
 };
 
 // The lastmod values the command line takes.
@@ -49,6 +50,11 @@ struct GenerateOptions {
     std::string datesFile;       // the content-date record; empty: the website's own
 
     std::optional<int> jobs;  // --jobs: threads of the run, 0 for one per core; also with ADDRESS
+
+    // check SITEMAP: the sitemap's path is in `address`; the options say which pages the folder
+    // should give, as for generate.
+    bool check = false;
+    bool verbose = false;  // check --verbose: every page the sitemap leaves out, not a few
 };
 
 struct CommandLine {

@@ -19,6 +19,7 @@
 #include "profiles/website_profile.h"
 #include "sitemap/option_lists.h"
 #include "sitemap/run_report.h"
+#include "sitemap/sitemap_check.h"
 #include "sitemap/sitemap_generator.h"
 #include "sitemap/website_address.h"
 
@@ -238,6 +239,45 @@ int RunGeneration(const sitemap::GenerateInput& input, const std::tm& now, const
     return kExitSuccess;
 }
 
+// check: the problems on standard output, one per line; the summary on standard error.
+int RunCheck(const GenerateOptions& options, bool quiet, Console& console) {
+    if (const std::string problem = sitemap::WebsiteAddressProblem(options.url.value_or("")); !problem.empty()) {
+        return UsageError(console, problem);
+    }
+    std::error_code error;
+    if (!std::filesystem::is_directory(options.folder.value_or(""), error)) {
+        return UsageError(console, "the local folder " + options.folder.value_or("") + " is not a folder");
+    }
+    sitemap::SitemapSettings settings =
+        sitemap::ComposeSitemapSettings(InputFromOptions(options), sitemap::CurrentLocalTime()).settings;
+    settings.jobs = options.jobs.value_or(settings.jobs);
+    sitemap::SitemapCheck check;
+    check.SetVerbose(options.verbose);
+    check.SetCancelFlag(&g_interrupted);
+    int result = 0;
+    {
+        InterruptsCancelTheRun interrupts;
+        result = check.Run(options.address, settings, [&console](std::string_view line) {
+            console.out << line << '\n';
+        });
+    }
+    console.out.flush();
+    if (result == sitemap::SitemapCheck::kUnreadable) {
+        console.err << kProgramName << ": " << check.UnreadableLine() << '\n';
+        return kExitUsage;
+    }
+    if (check.Cancelled()) {
+        console.err << kProgramName << ": interrupted; the check is not complete\n";
+        return kExitRunFailed;
+    }
+    if (!quiet) {
+        console.err << kProgramName << ": " << Plural(check.ProblemCount(), "problem", "problems") << " in "
+                    << Plural(check.EntryCount(), "location", "locations") << " of "
+                    << Plural(check.FileCount(), "sitemap file", "sitemap files") << '\n';
+    }
+    return result;
+}
+
 int RunGenerateSaved(const GenerateOptions& options, bool quiet, Console& console) {
     const std::string profilePath = profiles::GetSettingsFolderPath() + profiles::MakeProfileFileName(options.address);
     std::error_code error;
@@ -295,6 +335,8 @@ int RunVorlaneCli(const std::vector<std::string_view>& arguments, Console& conso
             return RunGenerateSaved(commandLine.generate, commandLine.quiet, console);
         case Command::kGenerateWithFlags:
             return RunGenerateWithFlags(commandLine.generate, commandLine.quiet, console);
+        case Command::kCheck:
+            return RunCheck(commandLine.generate, commandLine.quiet, console);
     }
     return kExitUsage;
 }

@@ -92,7 +92,7 @@ TEST(SelectionFlagsTest, RefusesWrongUse) {
         {{"explain", "--only", "all", "a.example"}, "\"all\" is not a choice of --only; use in or out"},
         {{"explain", "a.example", "b.example"}, "explain takes one website address"},
         {{"explain"}, "explain needs a saved website's address, or both --url and --folder"},
-        {{"explode"}, "unknown command \"explode\" (the commands are list, generate and explain)"},
+        {{"explode"}, "unknown command \"explode\" (the commands are list, generate, explain and check)"},
     };
     for (const auto& [arguments, message] : cases) {
         const std::string error = Parse(arguments).error;

@@ -1,0 +1,15 @@
+# Writes a header that holds the XML schemas of sitemaps as text, so the program checks sitemaps
+# without any schema file beside it. Run as a script: -DOUTPUT=header -DSCHEMAS="a.xsd;b.xsd".
+set(text "// Generated from the schemas in src/sitemap/schemas; do not edit.\n#pragma once\n\n")
+string(APPEND text "#include <string_view>\n\nnamespace sitemap {\n\nstruct EmbeddedSchema {\n")
+string(APPEND text "    std::string_view name;\n    std::string_view text;\n};\n\n")
+string(APPEND text "inline constexpr EmbeddedSchema kEmbeddedSchemas[] = {\n")
+foreach(schema IN LISTS SCHEMAS)
+  get_filename_component(name ${schema} NAME)
+  file(READ ${schema} content)
+  string(APPEND text "    {\"${name}\", R\"xsd(${content})xsd\"},\n")
+endforeach()
+string(APPEND text "};\n\n}  // namespace sitemap\n")
+file(WRITE ${OUTPUT}.new "${text}")
+file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUTPUT}.new)

@@ -1,0 +1,566 @@
+// The sitemap check: one pass over the sitemap (and the files its index lists), each location
+// held as a hash of its page's form, then one decide-only run over the folder to find the pages
+// the sitemap leaves out.
+#include "sitemap/sitemap_check.h"
+
+#include <sys/stat.h>
+#include <xxhash.h>
+
+#include <algorithm>
+#include <array>
+#include <ctime>
+
+#include "sitemap/page_directives.h"
+#include "sitemap/run_report.h"
+#include "sitemap/same_page.h"
+#include "sitemap/selection_options.h"
+#include "sitemap/sitemap_generator.h"
+#include "sitemap/url_text.h"
+
+namespace sitemap {
+
+namespace {
+
+bool ReadDigits(std::string_view text, std::size_t at, std::size_t count, int& number) {
+    number = 0;
+    if (at + count > text.size()) {
+        return false;
+    }
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') {
+            return false;
+        }
+        number = number * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+// Days since 1970-01-01 of a day of the proleptic Gregorian calendar.
+std::int64_t DaysFromCivil(int year, int month, int day) {
+    year -= month <= 2 ? 1 : 0;
+    const int era = (year >= 0 ? year : year - 399) / 400;
+    const int yearOfEra = year - era * 400;
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return static_cast<std::int64_t>(era) * 146097 + dayOfEra - 719468;
+}
+
+int DaysInMonth(int year, int month) {
+    static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[static_cast<std::size_t>(month - 1)];
+}
+
+// The date part, YYYY, YYYY-MM or YYYY-MM-DD: its length, or 0. The missing parts count as 1.
+std::size_t ReadDatePart(std::string_view text, int& year, int& month, int& day) {
+    month = day = 1;
+    if (!ReadDigits(text, 0, 4, year) || year < 1) {
+        return 0;
+    }
+    if (text.size() == 4) {
+        return 4;
+    }
+    if (text[4] != '-' || !ReadDigits(text, 5, 2, month) || month < 1 || month > 12) {
+        return 0;
+    }
+    if (text.size() == 7) {
+        return 7;
+    }
+    if (text.size() < 10 || text[7] != '-' || !ReadDigits(text, 8, 2, day) || day < 1 ||
+        day > DaysInMonth(year, month)) {
+        return 0;
+    }
+    return 10;
+}
+
+// "Z", "+hh:mm" or "-hh:mm", all of `zone`: the offset east of UTC in seconds.
+bool ReadZone(std::string_view zone, std::int64_t& offset) {
+    if (zone == "Z") {
+        offset = 0;
+        return true;
+    }
+    int hours = 0;
+    int minutes = 0;
+    if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') || !ReadDigits(zone, 1, 2, hours) || zone[3] != ':' ||
+        !ReadDigits(zone, 4, 2, minutes) || hours > 14 || minutes > 59) {
+        return false;
+    }
+    offset = (hours * 3600 + minutes * 60) * (zone[0] == '-' ? -1 : 1);
+    return true;
+}
+
+// "Thh:mm", "Thh:mm:ss" or "Thh:mm:ss.s..." and a zone: the seconds into the day in UTC terms.
+bool ReadTimePart(std::string_view text, std::int64_t& seconds) {
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    if (text.size() < 7 || text[0] != 'T' || !ReadDigits(text, 1, 2, hour) || text[3] != ':' ||
+        !ReadDigits(text, 4, 2, minute) || hour > 23 || minute > 59) {
+        return false;
+    }
+    std::size_t at = 6;
+    if (text[at] == ':') {
+        if (!ReadDigits(text, at + 1, 2, second) || second > 59) {
+            return false;
+        }
+        at += 3;
+        if (at < text.size() && text[at] == '.') {
+            const std::size_t digits = text.find_first_not_of("0123456789", at + 1);
+            if (digits == at + 1 || digits == std::string_view::npos) {
+                return false;
+            }
+            at = digits;
+        }
+    }
+    std::int64_t offset = 0;
+    if (!ReadZone(text.substr(at), offset)) {
+        return false;
+    }
+    seconds = hour * 3600 + minute * 60 + second - offset;
+    return true;
+}
+
+// The file name an index's location names: what follows its last "/", without query or
+// fragment, decoded. "" when that is no file name.
+std::string ListedFileName(std::string_view loc) {
+    loc = loc.substr(0, loc.find_first_of("?#"));
+    std::string name = DecodePercentEncoding(loc.substr(loc.rfind('/') + 1));
+    if (name == "." || name == ".." || name.find_first_of(std::string_view("/\0", 2)) != std::string::npos) {
+        name.clear();
+    }
+    return name;
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+std::string Where(const std::string& label, long line) {
+    return label + ":" + std::to_string(line);
+}
+
+}  // namespace
+
+bool ReadW3cDatetime(std::string_view text, std::int64_t& seconds) {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    const std::size_t dateSize = ReadDatePart(text, year, month, day);
+    if (dateSize == 0) {
+        return false;
+    }
+    const std::int64_t dayStart = DaysFromCivil(year, month, day) * 86400;
+    if (dateSize == text.size()) {
+        seconds = dayStart - 14 * 3600;
+        return true;
+    }
+    std::int64_t time = 0;
+    if (dateSize != 10 || !ReadTimePart(text.substr(dateSize), time)) {
+        return false;
+    }
+    seconds = dayStart + time;
+    return true;
+}
+
+void SitemapCheck::Problem(std::string_view where, std::string_view what, std::string_view location) {
+    ++problemCount;
+    std::string line(where);
+    line.append("\t").append(what).append("\t").append(location);
+    (*out)(line);
+}
+
+void SitemapCheck::Prepare(const SitemapSettings& settings) {
+    websiteUrl = settings.websiteUrl;
+    localFolder = settings.localFolder;
+    if (!localFolder.empty() && !localFolder.ends_with('/')) {
+        localFolder.push_back('/');
+    }
+    indexNames = ParseNameList(settings.selection.indexNames);
+    robotsState = robots.Load(localFolder + "robots.txt");
+    if (now < 0) {
+        now = static_cast<std::int64_t>(std::time(nullptr));
+    }
+    listed.clear();
+    readLocations.clear();
+    seenText.clear();
+    seen.clear();
+    labels.clear();
+    byKey.clear();
+    unreadableLine.clear();
+    entryCount = fileCount = problemCount = 0;
+    cancelled = false;
+}
+
+int SitemapCheck::Run(const std::string& sitemapPath, const SitemapSettings& settings, const LineSink& sink) {
+    out = &sink;
+    Prepare(settings);
+    if (ReadTop(sitemapPath, sink) == kUnreadable) {
+        return kUnreadable;
+    }
+    for (const Listed& file : listed) {
+        if (CancelRequested()) {
+            break;
+        }
+        ReadListed(file);
+    }
+    if (CancelRequested()) {
+        cancelled = true;
+    } else {
+        // The run leaves the sitemap's own files out, as it would when writing it.
+        SitemapSettings compared = settings;
+        compared.sitemapPath = sitemapPath;
+        CompareWithFolder(compared);
+    }
+    return problemCount > 0 ? kProblems : kClean;
+}
+
+int SitemapCheck::ReadTop(const std::string& path, const LineSink& sink) {
+    // Nothing goes to the sink until the file is known to be a sitemap: an unreadable one gives
+    // one line only.
+    std::vector<std::string> early;
+    const LineSink collect = [&early](std::string_view line) { early.emplace_back(line); };
+    out = &collect;
+    const bool readable = ReadFile(path, path, true);
+    out = &sink;
+    if (!readable) {
+        return kUnreadable;
+    }
+    for (const std::string& line : early) {
+        sink(line);
+    }
+    return kClean;
+}
+
+void SitemapCheck::ReadListed(const Listed& file) {
+    if (!IsRegularFile(file.path)) {
+        Problem(file.where, "the index lists a file that is not beside it: " + file.path, file.loc);
+        return;
+    }
+    ReadFile(file.path, file.path, false);
+}
+
+bool SitemapCheck::ReadFile(const std::string& path, const std::string& label, bool top) {
+    SitemapReader reader;
+    reader.SetIndexAllowed(top);
+    reader.SetCancelTest([this] { return CancelRequested(); });
+    reader.SetSchemaProblemSink([this](long line, std::string_view message) { OnSchemaProblem(line, message); });
+    fileLabel = label;
+    fileNumber = static_cast<std::uint32_t>(labels.size());
+    labels.push_back(label);
+    entriesInFile = 0;
+    fileKind = SitemapReader::Kind::kUnknown;
+    // The entries' sink needs the kind before the first entry: the reader knows it by then.
+    reader.SetEntrySink([this, &reader](const ReadEntry& entry) {
+        fileKind = reader.FileKind();
+        OnEntry(entry);
+    });
+    const SitemapReader::Result result = reader.Read(path);
+    if (result != SitemapReader::Result::kDone && result != SitemapReader::Result::kBroken &&
+        result != SitemapReader::Result::kCancelled) {
+        ReportUnreadable(result, reader, label, top);
+        return false;
+    }
+    ++fileCount;
+    if (std::string address; MakeFileAddress(websiteUrl, localFolder, "", path, address) == 1) {
+        readLocations.push_back(std::move(address));
+    }
+    if (result == SitemapReader::Result::kBroken) {
+        Problem(Where(label, reader.ErrorLine()), "the XML is broken here, the rest of the file is not read: " + reader.Error(), "");
+    }
+    CheckFileLimits(reader, label);
+    return true;
+}
+
+void SitemapCheck::ReportUnreadable(SitemapReader::Result result, const SitemapReader& reader,
+                                    const std::string& label, bool top) {
+    std::string why;
+    switch (result) {
+        case SitemapReader::Result::kCannotOpen:
+            why = "cannot be read: " + reader.Error();
+            break;
+        case SitemapReader::Result::kNotXml:
+            why = "is not XML: " + reader.Error();
+            break;
+        case SitemapReader::Result::kIndexRefused:
+            why = "is an index: an index may list sitemaps only, not other indexes";
+            break;
+        default:
+            why = "is not a sitemap: " + reader.Error();
+            break;
+    }
+    if (top) {
+        unreadableLine = label + " " + why;
+    } else {
+        Problem(label, "the file the index lists " + why, "");
+    }
+}
+
+void SitemapCheck::CheckFileLimits(const SitemapReader& reader, const std::string& label) {
+    const bool index = reader.FileKind() == SitemapReader::Kind::kIndex;
+    if (entriesInFile > limits.maxUrls) {
+        Problem(label,
+                WithThousands(entriesInFile) + (index ? " sitemaps, more than the " : " locations, more than the ") +
+                    WithThousands(limits.maxUrls) + (index ? " an index may list" : " a sitemap may hold"),
+                "");
+    }
+    if (reader.Bytes() > limits.maxBytes) {
+        Problem(label,
+                WithThousands(reader.Bytes()) + " bytes uncompressed, more than the " + WithThousands(limits.maxBytes) +
+                    " a sitemap file may have",
+                "");
+    }
+}
+
+void SitemapCheck::OnEntry(const ReadEntry& entry) {
+    ++entriesInFile;
+    const std::string where = Where(fileLabel, entry.line);
+    if (entry.loc.size() > kMaxLocationLength) {
+        Problem(where, "location longer than 2,048 characters", entry.loc);
+    }
+    CheckLastmod(entry, where);
+    if (fileKind == SitemapReader::Kind::kIndex) {
+        CheckIndexEntry(entry, where);
+    } else {
+        ++entryCount;
+        CheckUrl(entry, where);
+    }
+}
+
+void SitemapCheck::CheckIndexEntry(const ReadEntry& entry, const std::string& where) {
+    const std::string name = ListedFileName(entry.loc);
+    if (name.empty()) {
+        Problem(where, "names no sitemap file", entry.loc);
+        return;
+    }
+    const std::string path = FolderOf(fileLabel) + name;
+    for (const Listed& earlier : listed) {
+        if (earlier.path == path) {
+            Problem(where, "the index lists this file twice (also at " + earlier.where + ")", entry.loc);
+            return;
+        }
+    }
+    listed.push_back({path, where, entry.loc});
+}
+
+void SitemapCheck::CheckLastmod(const ReadEntry& entry, const std::string& where) {
+    if (!entry.hasLastmod) {
+        return;
+    }
+    std::int64_t seconds = 0;
+    if (!ReadW3cDatetime(entry.lastmod, seconds)) {
+        Problem(where, "lastmod is not a W3C datetime: \"" + entry.lastmod + "\"", entry.loc);
+    } else if (seconds > now) {
+        Problem(where, "lastmod lies in the future: " + entry.lastmod, entry.loc);
+    }
+}
+
+void SitemapCheck::CheckUrl(const ReadEntry& entry, const std::string& where) {
+    if (entry.images > kMaxImages) {
+        Problem(where, WithThousands(entry.images) + " images, more than the 1,000 an entry may carry", entry.loc);
+    }
+    if (entry.loc.empty()) {
+        return;  // the schema has said so
+    }
+    if (SamePageForm(entry.loc).empty()) {
+        Problem(where, "not an absolute address", entry.loc);
+        return;
+    }
+    if (!IsInsideWebsite(entry.loc, websiteUrl)) {
+        Problem(where, "outside the website address " + websiteUrl, entry.loc);
+        return;
+    }
+    if (IsDuplicate(entry, where)) {
+        return;
+    }
+    CheckFile(entry.loc, where);
+}
+
+// The form in which two locations of one page are equal: the same-page form, with an index
+// page's name and a page's extension cut off (the folder's address and the clean address name
+// the same page). `cut` gets what was cut.
+std::string SitemapCheck::PageKey(std::string_view loc, std::string* cut) const {
+    std::string key = SamePageForm(loc);
+    const std::size_t nameStart = key.rfind('/') + 1;
+    const std::string_view name = std::string_view(key).substr(nameStart);
+    if (name.empty() || name.find('?') != std::string_view::npos) {
+        return key;
+    }
+    std::size_t keep = key.size();
+    if (IsIndexName(name, indexNames) == 1) {
+        keep = nameStart;
+    } else if (const std::size_t extension = CleanablePageExtension(name); extension > 0) {
+        keep = key.size() - extension;
+    }
+    if (cut != nullptr) {
+        cut->assign(key, keep);
+    }
+    key.resize(keep);
+    return key;
+}
+
+bool SitemapCheck::IsDuplicate(const ReadEntry& entry, const std::string& where) {
+    std::string cut;
+    const std::string key = PageKey(entry.loc, &cut);
+    const std::uint64_t hash = XXH3_64bits(key.data(), key.size());
+    const auto [found, added] = byKey.try_emplace(hash, static_cast<std::uint32_t>(seen.size()));
+    if (added) {
+        seen.push_back({seenText.size(), static_cast<std::uint32_t>(entry.loc.size()),
+                        static_cast<std::uint32_t>(entry.line), fileNumber});
+        seenText.append(entry.loc);
+        return false;
+    }
+    const Seen& first = seen[found->second];
+    const std::string_view firstLoc = std::string_view(seenText).substr(first.textAt, first.textSize);
+    const std::string firstWhere = Where(labels[first.file], first.line);
+    if (firstLoc == entry.loc) {
+        Problem(where, "duplicate of " + firstWhere, entry.loc);
+        return true;
+    }
+    // Two pages whose names differ in what was cut ("a.htm", "a.html") are two pages.
+    std::string firstCut;
+    PageKey(firstLoc, &firstCut);
+    if (!cut.empty() && !firstCut.empty() && cut != firstCut) {
+        return false;
+    }
+    Problem(where, "the same page as " + std::string(firstLoc) + " (" + firstWhere + ")", entry.loc);
+    return true;
+}
+
+// The file a web server answers the location with: the file itself, a folder's index page, or a
+// page without its extension. False when the folder holds nothing there.
+bool SitemapCheck::FindPageFile(const std::string& loc, PageFile& page) const {
+    std::string website = SamePageForm(websiteUrl);
+    if (!website.ends_with('/')) {
+        website.push_back('/');
+    }
+    const std::string form = SamePageForm(loc);
+    std::string relative = form.size() >= website.size() ? form.substr(website.size()) : std::string();
+    relative.resize(std::min(relative.size(), relative.find_first_of("?#")));
+    const std::string bare(loc.substr(0, loc.find_first_of("?#")));
+    if (relative.find(std::string_view("\0", 1)) != std::string::npos || relative.starts_with("../") ||
+        relative.find("/../") != std::string::npos || relative == "..") {
+        return false;
+    }
+    const std::string path = localFolder + relative;
+    if (IsRegularFile(path) && !relative.ends_with('/')) {
+        page = {path, bare, IsIndexName(path.substr(path.rfind('/') + 1), indexNames) == 1};
+        return true;
+    }
+    if (IsFolder(path)) {
+        const std::string slash = relative.empty() || relative.ends_with('/') ? "" : "/";
+        for (const std::string& name : indexNames) {
+            if (IsRegularFile(path + slash + name)) {
+                page = {path + slash + name, bare + slash + name, true};
+                return true;
+            }
+        }
+        page = {};
+        return true;
+    }
+    for (const std::string_view extension : {".html", ".htm", ".xhtml"}) {
+        if (!relative.empty() && !relative.ends_with('/') && IsRegularFile(path + std::string(extension))) {
+            page = {path + std::string(extension), bare + std::string(extension), false};
+            return true;
+        }
+    }
+    return false;
+}
+
+void SitemapCheck::CheckFile(const std::string& loc, const std::string& where) {
+    PageFile page;
+    if (!FindPageFile(loc, page)) {
+        Problem(where, "no such file in the local folder", loc);
+        return;
+    }
+    if (robotsState == 1) {
+        const RobotsDecision decision = robots.Decide(UrlPathAndQuery(loc));
+        if (!decision.allowed && decision.rule != nullptr) {
+            Problem(where, "robots.txt line " + std::to_string(decision.rule->line) + " disallows it: " +
+                               decision.rule->text, loc);
+        }
+    }
+    if (!page.path.empty() && IsHtmlName(page.path.substr(page.path.rfind('/') + 1)) == 1) {
+        CheckPage(loc, page, where);
+    }
+}
+
+void SitemapCheck::CheckPage(const std::string& loc, const PageFile& page, const std::string& where) {
+    PageDirectives directives;
+    if (ReadPageDirectives(page.path, page.location, page.isIndexPage, directives) != 1) {
+        return;
+    }
+    if (directives.noindex) {
+        Problem(where, "the page says noindex", loc);
+    }
+    if (directives.redirect) {
+        Problem(where, "the page redirects to " + directives.redirectTarget, loc);
+    }
+    if (directives.canonicalElsewhere) {
+        Problem(where, "the page names another canonical address: " + directives.canonical, loc);
+    } else if (!directives.canonical.empty() && SamePageForm(directives.canonical) != SamePageForm(loc)) {
+        Problem(where, "listed in another spelling than its canonical address " + directives.canonical, loc);
+    }
+}
+
+void SitemapCheck::OnSchemaProblem(long line, std::string_view message) {
+    // The lastmod and the location's length have lines of their own, in plainer words.
+    if (message.starts_with("Element 'lastmod'") || message.starts_with("Element 'loc': [facet 'maxLength']")) {
+        return;
+    }
+    Problem(Where(fileLabel, line), "schema: " + std::string(message), "");
+}
+
+void SitemapCheck::CompareWithFolder(const SitemapSettings& settings) {
+    SitemapGenerator generator;
+    generator.SetDecideOnly(true);
+    generator.SetCancelFlag(cancelFlag);
+    std::size_t missing = 0;
+    std::vector<std::string> ownFiles;
+    for (const std::string& location : readLocations) {
+        ownFiles.push_back(PageKey(location, nullptr));
+    }
+    const std::string where = localFolder;
+    generator.SetDecisionObserver([&](const Decision& decision, std::string_view location) {
+        if (!decision.in) {
+            return;
+        }
+        const std::string key = PageKey(location, nullptr);
+        if (byKey.contains(XXH3_64bits(key.data(), key.size())) ||
+            std::find(ownFiles.begin(), ownFiles.end(), key) != ownFiles.end()) {
+            return;
+        }
+        if (++missing <= kExamples || verbose) {
+            Problem(where, "not in the sitemap, though the options would list it", location);
+            --problemCount;  // counted once, below
+        }
+    });
+    if (generator.Generate(settings) != 1) {
+        cancelled = generator.Failure() == RunFailure::kCancelled;
+        if (!cancelled) {
+            Problem(where, "the local folder could not be read, so the sitemap was not compared with it", "");
+        }
+        return;
+    }
+    if (missing > 0) {
+        ++problemCount;
+        const std::string shown = verbose || missing <= kExamples
+                                      ? std::string()
+                                      : " (the first " + std::to_string(kExamples) + " named above)";
+        (*out)(where + "\t" + WithThousands(missing) + (missing == 1 ? " page" : " pages") +
+               " of the folder not in the sitemap, though the options would list " + (missing == 1 ? "it" : "them") +
+               shown + "\t");
+    }
+}
+
+}  // namespace sitemap
