@@ -476,7 +476,7 @@ private:
 
     // check SITEMAP --url URL --folder DIR: the options that say which pages the folder gives.
     void CheckCheck() {
-        static constexpr std::string_view kCheckOptions[] = {
+        static constexpr std::array<std::string_view, 17> kCheckOptions = {
             "--url",         "--folder",          "--exclude-folders", "--exclude-files", "--include-folders",
             "--index-as-folder", "--pages-only",  "--skip-hidden",     "--robots-txt",    "--skip-noindex",
             "--sorted",      "--skip-error-pages", "--ascii-locations", "--clean-urls",   "--recommended",
