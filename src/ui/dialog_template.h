@@ -72,6 +72,7 @@ inline constexpr int IDC_CLEAN_URLS = 1132;
 inline constexpr int ID_MENU_EXIT = 32771;
 inline constexpr int ID_MENU_ABOUT = 32772;
 inline constexpr int ID_MENU_WEBSITE_OPTIONS = 32773;
+inline constexpr int ID_MENU_CHECK_SITEMAP = 32774;
 
 enum class ControlKind {
     EditableCombo,      // drop-down combo box: an edit field over a list

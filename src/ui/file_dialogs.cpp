@@ -3,6 +3,7 @@
 
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 #include <deque>
 #include <vector>
@@ -15,6 +16,8 @@ struct Answers {
     bool active = false;
     std::deque<std::optional<std::string>> folders;
     std::deque<std::optional<std::string>> saveFileNames;
+    std::deque<std::optional<std::string>> sitemapsToCheck;
+    std::string lastProposedSitemap;
     int folderDialogsShown = 0;
     QPointer<QWidget> lastSaveDialogOwner;
 };
@@ -112,6 +115,31 @@ std::optional<std::string> ChooseSaveFileName(QWidget* owner) {
     return ChosenPath(*dialog);
 }
 
+std::unique_ptr<QFileDialog> MakeOpenSitemapDialog(QWidget* owner, const std::string& proposed) {
+    auto dialog = std::make_unique<QFileDialog>(owner, QStringLiteral("Check Sitemap"));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilters({QStringLiteral("Sitemap Files (*.xml *.xml.gz *.gz)"), QStringLiteral("All Files (*)")});
+    const QString path = QString::fromStdString(proposed);
+    if (QFileInfo::exists(path)) {
+        dialog->selectFile(path);
+    } else if (!path.isEmpty()) {
+        dialog->setDirectory(QFileInfo(path).absolutePath());
+    }
+    return dialog;
+}
+
+std::optional<std::string> ChooseSitemapToCheck(QWidget* owner, const std::string& proposed) {
+    Answers& answers = TheAnswers();
+    if (answers.active) {
+        answers.lastProposedSitemap = proposed;
+        return TakeFirst(answers.sitemapsToCheck);
+    }
+    const auto dialog = MakeOpenSitemapDialog(owner, proposed);
+    dialog->exec();
+    return ChosenPath(*dialog);
+}
+
 FileDialogAnswers::FileDialogAnswers() {
     TheAnswers() = Answers{};
     TheAnswers().active = true;
@@ -127,6 +155,14 @@ void FileDialogAnswers::AddFolder(std::optional<std::string> answer) {
 
 void FileDialogAnswers::AddSaveFileName(std::optional<std::string> answer) {
     TheAnswers().saveFileNames.push_back(std::move(answer));
+}
+
+void FileDialogAnswers::AddSitemapToCheck(std::optional<std::string> answer) {
+    TheAnswers().sitemapsToCheck.push_back(std::move(answer));
+}
+
+std::string FileDialogAnswers::LastProposedSitemap() const {
+    return TheAnswers().lastProposedSitemap;
 }
 
 int FileDialogAnswers::FolderDialogsShown() const {

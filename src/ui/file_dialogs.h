@@ -25,6 +25,12 @@ void CloseFolderBrowsers();
 // chosen full path, or nothing when the dialog did not end with OK.
 std::optional<std::string> ChooseSaveFileName(QWidget* owner);
 
+// The open dialog for a sitemap to check, owned by `owner`: sitemaps plain or compressed,
+// `proposed` chosen at the start (its folder shown when it does not exist). The chosen full
+// path, or nothing when the dialog did not end with Open.
+std::optional<std::string> ChooseSitemapToCheck(QWidget* owner, const std::string& proposed);
+std::unique_ptr<QFileDialog> MakeOpenSitemapDialog(QWidget* owner, const std::string& proposed);
+
 // The dialogs that the two functions run, for a look at their form.
 std::unique_ptr<QFileDialog> MakeFolderDialog();
 std::unique_ptr<QFileDialog> MakeSaveFileDialog(QWidget* owner);
@@ -40,6 +46,9 @@ public:
 
     void AddFolder(std::optional<std::string> answer);
     void AddSaveFileName(std::optional<std::string> answer);
+    void AddSitemapToCheck(std::optional<std::string> answer);
+    // The path the last sitemap-to-check dialog proposed.
+    std::string LastProposedSitemap() const;
 
     int FolderDialogsShown() const;
     QWidget* LastSaveDialogOwner() const;

@@ -32,8 +32,10 @@
 #include "profiles/website_profile_values.h"
 #include "sitemap/generate_command.h"
 #include "sitemap/option_lists.h"
+#include "sitemap/sitemap_index.h"
 #include "sitemap/website_address.h"
 #include "ui/about_dlg.h"
+#include "ui/check_sitemap_dlg.h"
 #include "ui/file_dialogs.h"
 #include "ui/generation_run.h"
 #include "ui/local_clock.h"
@@ -94,6 +96,7 @@ const CVorlaneDlg::MessageMapEntry CVorlaneDlg::kMessageMap[] = {
     {ID_MENU_ABOUT, ID_MENU_ABOUT, Notification::Command, &CVorlaneDlg::OnMenuAbout},
     {IDC_CHOOSE_SITEMAP_PATH, IDC_CHOOSE_SITEMAP_PATH, Notification::Clicked, &CVorlaneDlg::OnChooseSitemapPath},
     {ID_MENU_WEBSITE_OPTIONS, ID_MENU_WEBSITE_OPTIONS, Notification::Command, &CVorlaneDlg::OnMenuWebsiteOptions},
+    {ID_MENU_CHECK_SITEMAP, ID_MENU_CHECK_SITEMAP, Notification::Command, &CVorlaneDlg::OnMenuCheckSitemap},
 };
 
 CVorlaneDlg::CVorlaneDlg(QWidget* parent) : TemplateDialog(parent), m_hIcon(ProgramIcon()) {
@@ -135,15 +138,19 @@ QMenuBar* CVorlaneDlg::CreateMenuBar() {
         const char* item;
         int command;
     };
-    static constexpr MenuItem kMenu[] = {{"&File", "E&xit", ID_MENU_EXIT},
+    static constexpr MenuItem kMenu[] = {{"&File", "&Check Sitemap\u2026", ID_MENU_CHECK_SITEMAP},
+                                         {"&File", "E&xit", ID_MENU_EXIT},
                                          {"&Options", "&Website Options\u2026", ID_MENU_WEBSITE_OPTIONS},
                                          {"&Help", "&About", ID_MENU_ABOUT}};
 
     auto* bar = new QMenuBar(this);
     bar->setObjectName(QStringLiteral("menuBar"));
     bar->setNativeMenuBar(false);  // part of the window, as the layout expects
+    QMenu* menu = nullptr;
     for (const MenuItem& item : kMenu) {
-        QMenu* menu = bar->addMenu(QString::fromUtf8(item.menu));
+        if (menu == nullptr || menu->title() != QString::fromUtf8(item.menu)) {
+            menu = bar->addMenu(QString::fromUtf8(item.menu));
+        }
         QAction* action = menu->addAction(QString::fromUtf8(item.item));
         action->setObjectName(QStringLiteral("menu%1").arg(item.command));
         action->setData(item.command);
@@ -633,6 +640,38 @@ void CVorlaneDlg::OnMenuWebsiteOptions() {
     if (dlg.DoModal() == 1) {
         m_options = dlg.Options();
     }
+}
+
+// The sitemap checked against the website the form describes, with the form's options: the
+// same lines as vorlane-cli check, in a box of their own.
+void CVorlaneDlg::OnMenuCheckSitemap() {
+    if (m_run != nullptr) {
+        return;
+    }
+    const sitemap::GenerateInput input = ReadGenerateInput(m_options);
+    const sitemap::ComposedSettings composed = profiles::ComposeRunSettings(input, LocalTimeNow());
+    for (std::string_view warning : composed.warnings) {
+        ShowMessage(warning);
+    }
+    if (input.localFolder.empty() || input.websiteUrl.empty()) {
+        return;
+    }
+    if (const std::string problem = sitemap::WebsiteAddressProblem(input.websiteUrl); !problem.empty()) {
+        ShowMessage(problem);
+        return;
+    }
+    const std::string written = sitemap::MakeGzipPath(composed.settings.sitemapPath, composed.settings.output.gzip);
+    const std::optional<std::string> chosen = ChooseSitemapToCheck(this, written);
+    if (!chosen) {
+        return;
+    }
+    const SitemapCheckReport report = RunSitemapCheck(this, *chosen, composed.settings);
+    if (report.result == sitemap::SitemapCheck::kUnreadable) {
+        ShowMessage(report.summary);
+        return;
+    }
+    CCheckSitemapDlg box(report, this);
+    box.DoModal();
 }
 
 // ---- Profile commands ----

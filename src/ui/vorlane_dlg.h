@@ -31,7 +31,7 @@ class WebsiteBox;
 // The controls are made from VorlaneDialogTemplate() when the object is made, and the window is
 // initialised right away (OnInitDialog), so a new object is ready to run or to inspect. Each
 // control's object name is ui::ControlObjectName of its row ("ctl1010", "label23"); the menu
-// bar is "menuBar", its commands "menu32771", "menu32772" and "menu32773". The options of
+// bar is "menuBar", its commands "menu32771", "menu32772", "menu32773" and "menu32774". The options of
 // Website Options are part of the form: Save Website writes them, Load Website reads them and
 // Generate uses them.
 class CVorlaneDlg : public ui::TemplateDialog {
@@ -126,6 +126,7 @@ private:
     void OnMenuAbout();
     void OnChooseSitemapPath();
     void OnMenuWebsiteOptions();
+    void OnMenuCheckSitemap();
 
     // The form's values as Generate reads them, Website Options' included.
     sitemap::GenerateInput ReadGenerateInput(const ui::WebsiteOptions& options) const;

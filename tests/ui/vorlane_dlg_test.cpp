@@ -362,7 +362,7 @@ TEST_F(DialogTest, TabLeavesAPickerInOnePressAndArrowsMoveBetweenItsFields) {
     Dialog().hide();
 }
 
-TEST_F(DialogTest, MenuBarHoldsFileExitOptionsAndHelpAbout) {
+TEST_F(DialogTest, MenuBarHoldsFileCheckAndExitOptionsAndHelpAbout) {
     const QMenuBar* bar = Dialog().findChild<QMenuBar*>("menuBar");
     ASSERT_NE(bar, nullptr);
     const QList<QAction*> menus = bar->actions();
@@ -370,16 +370,18 @@ TEST_F(DialogTest, MenuBarHoldsFileExitOptionsAndHelpAbout) {
     EXPECT_EQ(menus[0]->text(), "&File");
     EXPECT_EQ(menus[1]->text(), "&Options");
     EXPECT_EQ(menus[2]->text(), "&Help");
-    for (const QAction* menu : menus) {
-        ASSERT_EQ(menu->menu()->actions().size(), 1);
-    }
-    EXPECT_EQ(menus[0]->menu()->actions()[0], Dialog().findChild<QAction*>("menu32771"));
-    EXPECT_EQ(menus[0]->menu()->actions()[0]->text(), "E&xit");
+    ASSERT_EQ(menus[0]->menu()->actions().size(), 2);
+    ASSERT_EQ(menus[1]->menu()->actions().size(), 1);
+    ASSERT_EQ(menus[2]->menu()->actions().size(), 1);
+    EXPECT_EQ(menus[0]->menu()->actions()[0], Dialog().findChild<QAction*>("menu32774"));
+    EXPECT_EQ(menus[0]->menu()->actions()[0]->text(), QString::fromUtf8("&Check Sitemap\u2026"));
+    EXPECT_EQ(menus[0]->menu()->actions()[1], Dialog().findChild<QAction*>("menu32771"));
+    EXPECT_EQ(menus[0]->menu()->actions()[1]->text(), "E&xit");
     EXPECT_EQ(menus[1]->menu()->actions()[0], Dialog().findChild<QAction*>("menu32773"));
     EXPECT_EQ(menus[1]->menu()->actions()[0]->text(), QString::fromUtf8("&Website Options\u2026"));
     EXPECT_EQ(menus[2]->menu()->actions()[0], Dialog().findChild<QAction*>("menu32772"));
     EXPECT_EQ(menus[2]->menu()->actions()[0]->text(), "&About");
-    EXPECT_EQ(menus[0]->menu()->actions()[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(menus[0]->menu()->actions()[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
 // ---- The time rule ----
