@@ -424,7 +424,8 @@ private:
             if (LooksLikeOption(strays.front())) {
                 Fail("unknown option " + Quoted(strays.front()));
             } else {
-                Fail("unknown command " + Quoted(strays.front()) + " (the commands are list, generate, explain and check)");
+                Fail("unknown command " + Quoted(strays.front()) +
+                     " (the commands are list, generate, explain and check)");
             }
         } else if (m_list->parsed()) {
             m_result.command = Command::kList;
@@ -476,11 +477,23 @@ private:
 
     // check SITEMAP --url URL --folder DIR: the options that say which pages the folder gives.
     void CheckCheck() {
-        static constexpr std::array<std::string_view, 17> kCheckOptions = {
-            "--url",         "--folder",          "--exclude-folders", "--exclude-files", "--include-folders",
-            "--index-as-folder", "--pages-only",  "--skip-hidden",     "--robots-txt",    "--skip-noindex",
-            "--sorted",      "--skip-error-pages", "--ascii-locations", "--clean-urls",   "--recommended",
-            "--verbose",     "--jobs"};
+        static constexpr std::array<std::string_view, 17> kCheckOptions = {"--url",
+                                                                           "--folder",
+                                                                           "--exclude-folders",
+                                                                           "--exclude-files",
+                                                                           "--include-folders",
+                                                                           "--index-as-folder",
+                                                                           "--pages-only",
+                                                                           "--skip-hidden",
+                                                                           "--robots-txt",
+                                                                           "--skip-noindex",
+                                                                           "--sorted",
+                                                                           "--skip-error-pages",
+                                                                           "--ascii-locations",
+                                                                           "--clean-urls",
+                                                                           "--recommended",
+                                                                           "--verbose",
+                                                                           "--jobs"};
         GenerateOptions& options = m_result.generate;
         m_result.command = Command::kCheck;
         const std::vector<std::string> strays = Strays(*m_generate);

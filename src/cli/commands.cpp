@@ -257,9 +257,8 @@ int RunCheck(const GenerateOptions& options, bool quiet, Console& console) {
     int result = 0;
     {
         InterruptsCancelTheRun interrupts;
-        result = check.Run(options.address, settings, [&console](std::string_view line) {
-            console.out << line << '\n';
-        });
+        result =
+            check.Run(options.address, settings, [&console](std::string_view line) { console.out << line << '\n'; });
     }
     console.out.flush();
     if (result == sitemap::SitemapCheck::kUnreadable) {

@@ -276,14 +276,15 @@ bool SitemapCheck::ReadFile(const std::string& path, const std::string& label, b
         readLocations.push_back(std::move(address));
     }
     if (result == SitemapReader::Result::kBroken) {
-        Problem(Where(label, reader.ErrorLine()), "the XML is broken here, the rest of the file is not read: " + reader.Error(), "");
+        Problem(Where(label, reader.ErrorLine()),
+                "the XML is broken here, the rest of the file is not read: " + reader.Error(), "");
     }
     CheckFileLimits(reader, label);
     return true;
 }
 
-void SitemapCheck::ReportUnreadable(SitemapReader::Result result, const SitemapReader& reader,
-                                    const std::string& label, bool top) {
+void SitemapCheck::ReportUnreadable(SitemapReader::Result result, const SitemapReader& reader, const std::string& label,
+                                    bool top) {
     std::string why;
     switch (result) {
         case SitemapReader::Result::kCannotOpen:
@@ -486,8 +487,9 @@ void SitemapCheck::CheckFile(const std::string& loc, const std::string& where) {
     if (robotsState == 1) {
         const RobotsDecision decision = robots.Decide(UrlPathAndQuery(loc));
         if (!decision.allowed && decision.rule != nullptr) {
-            Problem(where, "robots.txt line " + std::to_string(decision.rule->line) + " disallows it: " +
-                               decision.rule->text, loc);
+            Problem(where,
+                    "robots.txt line " + std::to_string(decision.rule->line) + " disallows it: " + decision.rule->text,
+                    loc);
         }
     }
     if (!page.path.empty() && IsHtmlName(page.path.substr(page.path.rfind('/') + 1)) == 1) {

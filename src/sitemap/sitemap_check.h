@@ -128,7 +128,7 @@ private:
     std::vector<std::string> readLocations;  // the addresses of the sitemap files themselves
     std::string seenText;
     std::vector<Seen> seen;
-    std::vector<std::string> labels;                       // per file read: its label
+    std::vector<std::string> labels;                         // per file read: its label
     std::unordered_map<std::uint64_t, std::uint32_t> byKey;  // a location's page key's hash -> seen
 
     std::string unreadableLine;

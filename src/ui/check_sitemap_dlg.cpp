@@ -66,8 +66,8 @@ SitemapCheckReport RunSitemapCheck(QWidget* owner, const std::string& sitemapPat
     check.SetCancelFlag(&cancel);
     SitemapCheckReport report;
     const std::unique_ptr<QThread> worker(QThread::create([&] {
-        report.result = check.Run(sitemapPath, settings,
-                                  [&report](std::string_view line) { report.lines.emplace_back(line); });
+        report.result =
+            check.Run(sitemapPath, settings, [&report](std::string_view line) { report.lines.emplace_back(line); });
     }));
     worker->start();
     WaitForCheck(owner, *worker, cancel);

@@ -16,9 +16,9 @@ using cli_testing::RunProgram;
 using testing_support::TempFolder;
 
 TEST(CheckCommandLineTest, TakesTheSitemapAndTheOptionsThatPickPages) {
-    const cli::CommandLine line = cli::ParseCommandLine(
-        {"check", "/s/sitemap.xml.gz", "--url", "http://www.example.org/", "--folder", "/s", "--recommended",
-         "--exclude-folders", "tmp", "--verbose"});
+    const cli::CommandLine line =
+        cli::ParseCommandLine({"check", "/s/sitemap.xml.gz", "--url", "http://www.example.org/", "--folder", "/s",
+                               "--recommended", "--exclude-folders", "tmp", "--verbose"});
     ASSERT_EQ(line.error, "");
     EXPECT_EQ(line.command, cli::Command::kCheck);
     EXPECT_EQ(line.generate.address, "/s/sitemap.xml.gz");
@@ -75,10 +75,10 @@ TEST(CheckRunTest, OwnSitemapIsCleanUntilTheFolderChanges) {
     site.AddFile("new.html", "<html><head><title>t</title></head></html>");
     const Outcome changed = cli(check);
     EXPECT_EQ(changed.status, 1);
-    EXPECT_EQ(changed.out, site.Path() +
-                               "/\tnot in the sitemap, though the options would list it\thttp://www.example.org/new.html\n" +
-                               site.Path() +
-                               "/\t1 page of the folder not in the sitemap, though the options would list it\t\n");
+    EXPECT_EQ(changed.out,
+              site.Path() +
+                  "/\tnot in the sitemap, though the options would list it\thttp://www.example.org/new.html\n" +
+                  site.Path() + "/\t1 page of the folder not in the sitemap, though the options would list it\t\n");
 
     site.AddFile("page.xml", "<html><body/></html>");
     check[1] = site / "page.xml";

@@ -125,7 +125,9 @@ TEST(SitemapCheckTest, EachKindOfProblemGivesItsLine) {
         {"robots",
          Listed({Url("private/secret.html")}),
          {"{s}:6\trobots.txt line 2 disallows it: Disallow: /private/\thttp://www.example.org/private/secret.html"}},
-        {"missing file", Listed({Url("gone.html")}), {"{s}:6\tno such file in the local folder\thttp://www.example.org/gone.html"}},
+        {"missing file",
+         Listed({Url("gone.html")}),
+         {"{s}:6\tno such file in the local folder\thttp://www.example.org/gone.html"}},
         {"outside",
          Listed({"<url><loc>https://other.example/a.html</loc></url>"}),
          {"{s}:6\toutside the website address http://www.example.org/\thttps://other.example/a.html"}},
@@ -193,14 +195,17 @@ TEST(SitemapCheckTest, LeftOutPagesAreCountedWithAFewNamedUnlessAllAreAsked) {
     settings.selection.sorted = true;
     const Outcome some = Check(path, settings);
     ASSERT_EQ(some.lines.size(), 6U);
-    EXPECT_EQ(some.lines[0], site.Path() + "/\tnot in the sitemap, though the options would list it\t"
-                                           "http://www.example.org/new0.html");
-    EXPECT_EQ(some.lines[5], site.Path() + "/\t7 pages of the folder not in the sitemap, though the options would "
-                                           "list them (the first 5 named above)\t");
+    EXPECT_EQ(some.lines[0], site.Path() +
+                                 "/\tnot in the sitemap, though the options would list it\t"
+                                 "http://www.example.org/new0.html");
+    EXPECT_EQ(some.lines[5], site.Path() +
+                                 "/\t7 pages of the folder not in the sitemap, though the options would "
+                                 "list them (the first 5 named above)\t");
     const Outcome all = Check(path, settings, {}, true);
     ASSERT_EQ(all.lines.size(), 8U);
-    EXPECT_EQ(all.lines[6], site.Path() + "/\tnot in the sitemap, though the options would list it\t"
-                                          "http://www.example.org/new6.html");
+    EXPECT_EQ(all.lines[6], site.Path() +
+                                "/\tnot in the sitemap, though the options would list it\t"
+                                "http://www.example.org/new6.html");
     EXPECT_EQ(all.result, 1);
 }
 
@@ -213,7 +218,7 @@ TEST(SitemapCheckTest, LimitsOfOneFileAreCountedPerFile) {
     EXPECT_EQ(urls.lines, Expand({"{s}\t3 locations, more than the 2 a sitemap may hold\t"}, path));
     const Outcome bytes = Check(path, Settings(site), {50000, 100});
     EXPECT_EQ(bytes.lines, Expand({"{s}\t" + std::to_string(Sitemap(Listed()).size()) +
-                                       " bytes uncompressed, more than the 100 a sitemap file may have\t"},
+                                   " bytes uncompressed, more than the 100 a sitemap file may have\t"},
                                   path));
 }
 
@@ -261,8 +266,9 @@ TEST(SitemapCheckTest, AFileThatIsNoSitemapIsUnreadableWithOneLine) {
         {"missing", nullptr, " cannot be read: No such file or directory"},
         {"empty", "", " is not XML: the file is empty"},
         {"text", "just text\n", " is not XML: no element could be read (Document is empty, line 1)"},
-        {"html", "<html><body>x</body></html>", " is not a sitemap: its root element is <html>, not <urlset> or "
-                                                "<sitemapindex>"},
+        {"html", "<html><body>x</body></html>",
+         " is not a sitemap: its root element is <html>, not <urlset> or "
+         "<sitemapindex>"},
     };
     for (const Case& c : cases) {
         const std::string path = site / "sitemap.xml";
@@ -286,7 +292,8 @@ TEST(SitemapCheckTest, XmlThatBreaksOffIsAProblemAfterWhatWasRead) {
     const Outcome outcome = Check(path, Settings(site));
     ASSERT_EQ(outcome.lines.size(), 2U);
     EXPECT_EQ(outcome.lines[0], path + ":6\tno such file in the local folder\thttp://www.example.org/gone.html");
-    EXPECT_TRUE(outcome.lines[1].starts_with(path + ":6\tthe XML is broken here, the rest of the file is not read: ")) << outcome.lines[1];
+    EXPECT_TRUE(outcome.lines[1].starts_with(path + ":6\tthe XML is broken here, the rest of the file is not read: "))
+        << outcome.lines[1];
     EXPECT_EQ(outcome.result, 1);
 }
 

@@ -54,10 +54,9 @@ TEST_F(CheckSitemapTest, ShowsTheLinesOfTheCheckForTheFormsSitemap) {
     m_fileDialogs.AddSitemapToCheck(m_temp / "site/sitemap.xml");
     const int shown = CheckFromMenu([&](CCheckSitemapDlg& box) {
         const std::string sitemap = m_temp / "site/sitemap.xml";
-        EXPECT_EQ(box.Text().toStdString(),
-                  sitemap + ":7\tthe page says noindex\thttp://www.example.org/a.html\n" + sitemap +
-                      ":10\tthe same page as http://www.example.org/ (" + sitemap +
-                      ":4)\thttp://www.example.org/index.html\n");
+        EXPECT_EQ(box.Text().toStdString(), sitemap + ":7\tthe page says noindex\thttp://www.example.org/a.html\n" +
+                                                sitemap + ":10\tthe same page as http://www.example.org/ (" + sitemap +
+                                                ":4)\thttp://www.example.org/index.html\n");
         EXPECT_EQ(box.findChild<QLabel*>("checkSummary")->text().toStdString(),
                   "2 problems in 3 locations of 1 sitemap file: " + sitemap);
         auto* lines = box.findChild<QPlainTextEdit*>("checkLines");
@@ -75,9 +74,9 @@ TEST_F(CheckSitemapTest, AnUnreadableSitemapIsOneMessageAndACancelledChoiceNothi
     m_fileDialogs.AddSitemapToCheck(m_temp / "site/page.xml");
     m_fileDialogs.AddSitemapToCheck(std::nullopt);
     EXPECT_EQ(CheckFromMenu([](CCheckSitemapDlg&) {}), 0);
-    EXPECT_EQ(m_messages.Texts(),
-              std::vector<std::string>{m_temp / "site/page.xml" +
-                                       " is not a sitemap: its root element is <html>, not <urlset> or <sitemapindex>"});
+    EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{
+                                      m_temp / "site/page.xml" +
+                                      " is not a sitemap: its root element is <html>, not <urlset> or <sitemapindex>"});
     EXPECT_EQ(CheckFromMenu([](CCheckSitemapDlg&) {}), 0);
     EXPECT_EQ(m_messages.Texts().size(), 1U);
 }
