@@ -459,10 +459,14 @@ bool SitemapCheck::FindPageFile(const std::string& loc, PageFile& page) const {
         return true;
     }
     if (IsFolder(path)) {
-        const std::string slash = relative.empty() || relative.ends_with('/') ? "" : "/";
+        const std::string_view slash = relative.empty() || relative.ends_with('/') ? "" : "/";
         for (const std::string& name : indexNames) {
-            if (IsRegularFile(path + slash + name)) {
-                page = {path + slash + name, bare + slash + name, true};
+            std::string indexPath = path;
+            indexPath.append(slash).append(name);
+            if (IsRegularFile(indexPath)) {
+                std::string indexLocation = bare;
+                indexLocation.append(slash).append(name);
+                page = {std::move(indexPath), std::move(indexLocation), true};
                 return true;
             }
         }
