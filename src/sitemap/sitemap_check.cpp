@@ -188,6 +188,10 @@ void SitemapCheck::Prepare(const SitemapSettings& settings) {
     }
     indexNames = ParseNameList(settings.selection.indexNames);
     robotsState = robots.Load(localFolder + "robots.txt");
+    websiteForm = SamePageForm(websiteUrl);
+    if (!websiteForm.ends_with('/')) {
+        websiteForm.push_back('/');
+    }
     if (now < 0) {
         now = static_cast<std::int64_t>(std::time(nullptr));
     }
@@ -373,11 +377,15 @@ void SitemapCheck::CheckUrl(const ReadEntry& entry, const std::string& where) {
     if (entry.loc.empty()) {
         return;  // the schema has said so
     }
-    if (SamePageForm(entry.loc).empty()) {
+    // The one same-page form of the location that every step below uses.
+    entryForm = SamePageForm(entry.loc);
+    if (entryForm.empty()) {
         Problem(where, "not an absolute address", entry.loc);
         return;
     }
-    if (!IsInsideWebsite(entry.loc, websiteUrl)) {
+    // As IsInsideWebsite has it: the website is its folder, which holds its own address too.
+    if (!entryForm.starts_with(websiteForm) &&
+        entryForm != std::string_view(websiteForm).substr(0, websiteForm.size() - 1)) {
         Problem(where, "outside the website address " + websiteUrl, entry.loc);
         return;
     }
@@ -391,7 +399,10 @@ void SitemapCheck::CheckUrl(const ReadEntry& entry, const std::string& where) {
 // page's name and a page's extension cut off (the folder's address and the clean address name
 // the same page). `cut` gets what was cut.
 std::string SitemapCheck::PageKey(std::string_view loc, std::string* cut) const {
-    std::string key = SamePageForm(loc);
+    return PageKeyOfForm(SamePageForm(loc), cut);
+}
+
+std::string SitemapCheck::PageKeyOfForm(std::string key, std::string* cut) const {
     const std::size_t nameStart = key.rfind('/') + 1;
     const std::string_view name = std::string_view(key).substr(nameStart);
     if (name.empty() || name.find('?') != std::string_view::npos) {
@@ -412,7 +423,7 @@ std::string SitemapCheck::PageKey(std::string_view loc, std::string* cut) const 
 
 bool SitemapCheck::IsDuplicate(const ReadEntry& entry, const std::string& where) {
     std::string cut;
-    const std::string key = PageKey(entry.loc, &cut);
+    const std::string key = PageKeyOfForm(entryForm, &cut);
     const std::uint64_t hash = XXH3_64bits(key.data(), key.size());
     const auto [found, added] = byKey.try_emplace(hash, static_cast<std::uint32_t>(seen.size()));
     if (added) {
@@ -441,11 +452,8 @@ bool SitemapCheck::IsDuplicate(const ReadEntry& entry, const std::string& where)
 // The file a web server answers the location with: the file itself, a folder's index page, or a
 // page without its extension. False when the folder holds nothing there.
 bool SitemapCheck::FindPageFile(const std::string& loc, PageFile& page) const {
-    std::string website = SamePageForm(websiteUrl);
-    if (!website.ends_with('/')) {
-        website.push_back('/');
-    }
-    const std::string form = SamePageForm(loc);
+    const std::string& website = websiteForm;
+    const std::string& form = entryForm;
     std::string relative = form.size() >= website.size() ? form.substr(website.size()) : std::string();
     relative.resize(std::min(relative.size(), relative.find_first_of("?#")));
     const std::string bare(loc.substr(0, loc.find_first_of("?#")));

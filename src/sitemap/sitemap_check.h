@@ -105,6 +105,7 @@ private:
     void OnSchemaProblem(long line, std::string_view message);
     void CompareWithFolder(const SitemapSettings& settings);
     std::string PageKey(std::string_view loc, std::string* cut) const;
+    std::string PageKeyOfForm(std::string key, std::string* cut) const;
     void Problem(std::string_view where, std::string_view what, std::string_view location);
     bool CancelRequested() const { return cancelFlag != nullptr && cancelFlag->load(std::memory_order_relaxed); }
 
@@ -115,6 +116,8 @@ private:
 
     const LineSink* out = nullptr;
     std::string websiteUrl;
+    std::string websiteForm;  // its same-page form, ending with "/"
+    std::string entryForm;    // the same-page form of the location being checked
     std::string localFolder;
     std::vector<std::string> indexNames;
     RobotsRules robots;
