@@ -44,8 +44,6 @@ std::string FormatDate(const std::tm& day) {
     return text;
 }
 
-using sitemap::WithThousands;
-
 int RunList(Console& console) {
     for (const std::string& address : SavedWebsiteAddresses()) {
         console.out << address << '\n';
@@ -90,25 +88,52 @@ private:
     struct sigaction m_old[std::size(kSignals)]{};
 };
 
-std::string Plural(std::size_t count, std::string_view one, std::string_view many) {
-    return WithThousands(count) + " " + std::string(count == 1 ? one : many);
-}
-
 // The one line that says why a run wrote nothing. `website` names a saved website, if any.
-std::string FailureLine(const sitemap::SitemapGenerator& generator, const sitemap::SitemapSettings& settings,
+std::string FailureLine(const sitemap::RunResult& result, const sitemap::SitemapSettings& settings,
                         std::string_view website) {
     const std::string prefix = std::string(kProgramName) + ": ";
-    if (generator.Failure() == sitemap::RunFailure::kCancelled) {
-        return prefix + "interrupted; " + generator.OutputPath() + " was left as it was";
+    if (result.failure == sitemap::RunFailure::kCancelled) {
+        return prefix + "interrupted; " + result.outputPath + " was left as it was";
     }
-    return prefix + sitemap::RunFailureReason(generator, settings, website);
+    return prefix + sitemap::RunFailureReason(result, settings, website);
+}
+
+// What the command line adds to a note: the option that would have helped.
+std::string_view HintFor(sitemap::RunNote::Topic topic) {
+    switch (topic) {
+        case sitemap::RunNote::Topic::kSitemapAddressGuessed:
+            return " (give --sitemap-address)";
+        case sitemap::RunNote::Topic::kTooLongLocations:
+            return " (explain --only out lists them)";
+        default:
+            return {};
+    }
+}
+
+// A note on standard error. Warnings show with --quiet too: the sitemap is written, but it
+// misses something or a detail went wrong.
+void PrintNote(const sitemap::RunNote& note, bool quiet, Console& console) {
+    switch (note.kind) {
+        case sitemap::RunNote::Kind::kInformation:
+            if (!quiet) {
+                console.err << kProgramName << ": " << note.text << '\n';
+            }
+            break;
+        case sitemap::RunNote::Kind::kWarning:
+            console.err << kProgramName << ": warning: " << note.text << HintFor(note.topic) << '\n';
+            break;
+        case sitemap::RunNote::Kind::kStepFailed:
+            console.err << kProgramName << ": " << note.text << '\n';
+            break;
+    }
 }
 
 // Shown with --quiet too: the run went on as if the site had no robots.txt.
-void WarnAboutRobotsTxt(const sitemap::SitemapGenerator& generator, Console& console) {
-    if (generator.RobotsTxtState() == -1) {
-        console.err << kProgramName
-                    << ": warning: robots.txt in the local folder could not be read; none of its rules were applied\n";
+void WarnAboutRobotsTxt(const sitemap::RunResult& result, Console& console) {
+    for (const sitemap::RunNote& note : sitemap::RunNotes(result)) {
+        if (note.topic == sitemap::RunNote::Topic::kRobotsTxtUnreadable) {
+            PrintNote(note, true, console);
+        }
     }
 }
 
@@ -133,12 +158,12 @@ int RunExplanation(const sitemap::SitemapSettings& settings, const GenerateOptio
         result = generator.Generate(settings);
     }
     console.out.flush();
-    WarnAboutRobotsTxt(generator, console);
+    WarnAboutRobotsTxt(generator.Result(), console);
     if (result != 1) {
-        if (generator.Failure() == sitemap::RunFailure::kCancelled) {
+        if (generator.Result().failure == sitemap::RunFailure::kCancelled) {
             console.err << kProgramName << ": interrupted\n";
         } else {
-            console.err << FailureLine(generator, settings, website) << '\n';
+            console.err << FailureLine(generator.Result(), settings, website) << '\n';
         }
         return kExitRunFailed;
     }
@@ -185,58 +210,21 @@ int RunGeneration(const sitemap::GenerateInput& input, const std::tm& now, const
 
     if (result != 1) {
         console.err << sitemap::kMessageGenerationFailed << '\n'
-                    << FailureLine(generator, composed.settings, website) << '\n';
+                    << FailureLine(generator.Result(), composed.settings, website) << '\n';
         return kExitRunFailed;
     }
     if (!quiet) {
         console.err << sitemap::kMessageGenerated << '\n';
     }
-
-    WarnAboutRobotsTxt(generator, console);
-    // Shown with --quiet too: the sitemap is written, but it misses what could not be read.
-    const std::size_t folders = generator.UnreadableFolderCount();
-    const std::size_t paths = generator.UnreachablePathCount();
-    if (folders + paths > 0) {
-        console.err << kProgramName << ": warning: " << Plural(folders, "folder", "folders")
-                    << " could not be read and " << Plural(paths, "path", "paths")
-                    << " could not be reached; what lies there is not in the sitemap\n";
-    }
-    if (const std::size_t tooLong = generator.TooLongLocationCount(); tooLong > 0) {
-        console.err << kProgramName << ": warning: " << Plural(tooLong, "entry was", "entries were")
-                    << " left out: a location may be 2,048 characters long at most (explain --only out lists them)\n";
-    }
-    if (toStandardOutput) {
-        // The only output that is never split: there is no place for a second file.
-        for (const std::string& warning :
-             SitemapLimitWarnings("standard output", generator.EntryCount(), generator.ByteCount())) {
-            console.err << warning << '\n';
-        }
-    } else if (generator.FileCount() > 1 && !quiet) {
-        console.err << kProgramName << ": " << generator.OutputPath() << " is a sitemap index of "
-                    << Plural(generator.FileCount(), "file", "files") << '\n';
-    }
-    if (generator.SitemapAddressKnown() == 0) {
-        console.err << kProgramName << ": warning: " << sitemap::kMessageSitemapAddressGuessed
-                    << " (give --sitemap-address)\n";
-    }
-    if (!generator.KeptOtherForm().empty()) {
-        console.err << kProgramName << ": warning: " << generator.KeptOtherForm()
-                    << " was left as it is: it is no sitemap, so not an earlier form of this one\n";
-    }
-    if (generator.ContentDatesSaved() != 1) {
-        console.err << kProgramName << ": warning: " << sitemap::kMessageContentDatesNotSaved << '\n';
-    }
-    if (!generator.ContentDatesMovedAside().empty()) {
-        console.err << kProgramName
-                    << ": warning: " << sitemap::ContentDatesMovedAsideMessage(generator.ContentDatesMovedAside())
-                    << '\n';
-    }
     // The sitemap is written, but a step that was asked for failed: a script must see it.
-    if (generator.RobotsLineResult() != 1) {
-        console.err << kProgramName << ": " << generator.RobotsLineMessage() << "; it was left as it is\n";
-        return kExitRunFailed;
+    int exitCode = kExitSuccess;
+    for (const sitemap::RunNote& note : sitemap::RunNotes(generator.Result())) {
+        PrintNote(note, quiet, console);
+        if (note.kind == sitemap::RunNote::Kind::kStepFailed) {
+            exitCode = kExitRunFailed;
+        }
     }
-    return kExitSuccess;
+    return exitCode;
 }
 
 // check: the problems on standard output, one per line; the summary on standard error.
@@ -426,21 +414,6 @@ sitemap::GenerateInput InputFromOptions(const GenerateOptions& options) {
         input.timeZone = "UTC" + options.lastmod.substr(19);
     }
     return input;
-}
-
-std::vector<std::string> SitemapLimitWarnings(std::string_view path, std::uint64_t urls, std::uint64_t bytes) {
-    std::vector<std::string> warnings;
-    if (urls > kMaxSitemapUrls) {
-        warnings.push_back(std::string(kProgramName) + ": warning: " + std::string(path) + " holds " +
-                           WithThousands(urls) + " URLs, more than the " + WithThousands(kMaxSitemapUrls) +
-                           " a sitemap may hold; search engines ignore the URLs beyond that");
-    }
-    if (bytes > kMaxSitemapBytes) {
-        warnings.push_back(std::string(kProgramName) + ": warning: " + std::string(path) + " is " +
-                           WithThousands(bytes) + " bytes, more than the " + WithThousands(kMaxSitemapBytes) +
-                           " bytes (50 MiB) a sitemap may have; search engines ignore what lies beyond");
-    }
-    return warnings;
 }
 
 }  // namespace cli

@@ -20,10 +20,6 @@ inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitRunFailed = 1;
 inline constexpr int kExitUsage = 2;  // also for an unknown website
 
-// The protocol's limits for one sitemap file; search engines ignore what lies beyond them.
-inline constexpr std::uint64_t kMaxSitemapUrls = 50000;
-inline constexpr std::uint64_t kMaxSitemapBytes = 52428800;
-
 // Where messages go and how the progress line may be drawn.
 struct Console {
     std::ostream& out;  // the list
@@ -53,8 +49,5 @@ sitemap::GenerateInput InputFromForm(const profiles::ProfileForm& form, const st
 // The form filled from the options of "generate --url URL --folder DIR ...". A lastmod of
 // "mtime" leaves the date unchecked: the generator then takes the files' own times.
 sitemap::GenerateInput InputFromOptions(const GenerateOptions& options);
-
-// One warning per limit that a written sitemap exceeds; none when it keeps to both.
-std::vector<std::string> SitemapLimitWarnings(std::string_view path, std::uint64_t urls, std::uint64_t bytes);
 
 }  // namespace cli

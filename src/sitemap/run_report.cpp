@@ -6,10 +6,15 @@
 #include "platform/file_system.h"
 #include "platform/output_lock.h"
 #include "sitemap/output_options.h"
+#include "sitemap/sitemap_index.h"
 
 namespace sitemap {
 
 namespace {
+
+std::string Plural(std::size_t count, std::string_view one, std::string_view many) {
+    return WithThousands(count) + " " + std::string(count == 1 ? one : many);
+}
 
 // How long a run waits for another run of the same output: "30 s".
 std::string WaitText() {
@@ -27,40 +32,38 @@ std::string WithThousands(std::uint64_t number) {
     return digits;
 }
 
-std::string RunFailureReason(const SitemapGenerator& generator, const SitemapSettings& settings,
-                             std::string_view website) {
+std::string RunFailureReason(const RunResult& result, const SitemapSettings& settings, std::string_view website) {
     const std::string of = website.empty() ? std::string() : " of the saved website \"" + std::string(website) + "\"";
     const std::string reason =
-        generator.FailureErrorNumber() != 0 ? std::string(": ") + std::strerror(generator.FailureErrorNumber()) : "";
-    switch (generator.Failure()) {
+        result.failureErrorNumber != 0 ? std::string(": ") + std::strerror(result.failureErrorNumber) : "";
+    switch (result.failure) {
         case RunFailure::kNoLocalFolder:
             return "no local folder" + of + "; nothing was written";
         case RunFailure::kLocalFolderUnreadable:
             return "cannot read the local folder " + settings.localFolder + of + reason + "; nothing was written";
         case RunFailure::kOutputNotRegularFile:
             // Nothing is written through a link or into a special file: the run stops there.
-            return generator.FailedPath() + " is " + std::string(generator.NotRegularKind()) +
+            return result.failedPath + " is " + result.notRegularKind +
                    ", not a regular file; it was left as it is and nothing was written";
         case RunFailure::kOutputBusy:
-            return generator.OutputPath() + " is being written by another run (" +
-                   (generator.LockHolder() > 0 ? "process " + std::to_string(generator.LockHolder()) + ", "
-                                               : std::string()) +
-                   "holding " + generator.FailedPath() + "); gave up after " + WaitText() +
+            return result.outputPath + " is being written by another run (" +
+                   (result.lockHolder > 0 ? "process " + std::to_string(result.lockHolder) + ", " : std::string()) +
+                   "holding " + result.failedPath + "); gave up after " + WaitText() +
                    " of waiting; nothing was written";
         case RunFailure::kCancelled:
-            return platform::PathExists(generator.OutputPath()) ? "cancelled; the old sitemap was kept"
-                                                                : "cancelled; nothing was written";
+            return platform::PathExists(result.outputPath) ? "cancelled; the old sitemap was kept"
+                                                           : "cancelled; nothing was written";
         case RunFailure::kContentDatesFailed:
             return "the content-date record " + ContentDatesPathOf(settings.output) + ": " +
-                   (generator.ContentDatesProblem().empty() ? std::string("could not be opened or used")
-                                                            : generator.ContentDatesProblem()) +
-                   "; " + generator.OutputPath() + " was left as it was";
+                   (result.contentDatesProblem.empty() ? std::string("could not be opened or used")
+                                                       : result.contentDatesProblem) +
+                   "; " + result.outputPath + " was left as it was";
         case RunFailure::kOutputNotWritable:
         case RunFailure::kWriteFailed:
         case RunFailure::kNone:
             break;
     }
-    return "could not write " + generator.FailedPath() + reason;
+    return "could not write " + result.failedPath + reason;
 }
 
 std::string RunSummary(std::size_t entries, std::size_t fileCount, std::string_view outputPath) {
@@ -69,6 +72,88 @@ std::string RunSummary(std::size_t entries, std::size_t fileCount, std::string_v
         return written + WithThousands(fileCount) + " sitemap files; their index is " + std::string(outputPath);
     }
     return written + std::string(outputPath);
+}
+
+namespace {
+
+// What the walk could not take in, and robots.txt when it could not be read.
+void AddWalkNotes(const RunResult& result, std::vector<RunNote>& notes) {
+    using Note = RunNote;
+    if (result.robotsTxtState == -1) {
+        notes.push_back({Note::Kind::kWarning, Note::Topic::kRobotsTxtUnreadable,
+                         "robots.txt in the local folder could not be read; none of its rules were applied"});
+    }
+    if (result.unreadableFolders + result.unreachablePaths > 0) {
+        notes.push_back({Note::Kind::kWarning, Note::Topic::kUnreadablePaths,
+                         Plural(result.unreadableFolders, "folder", "folders") + " could not be read and " +
+                             Plural(result.unreachablePaths, "path", "paths") +
+                             " could not be reached; what lies there is not in the sitemap"});
+    }
+    if (result.tooLongLocations > 0) {
+        notes.push_back({Note::Kind::kWarning, Note::Topic::kTooLongLocations,
+                         Plural(result.tooLongLocations, "entry was", "entries were") +
+                             " left out: a location may be 2,048 characters long at most"});
+    }
+}
+
+// What the files written and the extra steps did.
+void AddOutputNotes(const RunResult& result, std::vector<RunNote>& notes) {
+    using Note = RunNote;
+    if (result.toStandardOutput) {
+        // The only output that is never split: there is no place for a second file.
+        for (std::string& text : SitemapLimitNotes("standard output", result.entryCount, result.byteCount)) {
+            notes.push_back({Note::Kind::kWarning, Note::Topic::kSitemapLimits, std::move(text)});
+        }
+    } else if (result.fileCount > 1) {
+        notes.push_back({Note::Kind::kInformation, Note::Topic::kSitemapIndex,
+                         result.outputPath + " is a sitemap index of " + Plural(result.fileCount, "file", "files")});
+    }
+    if (!result.sitemapAddressKnown) {
+        notes.push_back(
+            {Note::Kind::kWarning, Note::Topic::kSitemapAddressGuessed, std::string(kMessageSitemapAddressGuessed)});
+    }
+    if (!result.keptOtherForm.empty()) {
+        notes.push_back(
+            {Note::Kind::kWarning, Note::Topic::kOtherFormKept,
+             result.keptOtherForm + " was left as it is: it is no sitemap, so not an earlier form of this one"});
+    }
+    if (!result.contentDatesSaved) {
+        notes.push_back(
+            {Note::Kind::kWarning, Note::Topic::kContentDatesNotSaved, std::string(kMessageContentDatesNotSaved)});
+    }
+    if (!result.contentDatesMovedAside.empty()) {
+        notes.push_back({Note::Kind::kWarning, Note::Topic::kContentDatesMovedAside,
+                         ContentDatesMovedAsideMessage(result.contentDatesMovedAside)});
+    }
+    if (result.robotsLineResult != 1) {
+        notes.push_back({Note::Kind::kStepFailed, Note::Topic::kRobotsLineFailed,
+                         result.robotsLineMessage + "; it was left as it is"});
+    }
+}
+
+}  // namespace
+
+std::vector<RunNote> RunNotes(const RunResult& result) {
+    std::vector<RunNote> notes;
+    AddWalkNotes(result, notes);
+    AddOutputNotes(result, notes);
+    return notes;
+}
+
+std::vector<std::string> SitemapLimitNotes(std::string_view path, std::uint64_t urls, std::uint64_t bytes) {
+    const SplitLimits protocol;
+    std::vector<std::string> notes;
+    if (urls > protocol.maxUrls) {
+        notes.push_back(std::string(path) + " holds " + WithThousands(urls) + " URLs, more than the " +
+                        WithThousands(protocol.maxUrls) +
+                        " a sitemap may hold; search engines ignore the URLs beyond that");
+    }
+    if (bytes > protocol.maxBytes) {
+        notes.push_back(std::string(path) + " is " + WithThousands(bytes) + " bytes, more than the " +
+                        WithThousands(protocol.maxBytes) +
+                        " bytes (50 MiB) a sitemap may have; search engines ignore what lies beyond");
+    }
+    return notes;
 }
 
 }  // namespace sitemap

@@ -53,6 +53,16 @@ private:
 }  // namespace
 
 int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
+    const int done = Run(newSettings);
+    result.fileCount = outputFile.FileCount();
+    result.byteCount = outputFile.BytesWritten();
+    result.robotsTxtState = selection.RobotsTxtState();
+    result.contentDatesProblem = contentDates.Problem();
+    result.contentDatesMovedAside = contentDates.MovedAside();
+    return done;
+}
+
+int SitemapGenerator::Run(const SitemapSettings& newSettings) {
     StartRun(newSettings);
     // An empty local folder would mean the whole file system; a folder that cannot be read would
     // give a sitemap of the root alone. Either way the old sitemap is worth more: keep it.
@@ -104,18 +114,11 @@ void SitemapGenerator::StartRun(const SitemapSettings& newSettings) {
     settings = newSettings;
     rootFolderTimeKnown = false;
     writeFailed = false;
-    failure = RunFailure::kNone;
-    failureErrorNumber = 0;
-    entryCount = 0;
-    unreadableFolders = 0;
-    unreachablePaths = 0;
-    tooLongLocations = 0;
+    result = RunResult{};
+    result.outputPath = outputPath;
+    result.toStandardOutput = writeToStandardOutput;
     foldersBehindLinks.clear();
     searchesOnWalk.clear();
-    failedPath.clear();
-    notRegularKind = {};
-    lockHolder = 0;
-    keptOtherForm.clear();
     outputFile.Discard();
 }
 
@@ -161,15 +164,15 @@ int SitemapGenerator::EndRun() {
         outputFile.Discard();
         return FailOutput(contentDatesFailed ? RunFailure::kContentDatesFailed : RunFailure::kWriteFailed);
     }
-    keptOtherForm = outputFile.KeptOtherForm();
+    result.keptOtherForm = outputFile.KeptOtherForm();
     FinishOutputs();
     return 1;
 }
 
 // A failure of the output file: `why`, unless what stands at its path is not a regular file.
 int SitemapGenerator::FailOutput(RunFailure why) {
-    failedPath = outputFile.FailedPath();
-    notRegularKind = outputFile.NotRegularKind();
+    result.failedPath = outputFile.FailedPath();
+    result.notRegularKind = outputFile.NotRegularKind();
     const bool notRegular = outputFile.LastOpenError() == platform::OutputFile::OpenError::kNotRegularFile;
     if (notRegular && why != RunFailure::kContentDatesFailed) {
         why = RunFailure::kOutputNotRegularFile;
@@ -183,8 +186,8 @@ int SitemapGenerator::LockOutput(platform::OutputLock& lock) {
         case platform::OutputLock::Result::kLocked:
             return 1;
         case platform::OutputLock::Result::kBusy:
-            failedPath = lockPath;
-            lockHolder = lock.Holder();
+            result.failedPath = lockPath;
+            result.lockHolder = lock.Holder();
             return Fail(RunFailure::kOutputBusy, 0);
         case platform::OutputLock::Result::kCancelled:
             return Fail(RunFailure::kCancelled, 0);
@@ -194,10 +197,11 @@ int SitemapGenerator::LockOutput(platform::OutputLock& lock) {
     // A folder that is missing or may not be written: the output cannot be written either, and
     // the message is about the output. Something else at the lock's path is about that path.
     if (lock.NotRegularFile()) {
-        failedPath = lockPath;
+        result.failedPath = lockPath;
         struct stat status {};
-        notRegularKind = ::lstat(lockPath.c_str(), &status) == 0 ? platform::OutputFile::KindOfFile(status.st_mode)
-                                                                 : std::string_view("not a regular file");
+        result.notRegularKind = ::lstat(lockPath.c_str(), &status) == 0
+                                    ? platform::OutputFile::KindOfFile(status.st_mode)
+                                    : std::string_view("not a regular file");
         return Fail(RunFailure::kOutputNotRegularFile, 0);
     }
     return Fail(RunFailure::kOutputNotWritable, lock.ErrorNumber());
@@ -285,7 +289,7 @@ void SitemapGenerator::WriteRootEntry() {
         Report(listed ? Decision::Listed() : Decision::TooLong(), rootFolder);
     }
     if (listed && entryObserver) {
-        entryObserver(entryCount, rootFolder);
+        entryObserver(result.entryCount, rootFolder);
     }
 }
 
@@ -313,11 +317,11 @@ void SitemapGenerator::RestoreRootFolderTime() {
 }
 
 int SitemapGenerator::Fail(RunFailure why, int errorNumber) {
-    if (failedPath.empty()) {
-        failedPath = outputPath;
+    if (result.failedPath.empty()) {
+        result.failedPath = outputPath;
     }
-    failure = why;
-    failureErrorNumber = errorNumber;
+    result.failure = why;
+    result.failureErrorNumber = errorNumber;
     contentDates.Commit(false);  // a failed run leaves the content-date record as it was
     return 0;
 }
@@ -428,10 +432,10 @@ bool SitemapGenerator::WriteEntry(std::string_view path, std::string_view entryS
     const std::string_view entry =
         entryWriter.Compose(inPlace != nullptr ? inPlace : entryWriter.Scratch(room), entryStart, name, tail);
     if (entry.empty()) {
-        ++tooLongLocations;
+        ++result.tooLongLocations;
         return false;  // nothing committed: the next entry takes the same place
     }
-    ++entryCount;
+    ++result.entryCount;
     if (decideOnly) {
         return true;
     }
@@ -451,7 +455,7 @@ void SitemapGenerator::WriteEntryIn(std::string_view path, std::string_view fold
         Report(listed ? decision : Decision::TooLong(), path);
     }
     if (listed && entryObserver) {
-        entryObserver(entryCount, folder);
+        entryObserver(result.entryCount, folder);
     }
 }
 
@@ -595,7 +599,7 @@ void SitemapGenerator::NoteDecided(const Decision& decision, std::string_view fo
         decisionObserver(decision, locationText);
     }
     if (decision.in && entryObserver) {
-        entryObserver(entryCount, folder);
+        entryObserver(result.entryCount, folder);
     }
 }
 
@@ -716,7 +720,7 @@ bool SitemapGenerator::TakesNextFromListing(const WalkedFolder& here) const {
 }
 
 void SitemapGenerator::NoteUnreachable(std::string_view path) {
-    ++unreachablePaths;
+    ++result.unreachablePaths;
     if (decisionObserver) {
         Report(Decision::Unreadable(), path);
     }
@@ -798,13 +802,14 @@ bool SitemapGenerator::IsLeftOutFolder(const platform::FileFind& search) {
 
 // A link to a folder (the search's current entry): whether the walk goes through it (see EntersLink).
 bool SitemapGenerator::FollowsLink(const platform::FileFind& search) {
-    const std::size_t unreachableBefore = unreachablePaths;
+    const std::size_t unreachableBefore = result.unreachablePaths;
     if (EntersLink(search)) {
         return true;
     }
     if (decisionObserver) {
-        Report(unreachablePaths != unreachableBefore ? Decision::Unreadable() : Decision::LinkedFolderWalked(false),
-               search.GetFilePath());
+        Report(
+            result.unreachablePaths != unreachableBefore ? Decision::Unreadable() : Decision::LinkedFolderWalked(false),
+            search.GetFilePath());
     }
     return false;
 }
@@ -815,7 +820,7 @@ bool SitemapGenerator::OpenSubfolder(platform::FileFind& subfolderSearch, const 
     const bool opened =
         readAhead ? readAhead->FindSubfolder(subfolderSearch, search) : subfolderSearch.FindSubfolder(search);
     if (!opened && !subfolderSearch.IsOpen()) {
-        ++unreadableFolders;
+        ++result.unreadableFolders;
         if (decisionObserver) {
             Report(Decision::Unreadable(), search.GetFilePath());
         }
@@ -855,7 +860,7 @@ void SitemapGenerator::WriteFileEntryIn(const WalkedFolder& here) {
         Report(listed ? Decision::Listed() : Decision::TooLong(), path);
     }
     if (listed && entryObserver) {
-        entryObserver(entryCount, here.Folder());
+        entryObserver(result.entryCount, here.Folder());
     }
 }
 
@@ -866,7 +871,7 @@ void SitemapGenerator::WriteListedFileEntry(std::string_view name, WalkedFolder&
         return;
     }
     if (WriteEntry({}, here.entryStart, name, name.data()) && entryObserver) {
-        entryObserver(entryCount, here.Folder());
+        entryObserver(result.entryCount, here.Folder());
     }
 }
 
@@ -981,7 +986,7 @@ bool SitemapGenerator::EntersLink(const platform::FileFind& search) {
     }
     char* real = ::realpath(search.GetFilePath().c_str(), nullptr);
     if (real == nullptr) {
-        ++unreachablePaths;
+        ++result.unreachablePaths;
         return false;
     }
     std::string resolved = real;

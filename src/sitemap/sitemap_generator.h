@@ -20,24 +20,12 @@
 #include "sitemap/entry_selection.h"
 #include "sitemap/entry_writer.h"
 #include "sitemap/folder_read_ahead.h"
+#include "sitemap/run_result.h"
 #include "sitemap/sitemap_file_set.h"
 #include "sitemap/sitemap_settings.h"
 #include "sitemap/substring_set.h"
 
 namespace sitemap {
-
-// Why a run failed.
-enum class RunFailure {
-    kNone,
-    kNoLocalFolder,          // the local folder is empty: it would mean the whole file system
-    kLocalFolderUnreadable,  // missing, not a folder, or not readable
-    kOutputNotRegularFile,   // a symbolic link, folder, FIFO or device stands at the output path
-    kOutputNotWritable,      // the output file or its folder may not be written
-    kWriteFailed,            // a write, the sync or the final rename failed
-    kCancelled,
-    kContentDatesFailed,  // the content-date record could not be opened (or is in use) or failed
-    kOutputBusy,          // another run kept the output's lock for the whole wait (see LockHolder)
-};
 
 class SitemapGenerator {
 public:
@@ -72,58 +60,12 @@ public:
     // once the walk is done (0 when the local folder cannot be read or the run was cancelled).
     void SetDecideOnly(bool on) { decideOnly = on; }
 
-    // How the last run read robots.txt (EntrySelection::RobotsTxtState).
-    int RobotsTxtState() const { return selection.RobotsTxtState(); }
-
     // The protocol's limits of one file; a run beyond them writes numbered files and an index.
     // Tests set small ones.
     void SetSplitLimits(SplitLimits limits) { splitLimits = limits; }
 
-    // The sitemap files the last run wrote: 1, or the number of files its index lists.
-    std::size_t FileCount() const { return outputFile.FileCount(); }
-
-    // After a successful run, what its extra steps did. 0 when an address of the sitemap had to be
-    // guessed (see kMessageSitemapAddressGuessed), else 1.
-    int SitemapAddressKnown() const { return sitemapAddressKnown; }
-    // 1 when robots.txt got its Sitemap line or none was asked for; else UpdateRobotsSitemapLine's result.
-    int RobotsLineResult() const { return robotsLineResult; }
-    // When that failed: one line naming robots.txt and the reason (kMessageRobotsLineFailed + ...).
-    const std::string& RobotsLineMessage() const { return robotsLineMessage; }
-    // 1 when the content-date record was saved or not used; 0 when its commit failed.
-    int ContentDatesSaved() const { return contentDatesSaved; }
-    // Why the content-date record could not be used (ContentDates::Problem), and where a damaged
-    // one was moved aside before a new one was begun ("" when none was).
-    const std::string& ContentDatesProblem() const { return contentDates.Problem(); }
-    const std::string& ContentDatesMovedAside() const { return contentDates.MovedAside(); }
-    // The files whose content the last run read for their dates.
-    std::uint64_t ContentsRead() const { return contentsRead; }
-
-    // The number of entries the last run handed to the file, the root entry included.
-    std::size_t EntryCount() const { return entryCount; }
-
-    // The bytes the last run wrote.
-    std::uint64_t ByteCount() const { return outputFile.BytesWritten(); }
-
-    // What the last run could not take in: folders it could not open, and links whose target
-    // it could not look at. Both are left out of the sitemap; the run still succeeds.
-    std::size_t UnreadableFolderCount() const { return unreadableFolders; }
-    std::size_t UnreachablePathCount() const { return unreachablePaths; }
-    // Entries the last run left out because their location is longer than the Sitemaps
-    // protocol allows (2,048 characters): no search engine would take the file with them.
-    std::size_t TooLongLocationCount() const { return tooLongLocations; }
-
-    // Why the last run failed, and the system's error number where one applies (else 0).
-    RunFailure Failure() const { return failure; }
-    int FailureErrorNumber() const { return failureErrorNumber; }
-    // The file the failure is about: the output, a numbered file of its set or its lock file.
-    const std::string& FailedPath() const { return failedPath; }
-    // After kOutputNotRegularFile: what stands at FailedPath ("a symbolic link", "a folder", ...).
-    std::string_view NotRegularKind() const { return notRegularKind; }
-    // After kOutputBusy: the process id of the run holding the lock (0 when unknown).
-    pid_t LockHolder() const { return lockHolder; }
-    // After a successful run: the output's other gzip form, when a file that is no sitemap stands
-    // there and was left as it is; else empty.
-    const std::string& KeptOtherForm() const { return keptOtherForm; }
+    // What the last run did (see RunResult).
+    const RunResult& Result() const { return result; }
 
     // Writes the sitemap for the settings. 1 when the file was written completely and has
     // replaced the old one; 0 when the local folder is empty or cannot be read, the output
@@ -142,9 +84,7 @@ public:
     // 1 when a file (full path) is excluded by a file pattern, else 0.
     int IsExcludedFile(std::string_view path) const;
 
-    const std::string& OutputPath() const { return outputPath; }
-
-    // The local folder as the run resolved it: absolute, normalised, ending with a separator.
+    // The folder patterns as the run tests them: each between separators (see PrepareFolderPatterns).
     const std::vector<std::string>& FolderExclusions() const { return folderExclusions; }
 
     // Used by the generator and by anyone who needs to know its format.
@@ -207,6 +147,7 @@ private:
         std::string_view Folder() const;
     };
 
+    int Run(const SitemapSettings& newSettings);
     void StartRun(const SitemapSettings& newSettings);
     void PrepareRun();
     void PreparePatternSets();
@@ -299,11 +240,6 @@ private:
     ContentDates contentDates;
     bool entryDatesOn = false;  // each entry's lastmod from its file (time or content)
     bool contentDatesFailed = false;
-    int sitemapAddressKnown = 1;
-    int robotsLineResult = 1;
-    std::string robotsLineMessage;
-    int contentDatesSaved = 1;
-    std::uint64_t contentsRead = 0;
     bool writeToStandardOutput = false;
     bool asciiLocations = false;       // every byte beyond ASCII of a location percent-encoded
     std::string locationAddress;       // the website's address as every location begins with it
@@ -311,11 +247,7 @@ private:
     timespec rootFolderTime{};
 
     bool writeFailed = false;
-    RunFailure failure = RunFailure::kNone;
-    int failureErrorNumber = 0;
-    std::size_t unreadableFolders = 0;
-    std::size_t unreachablePaths = 0;
-    std::size_t tooLongLocations = 0;
+    RunResult result;
     mutable std::string pathScratch;  // reused by the exclusion tests
     std::vector<const platform::FileFind*> searchesOnWalk;  // to leave links back to them alone
     // Folders entered through a link, or below one: the only ones the walk can meet twice.
@@ -328,15 +260,10 @@ private:
     std::string lockName;
     platform::FolderId outputFolderId;
     bool hasOutputFolderId = false;
-    std::string failedPath;
-    std::string_view notRegularKind;
-    pid_t lockHolder = 0;
-    std::string keptOtherForm;
 
     EntryObserver entryObserver;
     const std::atomic<bool>* cancelFlag = nullptr;
     bool lastmodFromFileTimes = false;
-    std::size_t entryCount = 0;
     std::string fileTimePath;        // reused: the entry's path as the file system wants it
     EntryWriter entryWriter;
 

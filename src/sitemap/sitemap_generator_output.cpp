@@ -29,11 +29,6 @@ int SitemapGenerator::BeginOutputs() {
     outputFile.SetLayout(std::move(layout));
 
     contentDatesFailed = false;
-    sitemapAddressKnown = 1;
-    robotsLineResult = 1;
-    robotsLineMessage.clear();
-    contentDatesSaved = 1;
-    contentsRead = 0;
     if (!settings.output.lastmodFromContent) {
         return 1;
     }
@@ -47,24 +42,24 @@ int SitemapGenerator::BeginOutputs() {
 
 void SitemapGenerator::FinishOutputs() {
     if (settings.output.lastmodFromContent) {
-        contentsRead = contentDates.ContentsRead();
-        contentDatesSaved = contentDates.Commit(true) == 1 ? 1 : 0;
+        result.contentsRead = contentDates.ContentsRead();
+        result.contentDatesSaved = contentDates.Commit(true) == 1;
     }
     // The address is needed by the index (when there is one) and by the robots.txt line.
     if (outputFile.FileCount() > 1 && outputFile.IndexAddressesKnown() == 0) {
-        sitemapAddressKnown = 0;
+        result.sitemapAddressKnown = false;
     }
     if (settings.output.robotsSitemapLine && !writeToStandardOutput) {
         std::string address;
         if (MakeFileAddress(settings.websiteUrl, rootFolder, settings.output.sitemapAddress, outputPath, address) !=
             1) {
-            sitemapAddressKnown = 0;
+            result.sitemapAddressKnown = false;
         }
         const std::string robotsPath = rootFolder + "robots.txt";
         std::string reason;
-        robotsLineResult = UpdateRobotsSitemapLine(robotsPath, address, &reason, cancelFlag);
-        if (robotsLineResult != 1) {
-            robotsLineMessage = std::string(kMessageRobotsLineFailed) + ": " + robotsPath + ": " + reason;
+        result.robotsLineResult = UpdateRobotsSitemapLine(robotsPath, address, &reason, cancelFlag);
+        if (result.robotsLineResult != 1) {
+            result.robotsLineMessage = std::string(kMessageRobotsLineFailed) + ": " + robotsPath + ": " + reason;
         }
     }
 }

@@ -71,26 +71,26 @@ int GenerationRun::Run(const sitemap::SitemapSettings& settings) {
         m_progress = nullptr;
     }
     worker->wait();
+    TakeResult(result, generator.Result(), settings);
+    return result;
+}
+
+// What the window shows of a run: why it failed, or what it wrote and every warning (the
+// summary already says how many files an index lists).
+void GenerationRun::TakeResult(int done, const sitemap::RunResult& result, const sitemap::SitemapSettings& settings) {
+    m_outputPath = result.outputPath;
+    m_wasCancelled = done != 1 && result.failure == sitemap::RunFailure::kCancelled;
+    m_report = done == 1 ? sitemap::RunSummary(result.entryCount, result.fileCount, m_outputPath)
+                         : sitemap::RunFailureReason(result, settings, "");
     m_notes.clear();
-    m_outputPath = generator.OutputPath();
-    m_wasCancelled = result != 1 && generator.Failure() == sitemap::RunFailure::kCancelled;
-    m_report = result == 1 ? sitemap::RunSummary(generator.EntryCount(), generator.FileCount(), m_outputPath)
-                           : sitemap::RunFailureReason(generator, settings, "");
-    if (result == 1) {
-        if (generator.SitemapAddressKnown() == 0) {
-            m_notes.emplace_back(sitemap::kMessageSitemapAddressGuessed);
-        }
-        if (generator.RobotsLineResult() != 1) {
-            m_notes.push_back(generator.RobotsLineMessage());
-        }
-        if (generator.ContentDatesSaved() == 0) {
-            m_notes.emplace_back(sitemap::kMessageContentDatesNotSaved);
-        }
-        if (!generator.ContentDatesMovedAside().empty()) {
-            m_notes.push_back(sitemap::ContentDatesMovedAsideMessage(generator.ContentDatesMovedAside()));
+    if (done != 1) {
+        return;
+    }
+    for (const sitemap::RunNote& note : sitemap::RunNotes(result)) {
+        if (note.kind != sitemap::RunNote::Kind::kInformation) {
+            m_notes.push_back(note.text);
         }
     }
-    return result;
 }
 
 void GenerationRun::Cancel() {

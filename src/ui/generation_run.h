@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sitemap/run_result.h"
 #include "sitemap/sitemap_index.h"
 #include "sitemap/sitemap_settings.h"
 
@@ -45,7 +46,7 @@ public:
     void Cancel();
     bool Cancelled() const;
 
-    // After a successful run, what else the user is to be told: the warnings of its extra steps.
+    // After a successful run, what else the user is to be told: its warnings (sitemap::RunNotes).
     const std::vector<std::string>& Notes() const { return m_notes; }
     // After a successful run what it wrote and where (sitemap::RunSummary); after a failed one
     // why (sitemap::RunFailureReason).
@@ -65,6 +66,7 @@ public:
     static void SetSplitLimits(std::optional<sitemap::SplitLimits> limits);
 
 private:
+    void TakeResult(int done, const sitemap::RunResult& result, const sitemap::SitemapSettings& settings);
     void NoteEntry(std::size_t entries, std::string_view folder);
     void CreateProgress();
     void RefreshProgress();

@@ -191,9 +191,9 @@ void CWebsiteOptionsDlg::OnPreview() {
         });
         // A folder that is missing or cannot be read, or holds nothing: the pane says so.
         if (generator.Generate(settings) != 1) {
-            if (generator.Failure() != sitemap::RunFailure::kCancelled) {
+            if (generator.Result().failure != sitemap::RunFailure::kCancelled) {
                 m_previewLines.push_back(
-                    FromUtf8("Nothing to preview: " + sitemap::RunFailureReason(generator, settings, "")));
+                    FromUtf8("Nothing to preview: " + sitemap::RunFailureReason(generator.Result(), settings, "")));
             }
         } else if (m_previewLines.size() <= 1) {
             m_previewLines.push_back(FromUtf8("The local folder " + settings.localFolder +

@@ -36,7 +36,7 @@ TEST_F(RunPathsTest, EmptySitemapPathWritesIntoTheProductFolder) {
     EXPECT_EQ(settings.sitemapPath, product + "sitemap.xml");
     sitemap::SitemapGenerator generator;
     EXPECT_EQ(generator.Generate(settings), 1);
-    EXPECT_EQ(generator.OutputPath(), product + "sitemap.xml");
+    EXPECT_EQ(generator.Result().outputPath, product + "sitemap.xml");
     EXPECT_EQ(ReadWholeFile(product + "sitemap.xml"),
               ReadWholeFile(std::string(VORLANE_FIXTURE_DIR) + "/sitemap/chain_no_options.xml"));
 }

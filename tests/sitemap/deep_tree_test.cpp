@@ -78,7 +78,7 @@ int WalkUnderLimit(const std::string& root, const std::string& output, int jobs)
     if (generator.Generate(settings) != 1) {
         return 1;
     }
-    return generator.EntryCount() == 1 + kPages ? 0 : 2;
+    return generator.Result().entryCount == 1 + kPages ? 0 : 2;
 }
 
 #if defined(__SANITIZE_ADDRESS__)

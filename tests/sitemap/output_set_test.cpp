@@ -131,10 +131,10 @@ protected:
         SitemapGenerator generator;
         generator.SetSplitLimits(limits);
         const int result = generator.Generate(settings);
-        fileCount = generator.FileCount();
-        addressKnown = generator.SitemapAddressKnown();
-        failure = generator.Failure();
-        contentsRead = generator.ContentsRead();
+        fileCount = generator.Result().fileCount;
+        addressKnown = generator.Result().sitemapAddressKnown;
+        failure = generator.Result().failure;
+        contentsRead = generator.Result().contentsRead;
         return result;
     }
 
@@ -273,9 +273,9 @@ TEST_F(OutputSetTest, ASpecialFileAtANumberedPathFailsTheRunNamingThatPath) {
             SitemapGenerator generator;
             generator.SetSplitLimits({4, 52428800});
             EXPECT_EQ(generator.Generate(Settings(output)), 0);
-            EXPECT_EQ(generator.Failure(), sitemap::RunFailure::kOutputNotRegularFile);
-            EXPECT_EQ(generator.FailedPath(), special);
-            EXPECT_EQ(generator.NotRegularKind(), c.kind);
+            EXPECT_EQ(generator.Result().failure, sitemap::RunFailure::kOutputNotRegularFile);
+            EXPECT_EQ(generator.Result().failedPath, special);
+            EXPECT_EQ(generator.Result().notRegularKind, c.kind);
             for (const auto& [name, text] : old) {
                 EXPECT_EQ(ReadWholeFile(out / name), text) << name;
             }
@@ -302,9 +302,9 @@ TEST_F(OutputSetTest, ASpecialFileAtANumberedPathFailsTheRunNamingThatPath) {
     const std::string before = ReadWholeFile(output);
     SitemapGenerator generator;
     EXPECT_EQ(generator.Generate(Settings(output)), 0);
-    EXPECT_EQ(generator.Failure(), sitemap::RunFailure::kOutputNotRegularFile);
-    EXPECT_EQ(generator.FailedPath(), lock);
-    EXPECT_EQ(generator.NotRegularKind(), "a symbolic link");
+    EXPECT_EQ(generator.Result().failure, sitemap::RunFailure::kOutputNotRegularFile);
+    EXPECT_EQ(generator.Result().failedPath, lock);
+    EXPECT_EQ(generator.Result().notRegularKind, "a symbolic link");
     EXPECT_EQ(ReadWholeFile(target), "not a sitemap");
     EXPECT_EQ(ReadWholeFile(output), before);
 }
@@ -475,8 +475,8 @@ TEST_F(OutputSetTest, ContentDatesMoveOnlyWithTheContentAndAFailedRunLeavesTheRe
     EXPECT_EQ(generator.Generate(settings), 0);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
     platform::OutputLock::SetDefaultWait(std::chrono::seconds(30));
-    EXPECT_EQ(generator.Failure(), sitemap::RunFailure::kContentDatesFailed);
-    EXPECT_EQ(generator.ContentDatesProblem(),
+    EXPECT_EQ(generator.Result().failure, sitemap::RunFailure::kContentDatesFailed);
+    EXPECT_EQ(generator.Result().contentDatesProblem,
               "in use by another run (gave up after 300 ms of waiting; try again when that run is over)");
     EXPECT_EQ(ReadWholeFile(out / "sitemap.xml"), written);
 }
@@ -648,9 +648,9 @@ TEST_F(OutputSetTest, ASecondRunOnTheSameOutputWaitsForTheFirst) {
     SitemapGenerator impatient;
     impatient.SetSplitLimits({5, 52428800});
     EXPECT_EQ(impatient.Generate(Settings(output)), 0);
-    EXPECT_EQ(impatient.Failure(), sitemap::RunFailure::kOutputBusy);
-    EXPECT_EQ(impatient.LockHolder(), child);
-    EXPECT_EQ(impatient.FailedPath(), out / ".sitemap.xml.lock");
+    EXPECT_EQ(impatient.Result().failure, sitemap::RunFailure::kOutputBusy);
+    EXPECT_EQ(impatient.Result().lockHolder, child);
+    EXPECT_EQ(impatient.Result().failedPath, out / ".sitemap.xml.lock");
     for (const auto& [name, text] : during) {
         EXPECT_EQ(ReadWholeFile(out / name), text) << name;
     }
@@ -717,7 +717,7 @@ TEST_F(OutputSetTest, OwnOutputsAreNeverListedAcrossSplitsAndGzipSwitches) {
     WriteWholeFile(site / "sitemap.xml.gz", "not a sitemap");
     SitemapGenerator generator;
     ASSERT_EQ(generator.Generate(Settings(site / "sitemap.xml")), 1);
-    EXPECT_EQ(generator.KeptOtherForm(), site / "sitemap.xml.gz");
+    EXPECT_EQ(generator.Result().keptOtherForm, site / "sitemap.xml.gz");
     EXPECT_EQ(ReadWholeFile(site / "sitemap.xml.gz"), "not a sitemap");
     EXPECT_EQ(Locations(ReadWholeFile(site / "sitemap.xml")).size(), expected.size() + 1);
 }

@@ -83,9 +83,9 @@ protected:
         }
         const sitemap::SitemapSettings settings = Settings(jobs);
         EXPECT_EQ(generator.Generate(settings), 1);
-        return ReadWholeFile(settings.sitemapPath) + "\nentries " + std::to_string(generator.EntryCount()) +
-               ", unreadable " + std::to_string(generator.UnreadableFolderCount()) + ", unreachable " +
-               std::to_string(generator.UnreachablePathCount());
+        return ReadWholeFile(settings.sitemapPath) + "\nentries " + std::to_string(generator.Result().entryCount) +
+               ", unreadable " + std::to_string(generator.Result().unreadableFolders) + ", unreachable " +
+               std::to_string(generator.Result().unreachablePaths);
     }
 
     TempFolder temp;
@@ -158,8 +158,8 @@ TEST(DeepTreeTest, IsWalkedWholePastTheSoftLimitOnOpenFiles) {
         settings.jobs = jobs;
         sitemap::SitemapGenerator generator;
         EXPECT_EQ(generator.Generate(settings), 1);
-        EXPECT_EQ(generator.EntryCount(), 201u) << jobs;
-        EXPECT_EQ(generator.UnreadableFolderCount(), 0u) << jobs;
+        EXPECT_EQ(generator.Result().entryCount, 201u) << jobs;
+        EXPECT_EQ(generator.Result().unreadableFolders, 0u) << jobs;
         EXPECT_NE(ReadWholeFile(settings.sitemapPath).find("<loc>http://www.example.org/" + deep + "f.html</loc>"),
                   std::string::npos);
 
@@ -168,8 +168,8 @@ TEST(DeepTreeTest, IsWalkedWholePastTheSoftLimitOnOpenFiles) {
         sitemap::SitemapGenerator explain;
         explain.SetDecideOnly(true);
         EXPECT_EQ(explain.Generate(settings), 1);
-        EXPECT_EQ(explain.EntryCount(), 201u) << jobs;
-        EXPECT_EQ(explain.UnreadableFolderCount(), 0u) << jobs;
+        EXPECT_EQ(explain.Result().entryCount, 201u) << jobs;
+        EXPECT_EQ(explain.Result().unreadableFolders, 0u) << jobs;
     }
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
 }
@@ -212,8 +212,8 @@ TEST(DeepTreeTest, PathsLongerThanTheSystemTakesKeepTheirFileTimes) {
         EXPECT_EQ(generator.Generate(settings), 1);
         // The root, and each folder; without the option also each page, the root's own too.
         const std::size_t entries = indexAsFolder ? 1 + below : 2 + 2 * below;
-        EXPECT_EQ(generator.EntryCount(), entries) << indexAsFolder;
-        EXPECT_EQ(generator.TooLongLocationCount(), 0u);
+        EXPECT_EQ(generator.Result().entryCount, entries) << indexAsFolder;
+        EXPECT_EQ(generator.Result().tooLongLocations, 0u);
         const std::string sitemap = ReadWholeFile(settings.sitemapPath);
         std::size_t dated = 0;
         for (std::size_t at = sitemap.find("<lastmod>"); at != std::string::npos;
@@ -265,7 +265,7 @@ TEST_F(ReadAheadTest, CancelStopsTheThreadsAndKeepsTheOldSitemap) {
             }
         });
         EXPECT_EQ(generator.Generate(settings), 0);
-        EXPECT_EQ(generator.Failure(), sitemap::RunFailure::kCancelled);
+        EXPECT_EQ(generator.Result().failure, sitemap::RunFailure::kCancelled);
         EXPECT_EQ(seen, stopAt);  // not one entry after the flag
         EXPECT_EQ(ReadWholeFile(settings.sitemapPath), "old");
     }

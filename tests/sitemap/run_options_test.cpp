@@ -134,7 +134,7 @@ TEST_F(RunOptionsTest, ObserverSeesEveryEntryWithItsFolderAndLeavesTheFileAlone)
     ASSERT_EQ(observed.Generate(settings), 1);
 
     EXPECT_EQ(ReadWholeFile(settings.sitemapPath), withoutObserver);
-    EXPECT_EQ(observed.EntryCount(), 4u);  // root, a.html, news, news/b.html
+    EXPECT_EQ(observed.Result().entryCount, 4u);  // root, a.html, news, news/b.html
     ASSERT_EQ(calls.size(), 4u);
     std::multimap<std::string, std::size_t> byFolder;
     for (std::size_t i = 0; i < calls.size(); ++i) {
@@ -151,7 +151,7 @@ TEST_F(RunOptionsTest, EntryCountStartsAgainWithEveryRun) {
     sitemap::SitemapGenerator generator;
     ASSERT_EQ(generator.Generate(Settings()), 1);
     ASSERT_EQ(generator.Generate(Settings()), 1);
-    EXPECT_EQ(generator.EntryCount(), 2u);
+    EXPECT_EQ(generator.Result().entryCount, 2u);
 }
 
 }  // namespace

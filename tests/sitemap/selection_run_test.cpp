@@ -422,14 +422,14 @@ TEST(RobotsRunTest, AnUnreadableRobotsTxtAppliesNoRule) {
     settings.selection.honourRobots = true;
     sitemap::SitemapGenerator generator;
     ASSERT_EQ(generator.Generate(settings), 1);
-    EXPECT_EQ(generator.RobotsTxtState(), -1);
-    EXPECT_EQ(generator.EntryCount(), 3u);
+    EXPECT_EQ(generator.Result().robotsTxtState, -1);
+    EXPECT_EQ(generator.Result().entryCount, 3u);
 
     std::filesystem::remove_all(site / "robots.txt");
     site.AddFile("robots.txt", "User-agent: *\nDisallow: /\n");
     ASSERT_EQ(generator.Generate(settings), 1);
-    EXPECT_EQ(generator.RobotsTxtState(), 1);
-    EXPECT_EQ(generator.EntryCount(), 1u);  // robots.txt itself is always allowed; the root is not
+    EXPECT_EQ(generator.Result().robotsTxtState, 1);
+    EXPECT_EQ(generator.Result().entryCount, 1u);  // robots.txt itself is always allowed; the root is not
     EXPECT_EQ(Locations(ReadWholeFile(settings.sitemapPath)),
               std::vector<std::string>{"http://www.example.org/robots.txt"});
 }
@@ -453,7 +453,7 @@ TEST(DecideOnlyRunTest, WritesNothingAndStopsWhereTheCallerCancels) {
     generator.SetDecisionObserver([&decisions](const Decision&, std::string_view) { ++decisions; });
     ASSERT_EQ(generator.Generate(settings), 1);
     EXPECT_EQ(decisions, 21u);
-    EXPECT_EQ(generator.EntryCount(), 21u);
+    EXPECT_EQ(generator.Result().entryCount, 21u);
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(site.Path())) {
         ++files;
@@ -471,7 +471,7 @@ TEST(DecideOnlyRunTest, WritesNothingAndStopsWhereTheCallerCancels) {
         }
     });
     EXPECT_EQ(generator.Generate(settings), 0);
-    EXPECT_EQ(generator.Failure(), sitemap::RunFailure::kCancelled);
+    EXPECT_EQ(generator.Result().failure, sitemap::RunFailure::kCancelled);
     EXPECT_EQ(decisions, 5u);
 }
 

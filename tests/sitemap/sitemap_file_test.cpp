@@ -217,7 +217,7 @@ TEST_F(SitemapFileTest, FoldersLinkingToEachOtherAreEachWalkedOnce) {
     // four folders outside.
     const std::size_t expected = 1 + kInside * (2 + kInside - 1) + 1 + kOutside * (1 + kOutside - 1);
     EXPECT_EQ(locations.size(), expected);
-    EXPECT_EQ(generator.EntryCount(), expected);
+    EXPECT_EQ(generator.Result().entryCount, expected);
 }
 
 // Makes `depth` nested folders of 50-character names below `folder`, a file in each, through
@@ -260,9 +260,9 @@ TEST_F(SitemapFileTest, DeepPathsAreAllWalkedWhateverTheirLength) {
     const int result = generator.Generate(SettingsFor(site.Path()));
     FlattenDeepTree(site.Path());
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(generator.EntryCount() + generator.TooLongLocationCount(), 1u + kDepth);
-    EXPECT_GT(generator.TooLongLocationCount(), kDepth / 2u);
-    EXPECT_EQ(generator.UnreadableFolderCount() + generator.UnreachablePathCount(), 0u);
+    EXPECT_EQ(generator.Result().entryCount + generator.Result().tooLongLocations, 1u + kDepth);
+    EXPECT_GT(generator.Result().tooLongLocations, kDepth / 2u);
+    EXPECT_EQ(generator.Result().unreadableFolders + generator.Result().unreachablePaths, 0u);
     const std::vector<std::string> locations = Locations(ReadWholeFile(output));
     const std::size_t longest =
         std::max_element(locations.begin(), locations.end(), [](const std::string& a, const std::string& b) {
@@ -281,8 +281,9 @@ int UnreadableFoldersInSite(const std::string& sitemapPath) {
     settings.sitemapPath = sitemapPath;
     sitemap::SitemapGenerator generator;
     const int result = generator.Generate(settings);
-    return result == 1 ? static_cast<int>(generator.UnreadableFolderCount() * 10 + generator.UnreachablePathCount())
-                       : -1;
+    return result == 1
+               ? static_cast<int>(generator.Result().unreadableFolders * 10 + generator.Result().unreachablePaths)
+               : -1;
 }
 
 TEST_F(SitemapFileTest, WhatCannotBeReadIsCountedAndTheRunStillSucceeds) {
@@ -369,8 +370,8 @@ TEST_F(SitemapFileTest, ALocationLongerThan2048CharactersIsLeftOut) {
     sitemap::SitemapGenerator generator;
     ASSERT_EQ(generator.Generate(settings), 1);
     EXPECT_EQ(Locations(ReadWholeFile(output)), expected);
-    EXPECT_EQ(generator.TooLongLocationCount(), 2u);
-    EXPECT_EQ(generator.EntryCount(), expected.size());
+    EXPECT_EQ(generator.Result().tooLongLocations, 2u);
+    EXPECT_EQ(generator.Result().entryCount, expected.size());
     EXPECT_TRUE(testing_support::ValidAgainstSchema("sitemap-0.9.xsd", {output}, temp));
 
     // A run that only decides says the same, and why.
@@ -405,9 +406,9 @@ TEST_F(SitemapFileTest, ADeviceAsSitemapIsRefusedAsNotARegularFile) {
     settings.sitemapPath = "/dev/full";
     sitemap::SitemapGenerator generator;
     EXPECT_EQ(generator.Generate(settings), 0);
-    EXPECT_EQ(generator.Failure(), sitemap::RunFailure::kOutputNotRegularFile);
-    EXPECT_EQ(generator.FailedPath(), "/dev/full");
-    EXPECT_EQ(generator.NotRegularKind(), "a device");
+    EXPECT_EQ(generator.Result().failure, sitemap::RunFailure::kOutputNotRegularFile);
+    EXPECT_EQ(generator.Result().failedPath, "/dev/full");
+    EXPECT_EQ(generator.Result().notRegularKind, "a device");
 }
 
 std::string g_readableSite;  // a folder that the user "nobody" may read
@@ -489,7 +490,7 @@ TEST_F(SitemapFileTest, FailedRunsKeepTheOldSitemapAndLeaveNothingBehind) {
         settings.sitemapPath = c.sitemapPath;
         sitemap::SitemapGenerator generator;
         EXPECT_EQ(generator.Generate(settings), 0) << c.name;
-        EXPECT_EQ(generator.Failure(), c.failure) << c.name;
+        EXPECT_EQ(generator.Result().failure, c.failure) << c.name;
         EXPECT_EQ(ReadWholeFile(output), old) << c.name;
         EXPECT_EQ(ReadWholeFile(target), "not a sitemap") << c.name;
         EXPECT_EQ(NamesIn(temp.Path()), (std::vector<std::string>{"fifo.xml", "file-not-folder", "folder.xml",
@@ -538,8 +539,8 @@ TEST_F(SitemapFileTest, RaisedCancelFlagStopsTheWalkFailsTheRunAndKeepsTheOldSit
         }
     });
     EXPECT_EQ(generator.Generate(SettingsFor(site.Path())), 0);
-    EXPECT_EQ(generator.Failure(), sitemap::RunFailure::kCancelled);
-    EXPECT_EQ(generator.EntryCount(), 3U);
+    EXPECT_EQ(generator.Result().failure, sitemap::RunFailure::kCancelled);
+    EXPECT_EQ(generator.Result().entryCount, 3U);
     EXPECT_EQ(ReadWholeFile(output), "old");
     EXPECT_EQ(NamesIn(temp.Path()), std::vector<std::string>{"sitemap.xml"});
 }
