@@ -38,6 +38,8 @@ int UsageError(Console& console, std::string_view error) {
     return kExitUsage;
 }
 
+using sitemap::Plural;
+
 std::string FormatDate(const std::tm& day) {
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d", &day);

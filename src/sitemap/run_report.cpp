@@ -12,10 +12,6 @@ namespace sitemap {
 
 namespace {
 
-std::string Plural(std::size_t count, std::string_view one, std::string_view many) {
-    return WithThousands(count) + " " + std::string(count == 1 ? one : many);
-}
-
 // How long a run waits for another run of the same output: "30 s".
 std::string WaitText() {
     const long long milliseconds = platform::OutputLock::DefaultWait().count();
@@ -30,6 +26,10 @@ std::string WithThousands(std::uint64_t number) {
         digits.insert(at - 3, ",");
     }
     return digits;
+}
+
+std::string Plural(std::size_t count, std::string_view one, std::string_view many) {
+    return WithThousands(count) + " " + std::string(count == 1 ? one : many);
 }
 
 std::string RunFailureReason(const RunResult& result, const SitemapSettings& settings, std::string_view website) {

@@ -60,4 +60,7 @@ std::vector<std::string> SitemapLimitNotes(std::string_view path, std::uint64_t 
 // A number with a comma between each group of three digits: 1234567 -> "1,234,567".
 std::string WithThousands(std::uint64_t number);
 
+// A count and what it counts: "1 folder", "2,000 folders".
+std::string Plural(std::size_t count, std::string_view one, std::string_view many);
+
 }  // namespace sitemap

@@ -560,7 +560,7 @@ void SitemapCheck::CompareWithFolder(const SitemapSettings& settings) {
         }
     });
     if (generator.Generate(settings) != 1) {
-        cancelled = generator.Failure() == RunFailure::kCancelled;
+        cancelled = generator.Result().failure == RunFailure::kCancelled;
         if (!cancelled) {
             Problem(where, "the local folder could not be read, so the sitemap was not compared with it", "");
         }
