@@ -461,6 +461,7 @@ int ContentDates::PrepareStatements() {
 int ContentDates::DateFor(std::string_view relativePath, std::int64_t size, std::int64_t mtimeSeconds,
                           const ContentOpener& openContent, std::int64_t& dateSeconds) {
     dateSeconds = mtimeSeconds;
+    lastContentChanged = false;
     if (database == nullptr) {
         return -1;
     }
@@ -528,6 +529,7 @@ int ContentDates::DateFor(std::string_view relativePath, std::int64_t size, std:
     if (!recorded && firstListing) {
         ++listedRows;
     }
+    lastContentChanged = !recorded || dateSeconds != recordedDate;
     return 1;
 }
 

@@ -88,6 +88,13 @@ public:
     // 0 when no run was open. The database is closed either way.
     int Commit(bool success);
 
+    // True when the last DateFor found the file new to the record or its content changed.
+    bool LastContentChanged() const { return lastContentChanged; }
+
+    // The open run's connection, for tables kept beside the dates in the same transaction (see
+    // IndexNowLocations); null when no run is open.
+    sqlite3* RunDatabase() const { return database; }
+
     // The contents read in this run.
     std::uint64_t ContentsRead() const { return contentsRead; }
 
@@ -125,6 +132,7 @@ private:
     std::string problem;
     std::string movedAside;
     bool damaged = false;  // the open record turned out damaged during the run
+    bool lastContentChanged = false;
 };
 
 }  // namespace sitemap
