@@ -7,13 +7,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <initializer_list>
 #include <memory>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/text.h"
+#include "sitemap/declared_date.h"
+#include "sitemap/language_tag.h"
+#include "sitemap/same_page.h"
 #include "sitemap/url_text.h"
 
 namespace sitemap {
@@ -58,67 +64,92 @@ bool HasToken(std::string_view list, std::initializer_list<std::string_view> wan
     return false;
 }
 
-// The address of a refresh's content ("5; url='/new/'"), as the HTML standard's declarative
-// refresh reads it. False when the content is no refresh or names no address (a plain reload).
-bool RefreshAddress(std::string_view content, std::string& address) {
-    std::size_t i = 0;
-    const auto skipSpace = [&] {
-        while (i < content.size() && IsHtmlSpace(content[i])) {
-            ++i;
+// Reads a refresh's content ("5; url='/new/'") as the HTML standard's declarative refresh does,
+// one step at a time from `at` on.
+class RefreshContent {
+public:
+    explicit RefreshContent(std::string_view content) : m_content(content) {}
+
+    // The time: digits and dots, at least one digit or a dot first; then the end, or a separator.
+    bool ReadTime() {
+        SkipSpace();
+        const std::size_t timeStart = m_at;
+        while (m_at < m_content.size() && IsDigit(m_content[m_at])) {
+            ++m_at;
         }
-    };
-    const auto at = [&](char lower) { return i < content.size() && platform::AsciiLower(content[i]) == lower; };
-    skipSpace();
-    const std::size_t timeStart = i;
-    while (i < content.size() && content[i] >= '0' && content[i] <= '9') {
-        ++i;
+        if (m_at == timeStart && !At('.')) {
+            return false;
+        }
+        while (m_at < m_content.size() && (IsDigit(m_content[m_at]) || m_content[m_at] == '.')) {
+            ++m_at;
+        }
+        return m_at < m_content.size() && (At(';') || At(',') || IsHtmlSpace(m_content[m_at]));
     }
-    if (i == timeStart && !at('.')) {
-        return false;
-    }
-    while (i < content.size() && ((content[i] >= '0' && content[i] <= '9') || content[i] == '.')) {
-        ++i;
-    }
-    if (i == content.size()) {
-        return false;
-    }
-    if (content[i] != ';' && content[i] != ',' && !IsHtmlSpace(content[i])) {
-        return false;
-    }
-    skipSpace();
-    if (at(';') || at(',')) {
-        ++i;
-    }
-    skipSpace();
-    if (i == content.size()) {
-        return false;
-    }
-    std::size_t urlStart = i;
-    if (at('u')) {
-        ++i;
-        if (at('r')) {
-            ++i;
-            if (at('l')) {
-                ++i;
-                skipSpace();
-                if (at('=')) {
-                    ++i;
-                    skipSpace();
-                    urlStart = i;
-                }
+
+    // After the time: ";" or "," and blanks, then "url =" if there. False when nothing follows.
+    bool ReadUrlStart() {
+        SkipSpace();
+        if (At(';') || At(',')) {
+            ++m_at;
+        }
+        SkipSpace();
+        if (m_at == m_content.size()) {
+            return false;
+        }
+        const std::size_t urlStart = m_at;
+        if (TakeLower('u') && TakeLower('r') && TakeLower('l')) {
+            SkipSpace();
+            if (At('=')) {
+                ++m_at;
+                SkipSpace();
+                return true;
             }
         }
+        m_at = urlStart;
+        return true;
     }
-    i = urlStart;
-    char quote = 0;
-    if (at('\'') || at('"')) {
-        quote = content[i++];
+
+    // The address, up to its closing quote when it opens with one.
+    std::string_view Url() {
+        char quote = 0;
+        if (At('\'') || At('"')) {
+            quote = m_content[m_at++];
+        }
+        std::string_view url = m_content.substr(m_at);
+        return quote != 0 ? url.substr(0, url.find(quote)) : url;
     }
-    std::string_view url = content.substr(i);
-    if (quote != 0) {
-        url = url.substr(0, url.find(quote));
+
+private:
+    static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+    void SkipSpace() {
+        while (m_at < m_content.size() && IsHtmlSpace(m_content[m_at])) {
+            ++m_at;
+        }
     }
-    address.assign(url);
+
+    bool At(char c) const { return m_at < m_content.size() && m_content[m_at] == c; }
+
+    bool TakeLower(char lower) {
+        if (m_at < m_content.size() && platform::AsciiLower(m_content[m_at]) == lower) {
+            ++m_at;
+            return true;
+        }
+        return false;
+    }
+
+    std::string_view m_content;
+    std::size_t m_at = 0;
+};
+
+// The address of a refresh's content. False when the content is no refresh or names no address
+// (a plain reload).
+bool RefreshAddress(std::string_view content, std::string& address) {
+    RefreshContent refresh(content);
+    if (!refresh.ReadTime() || !refresh.ReadUrlStart()) {
+        return false;
+    }
+    address.assign(refresh.Url());
     return true;
 }
 
@@ -127,6 +158,26 @@ const char* Attribute(const GumboElement& element, const char* name) {
     return attribute == nullptr ? nullptr : attribute->value;
 }
 
+bool AttributeIs(const GumboElement& element, const char* name, std::string_view value) {
+    const char* text = Attribute(element, name);
+    return text != nullptr && platform::EqualsIgnoringAsciiCase(TrimHtmlSpace(text), value);
+}
+
+// The date sources that a meta element of the head names by its property, name or http-equiv.
+DateSource MetaDateSource(const GumboElement& element) {
+    if (AttributeIs(element, "property", "article:modified_time")) {
+        return DateSource::kArticleModifiedTime;
+    }
+    if (AttributeIs(element, "property", "og:updated_time")) {
+        return DateSource::kOgUpdatedTime;
+    }
+    if (AttributeIs(element, "name", "last-modified") || AttributeIs(element, "http-equiv", "last-modified")) {
+        return DateSource::kLastModifiedMeta;
+    }
+    return DateSource::kNone;
+}
+
+// Texts found in the parsed page, pointing into the parser's tree: used before it is freed.
 struct HeadFindings {
     bool haveBase = false;
     std::string base;
@@ -135,42 +186,136 @@ struct HeadFindings {
     std::string refresh;
     bool haveCanonical = false;
     std::string canonical;
+    std::vector<std::pair<const char*, const char*>> alternates;  // hreflang, href
+    // The first value of each meta source, by DateSource; the JSON-LD blocks in the page's order.
+    std::array<const char*, 6> dates{};
+    std::vector<const char*> jsonLd;
+    std::vector<std::string_view> images;  // og:image, then each <img>'s src or first srcset candidate
 };
 
-void Visit(const GumboNode* node, HeadFindings& findings) {
-    if (node->type != GUMBO_NODE_ELEMENT) {
-        return;  // text, comments, and a template's inert contents
+// The first address of a srcset ("a.png 1x, b.png 2x" gives "a.png").
+std::string_view FirstSrcsetCandidate(std::string_view srcset) {
+    std::size_t start = 0;
+    while (start < srcset.size() && (IsHtmlSpace(srcset[start]) || srcset[start] == ',')) {
+        ++start;
     }
-    const GumboElement& element = node->v.element;
+    std::size_t end = start;
+    while (end < srcset.size() && !IsHtmlSpace(srcset[end])) {
+        ++end;
+    }
+    std::string_view candidate = srcset.substr(start, end - start);
+    while (!candidate.empty() && candidate.back() == ',') {
+        candidate.remove_suffix(1);
+    }
+    return candidate;
+}
+
+// What the page-reading options take from anywhere in the page: microdata, JSON-LD, images (of
+// the tags CollectBodyTags picked out).
+void VisitAnywhere(const GumboElement& element, const PageReading& reading, HeadFindings& findings) {
+    if (reading.date && element.tag == GUMBO_TAG_META) {
+        const char* itemprop = Attribute(element, "itemprop");
+        const char* content = Attribute(element, "content");
+        auto& first = findings.dates[static_cast<std::size_t>(DateSource::kItempropDateModified)];
+        if (first == nullptr && itemprop != nullptr && content != nullptr &&
+            HasToken(itemprop, {"dateModified"}, false)) {
+            first = content;
+        }
+    } else if (reading.date && element.tag == GUMBO_TAG_SCRIPT && AttributeIs(element, "type", "application/ld+json")) {
+        const auto* text =
+            element.children.length == 1 ? static_cast<const GumboNode*>(element.children.data[0]) : nullptr;
+        if (text != nullptr && (text->type == GUMBO_NODE_TEXT || text->type == GUMBO_NODE_CDATA)) {
+            findings.jsonLd.push_back(text->v.text.text);
+        }
+    } else if (reading.images && element.tag == GUMBO_TAG_IMG) {
+        const char* src = Attribute(element, "src");
+        const char* srcset = Attribute(element, "srcset");
+        if (src != nullptr && !TrimHtmlSpace(src).empty()) {
+            findings.images.push_back(TrimHtmlSpace(src));
+        } else if (srcset != nullptr && !FirstSrcsetCandidate(srcset).empty()) {
+            findings.images.push_back(FirstSrcsetCandidate(srcset));
+        }
+    }
+}
+
+void VisitHeadMeta(const GumboElement& element, const PageReading& reading, HeadFindings& findings) {
+    const char* name = Attribute(element, "name");
+    const char* httpEquiv = Attribute(element, "http-equiv");
+    const char* content = Attribute(element, "content");
+    if (content == nullptr) {
+        return;
+    }
+    if (name != nullptr &&
+        (platform::EqualsIgnoringAsciiCase(TrimHtmlSpace(name), "robots") ||
+         platform::EqualsIgnoringAsciiCase(TrimHtmlSpace(name), "googlebot")) &&
+        HasToken(content, {"noindex", "none"}, true)) {
+        findings.noindex = true;
+    }
+    if (httpEquiv != nullptr && !findings.haveRefresh &&
+        platform::EqualsIgnoringAsciiCase(TrimHtmlSpace(httpEquiv), "refresh")) {
+        findings.haveRefresh = RefreshAddress(content, findings.refresh);
+    }
+    if (reading.date) {
+        const DateSource source = MetaDateSource(element);
+        auto& first = findings.dates[static_cast<std::size_t>(source)];
+        if (source != DateSource::kNone && first == nullptr) {
+            first = content;
+        }
+    }
+    if (reading.images && AttributeIs(element, "property", "og:image") && !TrimHtmlSpace(content).empty()) {
+        findings.images.push_back(TrimHtmlSpace(content));
+    }
+}
+
+void VisitHeadLink(const GumboElement& element, const PageReading& reading, HeadFindings& findings) {
+    const char* rel = Attribute(element, "rel");
+    const char* href = Attribute(element, "href");
+    if (rel == nullptr || href == nullptr) {
+        return;
+    }
+    if (!findings.haveCanonical && HasToken(rel, {"canonical"}, false)) {
+        findings.haveCanonical = true;
+        findings.canonical = href;
+    }
+    const char* hreflang = Attribute(element, "hreflang");
+    if (reading.alternates && hreflang != nullptr && HasToken(rel, {"alternate"}, false)) {
+        findings.alternates.emplace_back(hreflang, href);
+    }
+}
+
+// An element of the head: what search engines read there.
+void VisitHead(const GumboElement& element, const PageReading& reading, HeadFindings& findings) {
     if (element.tag == GUMBO_TAG_BASE && !findings.haveBase) {
         if (const char* href = Attribute(element, "href")) {
             findings.haveBase = true;
             findings.base = href;
         }
     } else if (element.tag == GUMBO_TAG_META) {
-        const char* name = Attribute(element, "name");
-        const char* httpEquiv = Attribute(element, "http-equiv");
-        const char* content = Attribute(element, "content");
-        if (name != nullptr && content != nullptr &&
-            (platform::EqualsIgnoringAsciiCase(TrimHtmlSpace(name), "robots") ||
-             platform::EqualsIgnoringAsciiCase(TrimHtmlSpace(name), "googlebot")) &&
-            HasToken(content, {"noindex", "none"}, true)) {
-            findings.noindex = true;
-        }
-        if (httpEquiv != nullptr && content != nullptr && !findings.haveRefresh &&
-            platform::EqualsIgnoringAsciiCase(TrimHtmlSpace(httpEquiv), "refresh")) {
-            findings.haveRefresh = RefreshAddress(content, findings.refresh);
-        }
-    } else if (element.tag == GUMBO_TAG_LINK && !findings.haveCanonical) {
-        const char* rel = Attribute(element, "rel");
-        const char* href = Attribute(element, "href");
-        if (rel != nullptr && href != nullptr && HasToken(rel, {"canonical"}, false)) {
-            findings.haveCanonical = true;
-            findings.canonical = href;
-        }
+        VisitHeadMeta(element, reading, findings);
+    } else if (element.tag == GUMBO_TAG_LINK) {
+        VisitHeadLink(element, reading, findings);
     }
-    for (unsigned int i = 0; i < element.children.length; ++i) {
-        Visit(static_cast<const GumboNode*>(element.children.data[i]), findings);
+}
+
+// Every element below `root` in the page's order, without recursion: a body may nest deeply.
+// Text, comments and a template's inert contents are passed over.
+template <typename Visitor>
+void VisitElements(const GumboNode* root, Visitor&& visit) {
+    std::vector<std::pair<const GumboNode*, unsigned int>> stack;
+    stack.emplace_back(root, 0);
+    visit(root->v.element);
+    while (!stack.empty()) {
+        auto& [node, next] = stack.back();
+        const GumboVector& children = node->v.element.children;
+        if (next == children.length) {
+            stack.pop_back();
+            continue;
+        }
+        const auto* child = static_cast<const GumboNode*>(children.data[next++]);
+        if (child->type == GUMBO_NODE_ELEMENT) {
+            visit(child->v.element);
+            stack.emplace_back(child, 0);
+        }
     }
 }
 
@@ -219,66 +364,164 @@ bool IsAsciiLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+bool IsTagNameEnd(char c) {
+    return IsHtmlSpace(c) || c == '/' || c == '>';
+}
+
+// Past an attribute's value ("=" and blanks already passed): quoted, or up to a blank or ">".
+std::size_t SkipAttributeValue(std::string_view html, std::size_t i) {
+    const std::size_t size = html.size();
+    if (i < size && (html[i] == '"' || html[i] == '\'')) {
+        const std::size_t close = html.find(html[i], i + 1);
+        return close == std::string_view::npos ? size : close + 1;
+    }
+    while (i < size && !IsHtmlSpace(html[i]) && html[i] != '>') {
+        ++i;
+    }
+    return i;
+}
+
+std::size_t SkipHtmlSpace(std::string_view html, std::size_t i) {
+    while (i < html.size() && IsHtmlSpace(html[i])) {
+        ++i;
+    }
+    return i;
+}
+
+// Past one attribute, from its name's first character (which may be "=" too) on.
+std::size_t SkipAttribute(std::string_view html, std::size_t i) {
+    ++i;
+    while (i < html.size() && !IsTagNameEnd(html[i]) && html[i] != '=') {
+        ++i;
+    }
+    const std::size_t j = SkipHtmlSpace(html, i);
+    if (j >= html.size() || html[j] != '=') {
+        return i;
+    }
+    return SkipAttributeValue(html, SkipHtmlSpace(html, j + 1));
+}
+
+// Past the attributes of a start tag whose name ends at `i`; `blankFrom` is where its attributes
+// beyond kMaxAttributes begin, npos when it has no more.
+std::size_t SkipAttributes(std::string_view html, std::size_t i, std::size_t& blankFrom) {
+    std::size_t attributes = 0;
+    blankFrom = std::string_view::npos;
+    while (i < html.size() && html[i] != '>') {
+        if (IsHtmlSpace(html[i]) || html[i] == '/') {
+            ++i;
+            continue;
+        }
+        if (++attributes > kMaxAttributes && blankFrom == std::string_view::npos) {
+            blankFrom = i;
+        }
+        i = SkipAttribute(html, i);
+    }
+    return i;
+}
+
 std::string_view WithBoundedAttributes(std::string_view html, std::string& copy) {
     bool copied = false;
     std::size_t i = 0;
     const std::size_t size = html.size();
-    while (true) {
-        i = html.find('<', i);
-        if (i == std::string_view::npos || i + 1 >= size) {
-            break;
-        }
+    while ((i = html.find('<', i)) != std::string_view::npos && i + 1 < size) {
         ++i;
         if (!IsAsciiLetter(html[i])) {
             continue;  // an end tag, a comment, a doctype or a plain "<": no attributes to count
         }
-        while (i < size && !IsHtmlSpace(html[i]) && html[i] != '/' && html[i] != '>') {
+        while (i < size && !IsTagNameEnd(html[i])) {
             ++i;  // the tag's name
         }
-        std::size_t attributes = 0;
         std::size_t blankFrom = std::string_view::npos;
-        while (i < size && html[i] != '>') {
-            if (IsHtmlSpace(html[i]) || html[i] == '/') {
-                ++i;
-                continue;
-            }
-            if (++attributes > kMaxAttributes && blankFrom == std::string_view::npos) {
-                blankFrom = i;
-            }
-            ++i;  // a name's first character may be "=" too
-            while (i < size && !IsHtmlSpace(html[i]) && html[i] != '/' && html[i] != '>' && html[i] != '=') {
-                ++i;
-            }
-            std::size_t j = i;
-            while (j < size && IsHtmlSpace(html[j])) {
-                ++j;
-            }
-            if (j >= size || html[j] != '=') {
-                continue;
-            }
-            i = j + 1;
-            while (i < size && IsHtmlSpace(html[i])) {
-                ++i;
-            }
-            if (i < size && (html[i] == '"' || html[i] == '\'')) {
-                const std::size_t close = html.find(html[i], i + 1);
-                i = close == std::string_view::npos ? size : close + 1;
-            } else {
-                while (i < size && !IsHtmlSpace(html[i]) && html[i] != '>') {
-                    ++i;
-                }
-            }
+        i = SkipAttributes(html, i, blankFrom);
+        if (blankFrom == std::string_view::npos) {
+            continue;
         }
-        if (blankFrom != std::string_view::npos) {
-            if (!copied) {
-                copy.assign(html);
-                copied = true;
-            }
-            std::fill(copy.begin() + static_cast<std::ptrdiff_t>(blankFrom),
-                      copy.begin() + static_cast<std::ptrdiff_t>(std::min(i, size)), ' ');
+        if (!copied) {
+            copy.assign(html);
+            copied = true;
         }
+        std::fill(copy.begin() + static_cast<std::ptrdiff_t>(blankFrom),
+                  copy.begin() + static_cast<std::ptrdiff_t>(std::min(i, size)), ' ');
     }
     return copied ? std::string_view(copy) : html;
+}
+
+// Where `word` (lower case) first occurs in `text` from `from` on, letters in any case.
+std::size_t FindIgnoringCase(std::string_view text, std::size_t from, std::string_view word) {
+    const char first[] = {word.front(), static_cast<char>(word.front() - 'a' + 'A'), '\0'};
+    for (std::size_t i = text.find_first_of(first, from); i != std::string_view::npos;
+         i = text.find_first_of(first, i + 1)) {
+        if (platform::EqualsIgnoringAsciiCase(text.substr(i, word.size()), word)) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// The elements whose content is text to the parser, so that a "<" inside names no tag; template
+// contents are never shown.
+bool IsTextOnlyElement(std::string_view name) {
+    for (const std::string_view textOnly :
+         {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes", "template"}) {
+        if (platform::EqualsIgnoringAsciiCase(name, textOnly)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Past the end tag "</name" that closes a text-only element, from `from` on (the end when none).
+std::size_t SkipTextOnlyContent(std::string_view html, std::size_t from, std::string_view name) {
+    for (std::size_t i = html.find("</", from); i != std::string_view::npos; i = html.find("</", i + 2)) {
+        if (platform::EqualsIgnoringAsciiCase(html.substr(i + 2, name.size()), name) &&
+            (i + 2 + name.size() == html.size() || IsTagNameEnd(html[i + 2 + name.size()]))) {
+            return i;
+        }
+    }
+    return html.size();
+}
+
+// Appends to `tags` the tags of the page that `reading` needs beyond its head, as they stand, in
+// the page's order: <img> for images; <meta> and the JSON-LD <script> blocks (with their text)
+// for a date. Comments and the contents of text-only elements are passed over as a browser does;
+// a tag cut by the end of what was read is not taken.
+void CollectBodyTags(std::string_view html, const PageReading& reading, std::string& tags) {
+    std::size_t i = 0;
+    while ((i = html.find('<', i)) != std::string_view::npos) {
+        if (html.substr(i + 1, 3) == "!--") {
+            const std::size_t end = html.find("-->", i + 4);
+            i = end == std::string_view::npos ? html.size() : end + 3;
+            continue;
+        }
+        if (i + 1 >= html.size() || !IsAsciiLetter(html[i + 1])) {
+            ++i;
+            continue;
+        }
+        std::size_t nameEnd = i + 1;
+        while (nameEnd < html.size() && !IsTagNameEnd(html[nameEnd])) {
+            ++nameEnd;
+        }
+        const std::string_view name = html.substr(i + 1, nameEnd - i - 1);
+        std::size_t blankFrom = 0;
+        const std::size_t tagEnd = SkipAttributes(html, nameEnd, blankFrom);
+        if (tagEnd >= html.size()) {
+            break;
+        }
+        const std::string_view tag = html.substr(i, tagEnd + 1 - i);
+        i = tagEnd + 1;
+        const bool wanted = (reading.images && platform::EqualsIgnoringAsciiCase(name, "img")) ||
+                            (reading.date && platform::EqualsIgnoringAsciiCase(name, "meta"));
+        if (wanted) {
+            tags.append(tag);
+        } else if (IsTextOnlyElement(name)) {
+            const std::size_t end = SkipTextOnlyContent(html, i, name);
+            if (reading.date && platform::EqualsIgnoringAsciiCase(name, "script") &&
+                FindIgnoringCase(tag, 0, "ld+json") != std::string_view::npos) {
+                tags.append(tag).append(html.substr(i, end - i)).append("</script>");
+            }
+            i = end;
+        }
+    }
 }
 
 bool HeadIsComplete(const GumboOutput* output, std::size_t parsedLength) {
@@ -349,49 +592,197 @@ private:
     std::size_t m_used = 0;
 };
 
-}  // namespace
+// The base that the page's references are resolved against: its own address, or its <base href>.
+std::string BaseOf(const HeadFindings& findings, std::string_view pageLocation) {
+    if (findings.haveBase) {
+        std::string resolvedBase = ResolveUrl(pageLocation, findings.base);
+        if (!resolvedBase.empty()) {
+            return resolvedBase;
+        }
+    }
+    return std::string(pageLocation);
+}
 
-void ParsePageDirectives(std::string_view html, std::string_view pageLocation, bool isIndexPage,
-                         PageDirectives& directives) {
-    directives = PageDirectives{};
-    html = html.substr(0, kPageReadLimit);
-    thread_local ParseArena arena;
+void TakeAlternates(const HeadFindings& findings, const std::string& base, PageDirectives& directives) {
+    for (const auto& [hreflang, href] : findings.alternates) {
+        PageAlternate alternate;
+        alternate.language = TrimHtmlSpace(hreflang);
+        alternate.address = ResolveUrl(base, href);
+        if (alternate.address.empty()) {
+            continue;  // mailto: and the like name no page
+        }
+        alternate.isLanguageTag = IsLanguageTag(alternate.language);
+        if (platform::EqualsIgnoringAsciiCase(alternate.language, "x-default")) {
+            alternate.language = "x-default";  // the one spelling search engines know
+        }
+        const bool repeated =
+            std::any_of(directives.alternates.begin(), directives.alternates.end(), [&](const PageAlternate& earlier) {
+                return earlier.address == alternate.address && earlier.language == alternate.language;
+            });
+        if (!repeated) {
+            directives.alternates.push_back(std::move(alternate));
+        }
+    }
+}
+
+// The first JSON-LD block whose dateModified can be read; blocks that are not JSON, and values
+// that are no date, are noted on the way.
+bool TakeJsonLdDate(const HeadFindings& findings, PageDirectives& directives) {
+    std::string value;
+    for (const char* block : findings.jsonLd) {
+        const int found = JsonLdDateModified(block, value);
+        if (found == 0) {
+            continue;
+        }
+        if (found == 1 && ReadDeclaredDate(value, directives.lastmod, directives.lastmodSeconds)) {
+            directives.dateSource = DateSource::kJsonLd;
+            return true;
+        }
+        directives.ignoredDates.push_back({DateSource::kJsonLd, found == 1 ? value : std::string()});
+    }
+    return false;
+}
+
+void TakeDate(const HeadFindings& findings, PageDirectives& directives) {
+    for (const DateSource source :
+         {DateSource::kArticleModifiedTime, DateSource::kOgUpdatedTime, DateSource::kItempropDateModified,
+          DateSource::kJsonLd, DateSource::kLastModifiedMeta}) {
+        if (source == DateSource::kJsonLd) {
+            if (TakeJsonLdDate(findings, directives)) {
+                return;
+            }
+            continue;
+        }
+        const char* value = findings.dates[static_cast<std::size_t>(source)];
+        if (value == nullptr) {
+            continue;
+        }
+        if (ReadDeclaredDate(value, directives.lastmod, directives.lastmodSeconds)) {
+            directives.dateSource = source;
+            return;
+        }
+        directives.ignoredDates.push_back({source, value});
+    }
+}
+
+void TakeImages(const HeadFindings& findings, const std::string& base, PageDirectives& directives) {
+    std::unordered_set<std::string> seen;
+    for (const std::string_view image : findings.images) {
+        std::string address = ResolveUrl(base, image);
+        if (address.empty()) {
+            continue;  // data: and the like are no address of a file
+        }
+        if (seen.insert(SamePageForm(address)).second) {
+            directives.images.push_back(std::move(address));
+        }
+    }
+}
+
+// The date sources of the head come first; only when they give none may the rest of the page
+// hold one (microdata or JSON-LD, which both name dateModified).
+bool DateNeedsBody(const HeadFindings& findings, std::string_view html) {
+    std::string lastmod;
+    std::int64_t seconds = 0;
+    for (const DateSource source : {DateSource::kArticleModifiedTime, DateSource::kOgUpdatedTime}) {
+        const char* value = findings.dates[static_cast<std::size_t>(source)];
+        if (value != nullptr && ReadDeclaredDate(value, lastmod, seconds)) {
+            return false;
+        }
+    }
+    return FindIgnoringCase(html, 0, "datemodified") != std::string_view::npos;
+}
+
+GumboOptions ParseOptions(ParseArena& arena) {
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0;  // the errors of a page are none of our business
     options.allocator = ParseArena::Allocate;
     options.deallocator = ParseArena::Release;
     options.userdata = &arena;
+    return options;
+}
+
+// What the options take from the page beyond its head's directives, into `directives`, while the
+// head's tree (in `arena`) lives. The tags of the body that they need are picked out of the page
+// by a plain scan and parsed on their own: the parser's time grows with the square of how deep
+// elements nest, and a body of a megabyte can nest very deep.
+void TakePageFacts(std::string_view html, std::string_view pageLocation, const PageReading& reading, ParseArena& arena,
+                   HeadFindings& findings, PageDirectives& directives) {
+    PageReading body = reading;
+    body.date = reading.date && DateNeedsBody(findings, html);
+    if (body.images || body.date) {
+        thread_local std::string tags;
+        thread_local std::string bounded;
+        tags.clear();
+        CollectBodyTags(html, body, tags);
+        const std::string_view parsed = WithBoundedAttributes(tags, bounded);
+        const GumboOptions options = ParseOptions(arena);
+        const GumboOutput* output = gumbo_parse_with_options(&options, parsed.data(), parsed.size());
+        if (output != nullptr && output->root != nullptr && output->root->type == GUMBO_NODE_ELEMENT) {
+            VisitElements(output->root, [&](const GumboElement& element) { VisitAnywhere(element, body, findings); });
+        }
+    }
+    const std::string base = BaseOf(findings, pageLocation);
+    TakeAlternates(findings, base, directives);
+    if (reading.date) {
+        TakeDate(findings, directives);
+    }
+    TakeImages(findings, base, directives);
+}
+
+}  // namespace
+
+std::string_view DateSourceName(DateSource source) {
+    switch (source) {
+        case DateSource::kArticleModifiedTime:
+            return "article:modified_time";
+        case DateSource::kOgUpdatedTime:
+            return "og:updated_time";
+        case DateSource::kItempropDateModified:
+            return "itemprop dateModified";
+        case DateSource::kJsonLd:
+            return "JSON-LD dateModified";
+        case DateSource::kLastModifiedMeta:
+            return "last-modified";
+        case DateSource::kNone:
+            break;
+    }
+    return {};
+}
+
+void ParsePageDirectives(std::string_view html, std::string_view pageLocation, bool isIndexPage,
+                         PageDirectives& directives, const PageReading& reading) {
+    directives = PageDirectives{};
+    html = html.substr(0, reading.images ? kPageBodyReadLimit : kPageReadLimit);
+    const std::string_view headPart = html.substr(0, kPageReadLimit);
+    thread_local ParseArena arena;
+    const GumboOptions options = ParseOptions(arena);
     HeadFindings findings;
-    std::size_t length = FirstCut(html);
+    std::size_t length = FirstCut(headPart);
     thread_local std::string bounded;
     while (true) {
-        const std::string_view parsed = WithBoundedAttributes(html.substr(0, length), bounded);
+        const std::string_view parsed = WithBoundedAttributes(headPart.substr(0, length), bounded);
         GumboOutput* output = gumbo_parse_with_options(&options, parsed.data(), parsed.size());
-        const bool complete = length == html.size() || HeadIsComplete(output, length);
+        const bool complete = length == headPart.size() || HeadIsComplete(output, length);
         if (complete) {
             if (const GumboNode* head = FindChild(output, GUMBO_TAG_HEAD)) {
-                Visit(head, findings);
+                VisitElements(head, [&](const GumboElement& element) { VisitHead(element, reading, findings); });
+            }
+            if (reading.Any()) {
+                TakePageFacts(html, pageLocation, reading, arena, findings, directives);
             }
         }
         arena.Reset();  // the whole tree at once, without walking it
         if (complete) {
             break;
         }
-        length = html.size();
+        length = headPart.size();
     }
 
     // Most pages name no other address: the comparison is only made for those that do.
     const auto namesPage = [&](const std::string& address) {
         return HowAddressNamesPage(pageLocation, isIndexPage, address);
     };
-    std::string base(pageLocation);
-    if (findings.haveBase) {
-        const std::string resolvedBase = ResolveUrl(pageLocation, findings.base);
-        if (!resolvedBase.empty()) {
-            base = resolvedBase;
-        }
-    }
-
+    const std::string base = BaseOf(findings, pageLocation);
     directives.noindex = findings.noindex;
     if (findings.haveRefresh) {
         directives.redirectTarget = ResolveUrl(base, findings.refresh);
@@ -408,12 +799,12 @@ void ParsePageDirectives(std::string_view html, std::string_view pageLocation, b
 }
 
 int ReadPageDirectives(const std::string& path, std::string_view pageLocation, bool isIndexPage,
-                       PageDirectives& directives) {
-    return ReadPageDirectivesAt(AT_FDCWD, path.c_str(), pageLocation, isIndexPage, directives);
+                       PageDirectives& directives, const PageReading& reading) {
+    return ReadPageDirectivesAt(AT_FDCWD, path.c_str(), pageLocation, isIndexPage, directives, reading);
 }
 
 int ReadPageDirectivesAt(int folderFd, const char* name, std::string_view pageLocation, bool isIndexPage,
-                         PageDirectives& directives) {
+                         PageDirectives& directives, const PageReading& reading) {
     directives = PageDirectives{};
     int fd;
     do {
@@ -428,11 +819,18 @@ int ReadPageDirectivesAt(int folderFd, const char* name, std::string_view pageLo
         close(fd);
         return -1;
     }
-    // One buffer per thread for every page: a fresh one would be cleared each time.
-    thread_local const std::unique_ptr<char[]> page = std::make_unique_for_overwrite<char[]>(kPageReadLimit);
+    // One buffer per thread for every page: a fresh one would be cleared each time. The larger
+    // one is made only for runs that read bodies.
+    thread_local const std::unique_ptr<char[]> head = std::make_unique_for_overwrite<char[]>(kPageReadLimit);
+    thread_local std::unique_ptr<char[]> body;
+    const std::size_t limit = reading.images ? kPageBodyReadLimit : kPageReadLimit;
+    if (reading.images && body == nullptr) {
+        body = std::make_unique_for_overwrite<char[]>(kPageBodyReadLimit);
+    }
+    char* const page = reading.images ? body.get() : head.get();
     std::size_t size = 0;
-    while (size < kPageReadLimit) {
-        const ssize_t got = read(fd, page.get() + size, kPageReadLimit - size);
+    while (size < limit) {
+        const ssize_t got = read(fd, page + size, limit - size);
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -446,7 +844,7 @@ int ReadPageDirectivesAt(int folderFd, const char* name, std::string_view pageLo
         size += static_cast<std::size_t>(got);
     }
     close(fd);
-    ParsePageDirectives(std::string_view(page.get(), size), pageLocation, isIndexPage, directives);
+    ParsePageDirectives(std::string_view(page, size), pageLocation, isIndexPage, directives, reading);
     return 1;
 }
 
