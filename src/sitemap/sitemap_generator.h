@@ -248,7 +248,7 @@ private:
 
     bool writeFailed = false;
     RunResult result;
-    mutable std::string pathScratch;  // reused by the exclusion tests
+    mutable std::string pathScratch;                        // reused by the exclusion tests
     std::vector<const platform::FileFind*> searchesOnWalk;  // to leave links back to them alone
     // Folders entered through a link, or below one: the only ones the walk can meet twice.
     std::unordered_set<platform::FolderId, FolderIdHash> foldersBehindLinks;
@@ -264,7 +264,7 @@ private:
     EntryObserver entryObserver;
     const std::atomic<bool>* cancelFlag = nullptr;
     bool lastmodFromFileTimes = false;
-    std::string fileTimePath;        // reused: the entry's path as the file system wants it
+    std::string fileTimePath;  // reused: the entry's path as the file system wants it
     EntryWriter entryWriter;
 
     const platform::FileFind* walkedEntry = nullptr;  // the search the entry being written comes from
