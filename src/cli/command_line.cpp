@@ -347,7 +347,7 @@ private:
             false);
         AddSelectionFlag(
             "--verbose", [&options](const std::string*) { options.verbose = true; }, false);
-        m_generate->add_option("--only")->trigger_on_parse()->each([this, &options](const std::string& value) {
+        m_generate->add_option("--only")->trigger_on_parse()->each([&options](const std::string& value) {
             if (value != "in" && value != "out") {
                 throw RefusedArgument(Quoted(value) + " is not a choice of --only; use in or out");
             }
