@@ -442,22 +442,30 @@ sitemap::GenerateInput CVorlaneDlg::ReadGenerateInput(const WebsiteOptions& opti
     return input;
 }
 
+// The run's settings from the form, its warnings shown; none when there is nothing to walk (an
+// empty folder would mean the whole file system) or no address to start the locations with.
+std::optional<sitemap::ComposedSettings> CVorlaneDlg::ComposeFormSettings() {
+    const sitemap::GenerateInput input = ReadGenerateInput(m_options);
+    sitemap::ComposedSettings composed = profiles::ComposeRunSettings(input, LocalTimeNow());
+    for (std::string_view warning : composed.warnings) {
+        ShowMessage(warning);
+    }
+    if (input.localFolder.empty() || input.websiteUrl.empty()) {
+        return std::nullopt;  // the warnings above said so
+    }
+    if (const std::string problem = sitemap::WebsiteAddressProblem(input.websiteUrl); !problem.empty()) {
+        ShowMessage(problem);
+        return std::nullopt;
+    }
+    return composed;
+}
+
 void CVorlaneDlg::OnGenerateSitemap() {
     if (m_run != nullptr) {
         return;  // one run at a time
     }
-    const sitemap::GenerateInput input = ReadGenerateInput(m_options);
-    const sitemap::ComposedSettings composed = profiles::ComposeRunSettings(input, LocalTimeNow());
-    for (std::string_view warning : composed.warnings) {
-        ShowMessage(warning);
-    }
-    // Nothing to walk (an empty folder would mean the whole file system), or no address to
-    // start the locations with: the warnings above said so.
-    if (input.localFolder.empty() || input.websiteUrl.empty()) {
-        return;
-    }
-    if (const std::string problem = sitemap::WebsiteAddressProblem(input.websiteUrl); !problem.empty()) {
-        ShowMessage(problem);
+    const std::optional<sitemap::ComposedSettings> composed = ComposeFormSettings();
+    if (!composed) {
         return;
     }
     GenerationRun run(this);
@@ -467,7 +475,7 @@ void CVorlaneDlg::OnGenerateSitemap() {
     client->setEnabled(false);
     QAction* options = findChild<QAction*>(QStringLiteral("menu%1").arg(ID_MENU_WEBSITE_OPTIONS));
     options->setEnabled(false);
-    const int result = run.Run(composed.settings);
+    const int result = run.Run(composed->settings);
     client->setEnabled(true);
     options->setEnabled(true);
     m_run = nullptr;
@@ -648,24 +656,16 @@ void CVorlaneDlg::OnMenuCheckSitemap() {
     if (m_run != nullptr) {
         return;
     }
-    const sitemap::GenerateInput input = ReadGenerateInput(m_options);
-    const sitemap::ComposedSettings composed = profiles::ComposeRunSettings(input, LocalTimeNow());
-    for (std::string_view warning : composed.warnings) {
-        ShowMessage(warning);
-    }
-    if (input.localFolder.empty() || input.websiteUrl.empty()) {
+    const std::optional<sitemap::ComposedSettings> composed = ComposeFormSettings();
+    if (!composed) {
         return;
     }
-    if (const std::string problem = sitemap::WebsiteAddressProblem(input.websiteUrl); !problem.empty()) {
-        ShowMessage(problem);
-        return;
-    }
-    const std::string written = sitemap::MakeGzipPath(composed.settings.sitemapPath, composed.settings.output.gzip);
+    const std::string written = sitemap::MakeGzipPath(composed->settings.sitemapPath, composed->settings.output.gzip);
     const std::optional<std::string> chosen = ChooseSitemapToCheck(this, written);
     if (!chosen) {
         return;
     }
-    const SitemapCheckReport report = RunSitemapCheck(this, *chosen, composed.settings);
+    const SitemapCheckReport report = RunSitemapCheck(this, *chosen, composed->settings);
     if (report.result == sitemap::SitemapCheck::kUnreadable) {
         ShowMessage(report.summary);
         return;

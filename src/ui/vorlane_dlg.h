@@ -3,6 +3,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -110,6 +111,7 @@ private:
     void OnChangeFrequencyCheck();
     void OnPriorityCheck();
     void OnMenuExit();
+    std::optional<sitemap::ComposedSettings> ComposeFormSettings();
     void OnGenerateSitemap();
     void OnSaveWebsite();
     void OnWebsiteSelChange();
