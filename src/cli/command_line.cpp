@@ -249,7 +249,7 @@ private:
             if (options.lastmodForm == LastmodForm::kNone) {
                 throw RefusedArgument(Quoted(value) +
                                       " is not a lastmod value; use a date (2012-05-17), a date and time with its "
-                                      "zone (2012-05-17T14:03:09+05:30), mtime or content");
+                                      "zone (2012-05-17T14:03:09+05:30), mtime, content or page");
             }
             options.lastmod = value;
         });
@@ -336,13 +336,17 @@ private:
             "--ascii-locations", [&selection](const std::string*) { selection.asciiLocations = true; }, false);
         AddSelectionFlag(
             "--clean-urls", [&selection](const std::string*) { selection.cleanUrls = true; }, false);
+        AddSelectionFlag(
+            "--alternates", [&selection](const std::string*) { selection.alternates = true; }, false);
+        AddSelectionFlag(
+            "--images", [&selection](const std::string*) { selection.images = true; }, false);
         // The lists stay as given by their own flags, whichever comes first.
         AddSelectionFlag(
             "--recommended",
             [&selection](const std::string*) {
                 selection.indexAsFolder = selection.pagesOnly = selection.skipHidden = true;
                 selection.honourRobots = selection.skipNoindex = selection.sorted = true;
-                selection.skipErrorPages = selection.asciiLocations = true;
+                selection.skipErrorPages = selection.asciiLocations = selection.alternates = true;
             },
             false);
         AddSelectionFlag(
@@ -467,8 +471,9 @@ private:
             m_result.command = Command::kGenerateSaved;
         } else if (!options.url || !options.folder) {
             Fail(command + " needs a saved website's address, or both --url and --folder");
-        } else if (!options.datesFile.empty() && options.lastmodForm != LastmodForm::kContent) {
-            Fail("option --dates-file goes with --lastmod content");
+        } else if (!options.datesFile.empty() && options.lastmodForm != LastmodForm::kContent &&
+                   options.lastmodForm != LastmodForm::kPage) {
+            Fail("option --dates-file goes with --lastmod content or page");
         } else if (options.robotsSitemapLine && options.output == "-") {
             // robots.txt would name a file that was never written.
             Fail("option --robots-sitemap-line needs a sitemap file, not standard output");
@@ -543,6 +548,9 @@ LastmodForm ClassifyLastmod(std::string_view value) {
     if (value == "content") {
         return LastmodForm::kContent;
     }
+    if (value == "page") {
+        return LastmodForm::kPage;
+    }
     if (IsDate(value)) {
         return LastmodForm::kDate;
     }
@@ -608,8 +616,13 @@ Options of generate --url:
                             index page's), or content: every
                             file gets the date its content last changed, kept in a record
                             (see --dates-file); a file whose time moved but whose content did
-                            not keeps its date.
-  --dates-file PATH         The record of --lastmod content (default: the website's own,
+                            not keeps its date; or page: every HTML page gets the modification
+                            date it declares, the first of article:modified_time,
+                            og:updated_time, itemprop dateModified, JSON-LD dateModified and a
+                            last-modified meta (a time without a zone read as UTC); other files,
+                            and pages that declare none, get content's date (the root and a
+                            folder: their index page's).
+  --dates-file PATH         The record of --lastmod content or page (default: the website's own,
                             NAME.dates.sqlite in the Vorlane folder, NAME as a saved
                             website's profile is named).
   --include-folders         Give every folder an entry of its own.
@@ -647,10 +660,20 @@ Options that make a sitemap search engines take as it is (a saved website keeps 
                             pinterest-<hex>.html, baidu_verify_<code>.html).
   --ascii-locations         Percent-encode every byte beyond ASCII of a location (UTF-8), so
                             every location is plain ASCII: /%C3%BCber/ rather than /über/.
+  --alternates              Give each listed page's entry the language alternates its head
+                            names (<link rel="alternate" hreflang>) as xhtml:link elements,
+                            in the page's order; an alternate whose page the folder lacks or
+                            this sitemap leaves out is dropped, one on another host kept, and a
+                            value that is no language tag (de, de-AT, zh-Hant-TW, x-default)
+                            dropped.
   --recommended             All of the above, with the default lists.
   --clean-urls              List every .html, .htm and .xhtml page without its extension
                             (/post for post.html), for hosts that serve pages so; a page beside
                             a file or folder of that name keeps it. Not part of --recommended.
+  --images                  Give each listed page's entry the images it shows (<img src>, the
+                            first srcset candidate of an img without src, og:image) whose file
+                            is in the folder, on the website's host, at most 1,000 per page.
+                            The first 1 MiB of each page is read. Not part of --recommended.
 
 Option of explain:
   --only in|out             Print only the entries that are in, or only those that are out.

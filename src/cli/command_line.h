@@ -26,6 +26,7 @@ enum class LastmodForm {
     kDateTime,   // 2012-05-17T14:03:09+05:30
     kFileTimes,  // "mtime": every entry its own file's modification time
     kContent,    // "content": every entry the date its file's content last changed
+    kPage,       // "page": every page the date it declares, other entries content's
 };
 
 struct GenerateOptions {

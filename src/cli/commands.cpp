@@ -154,6 +154,12 @@ int RunExplanation(const sitemap::SitemapSettings& settings, const GenerateOptio
             console.out << line;
         }
     });
+    // What a listed page declared, under its line, indented by a tab.
+    generator.SetPageFactObserver([&](std::string_view fact) {
+        if (options.only.empty() || options.only == "in") {
+            console.out << '\t' << fact << '\n';
+        }
+    });
     int result = 0;
     {
         InterruptsCancelTheRun interrupts;
@@ -402,6 +408,7 @@ sitemap::GenerateInput InputFromOptions(const GenerateOptions& options) {
     input.output.robotsSitemapLine = options.robotsSitemapLine;
     input.output.sitemapAddress = options.sitemapAddress;
     input.output.lastmodFromContent = options.lastmodForm == LastmodForm::kContent;
+    input.output.lastmodFromPage = options.lastmodForm == LastmodForm::kPage;
     input.output.contentDatesPath = options.datesFile;
 
     if (options.lastmodForm == LastmodForm::kDate || options.lastmodForm == LastmodForm::kDateTime) {

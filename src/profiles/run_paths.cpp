@@ -29,7 +29,7 @@ void AddProgramPaths(sitemap::SitemapSettings& settings, bool sitemapToStandardO
     if (settings.sitemapPath.empty() && !sitemapToStandardOutput) {
         settings.sitemapPath = GetProductFolderPath() + "sitemap.xml";
     }
-    if (settings.output.lastmodFromContent && settings.output.contentDatesPath.empty()) {
+    if (sitemap::UsesContentDates(settings.output) && settings.output.contentDatesPath.empty()) {
         settings.output.ownContentDatesPath = ContentDatesPathFor(settings.websiteUrl);
         // Earlier versions put the record of an address with a path in a folder of its own.
         settings.output.earlierContentDatesPath =

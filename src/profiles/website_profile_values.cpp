@@ -35,6 +35,8 @@ const SelectionKey kSelectionKeys[] = {
     {"SkipErrorPages", &sitemap::SelectionOptions::skipErrorPages, nullptr, nullptr, {}},
     {"AsciiLocations", &sitemap::SelectionOptions::asciiLocations, nullptr, nullptr, {}},
     {"CleanUrls", &sitemap::SelectionOptions::cleanUrls, nullptr, nullptr, {}},
+    {"Alternates", &sitemap::SelectionOptions::alternates, nullptr, nullptr, {}},
+    {"Images", &sitemap::SelectionOptions::images, nullptr, nullptr, {}},
 };
 
 // Only set options are written: a profile that never had them keeps its bytes. A key that is
@@ -86,6 +88,11 @@ int SetOutputOptionKeys(platform::ProfileFile& file, const std::string& profileP
             return 0;
         }
     }
+    // One key names where dates come from beyond the two flags: "page", or empty once turned off.
+    const bool writeFrom = values.lastmodFromPage == 1 || (values.lastmodFromPage == 0 && exists("LastmodFrom"));
+    if (writeFrom && file.SetString(kProfileSection, "LastmodFrom", values.lastmodFromPage == 1 ? "page" : "") != 1) {
+        return 0;
+    }
     const bool writeAddress =
         values.sitemapAddress.has_value() && (!values.sitemapAddress->empty() || exists("SitemapAddress"));
     if (writeAddress && file.SetString(kProfileSection, "SitemapAddress", *values.sitemapAddress) != 1) {
@@ -102,6 +109,7 @@ sitemap::OutputOptions OutputOptionsFromProfile(const WebsiteProfileValues& valu
     options.robotsSitemapLine = IsFlagSet(values.robotsSitemapLine);
     options.lastmodFromFiles = IsFlagSet(values.lastmodFromFiles);
     options.lastmodFromContent = IsFlagSet(values.lastmodFromContent);
+    options.lastmodFromPage = IsFlagSet(values.lastmodFromPage);
     options.sitemapAddress = values.sitemapAddress.value_or("");
     return options;
 }
@@ -131,6 +139,9 @@ WebsiteProfileValues LoadWebsiteProfileValues(const std::string& profilePath) {
     values.robotsSitemapLine = number("RobotsSitemapLine");
     values.lastmodFromFiles = number("LastmodFromFiles");
     values.lastmodFromContent = number("LastmodFromContent");
+    if (const std::string from = file.GetString(kProfileSection, "LastmodFrom", kMissing); from != kMissing) {
+        values.lastmodFromPage = from == "page" ? 1 : 0;
+    }
     if (file.GetString(kProfileSection, "SitemapAddress", kMissing) != kMissing) {
         values.sitemapAddress = text("SitemapAddress");
     }

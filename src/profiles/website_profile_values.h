@@ -37,6 +37,7 @@ struct WebsiteProfileValues {
     int robotsSitemapLine = -1;                 // RobotsSitemapLine
     int lastmodFromFiles = -1;                  // LastmodFromFiles
     int lastmodFromContent = -1;                // LastmodFromContent
+    int lastmodFromPage = -1;                   // LastmodFrom=page (0: the key holds anything else)
     std::optional<std::string> sitemapAddress;  // SitemapAddress
 
     // Not among the thirteen keys: "Jobs", written only when set (0 or more); -1 when missing.

@@ -43,8 +43,12 @@ void EntrySelection::Prepare(const SelectionOptions& newOptions, const std::stri
                              std::string_view newWebsiteAddress) {
     options = newOptions;
     websiteAddress = newWebsiteAddress;
+    reading = PageReading();
+    reading.alternates = options.alternates;
+    reading.images = options.images;
     decidesFiles = options.indexAsFolder || options.pagesOnly || options.skipHidden || options.honourRobots ||
-                   options.skipNoindex || options.skipErrorPages || options.cleanUrls;
+                   options.skipNoindex || options.skipErrorPages || options.cleanUrls || reading.Any();
+    pageFactsRead = false;
     indexNames = ParseNameList(options.indexNames);
     pageTypes = options.pagesOnly ? ParseNameList(options.pageTypes) : std::vector<std::string>();
     robots = RobotsRules();
@@ -72,25 +76,46 @@ const std::string* EntrySelection::IndexPageIn(int dirFd, std::string_view folde
     return nullptr;
 }
 
+void EntrySelection::SetPageDates(bool on) {
+    reading.date = on;
+    decidesFiles = decidesFiles || on;
+}
+
+// A page is read when its directives decide or when it is asked what it declares.
+bool EntrySelection::ReadsPage(std::string_view name) const {
+    return (options.skipNoindex || (keepsPageFacts && reading.Any())) && IsHtmlName(name);
+}
+
 Decision EntrySelection::DecideFolderPage(int dirFd, const std::string& page, std::string_view folderLocation) const {
-    if (!options.skipNoindex || !IsHtmlName(page)) {
+    if (keepsPageFacts) {
+        pageFactsRead = false;
+    }
+    if (!ReadsPage(page)) {
         return Decision::Listed();
     }
     const std::string pageLocation = std::string(folderLocation) + page.substr(page.rfind('/') + 1);
     return DecidePage(dirFd, page.c_str(), pageLocation, true);
 }
 
-// A page that cannot be read says nothing about itself: it stays, as without the option.
+// A page that cannot be read says nothing about itself: it stays, as without the option. What it
+// declares is kept for the entry (PageFacts); its directives count only where they decide.
 Decision EntrySelection::DecidePage(int folderFd, const char* name, std::string_view pageLocation, bool isIndexPage,
                                     SamePage* canonicalNamesPage) const {
-    PageDirectives directives;
-    if (ReadPageDirectivesAt(folderFd, name, pageLocation, isIndexPage, directives) == 1) {
-        if (canonicalNamesPage != nullptr) {
-            *canonicalNamesPage = directives.canonicalNamesPage;
-        }
-        return Decision::Page(directives, websiteAddress);
+    PageDirectives local;
+    PageDirectives& directives = keepsPageFacts ? pageFacts : local;
+    directives = PageDirectives();
+    if (ReadPageDirectivesAt(folderFd, name, pageLocation, isIndexPage, directives,
+                             keepsPageFacts ? reading : PageReading()) != 1) {
+        return Decision::Listed();
     }
-    return Decision::Listed();
+    pageFactsRead = pageFactsRead || keepsPageFacts;
+    if (!options.skipNoindex) {
+        return Decision::Listed();
+    }
+    if (canonicalNamesPage != nullptr) {
+        *canonicalNamesPage = directives.canonicalNamesPage;
+    }
+    return Decision::Page(directives, websiteAddress);
 }
 
 Decision EntrySelection::DecideLocation(std::string_view location) const {
@@ -110,6 +135,9 @@ bool EntrySelection::StemIsTaken(int folderFd, std::string_view name, std::size_
 Decision EntrySelection::DecideFile(int folderFd, std::string_view name, std::string_view folderName, bool folderListed,
                                     std::string& location, ListedAs& listedAs) const {
     listedAs = ListedAs::kFile;
+    if (keepsPageFacts) {
+        pageFactsRead = false;
+    }
     if (options.skipHidden && IsHiddenName(name)) {
         return Decision::Hidden();
     }
@@ -156,7 +184,7 @@ Decision EntrySelection::DecideAddress(int folderFd, std::string_view name, bool
     }
     // A page whose canonical names itself in another spelling is listed where it says it lives.
     SamePage canonicalNamesPage = SamePage::kNo;
-    if (options.skipNoindex && IsHtmlName(name)) {
+    if (ReadsPage(name)) {
         const Decision pageDecision = DecidePage(folderFd, std::string(name).c_str(), placement.PageLocation(),
                                                  servesFolder, &canonicalNamesPage);
         if (!pageDecision.in) {

@@ -24,6 +24,16 @@ public:
 
     const SelectionOptions& Options() const { return options; }
 
+    // What pages are read for beyond their directives (alternates and images from the options,
+    // the date as the caller asks): every HTML page a decision looks at is then read, once, and
+    // what it declares is kept until the next decision (PageFacts). Set after Prepare.
+    void SetPageDates(bool on);
+    // Off while the caller decides about another page on the way (an alternate's): that page is
+    // read only as the options need for its decision, and the facts kept are left as they are.
+    void SetKeepsPageFacts(bool on) { keepsPageFacts = on; }
+    // What the page of the last decision declared, when it was read for it; else null.
+    const PageDirectives* PageFacts() const { return pageFactsRead ? &pageFacts : nullptr; }
+
     // True when an option decides about files, so that each file needs a look of its own.
     bool DecidesFiles() const { return decidesFiles; }
 
@@ -90,7 +100,12 @@ private:
     Decision DecidePage(int folderFd, const char* name, std::string_view pageLocation, bool isIndexPage,
                         SamePage* canonicalNamesPage = nullptr) const;
     bool StemIsTaken(int folderFd, std::string_view name, std::size_t extension) const;
+    bool ReadsPage(std::string_view name) const;
     SelectionOptions options;
+    PageReading reading;  // what a page is read for beyond its directives
+    bool keepsPageFacts = true;
+    mutable PageDirectives pageFacts;
+    mutable bool pageFactsRead = false;
     std::string websiteAddress;
     bool decidesFiles = false;
     std::vector<std::string> indexNames;

@@ -60,6 +60,7 @@ char* EntryWriter::ComposeEnd(char* to, const EntryTail& tail) const {
     to = Put(to, kLocationEnd);
     to = Put(to, tail.ownLastmod ? tail.lastmodLine : std::string_view(fixedLastmodLine));
     to = Put(to, fixedFieldLines);
+    to = Put(to, tail.extensionLines);
     return Put(to, kEntryClosing);
 }
 

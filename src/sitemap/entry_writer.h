@@ -30,8 +30,11 @@ struct EntryForm {
 struct EntryTail {
     bool ownLastmod = false;       // the entry's own lastmod line stands in for the run's
     std::string_view lastmodLine;  // with ownLastmod: the whole line, or empty for none
+    // Child elements of the entry's own after <priority> (alternates, images): whole lines,
+    // escaped; empty for none.
+    std::string_view extensionLines;
 
-    bool IsRunsOwn() const { return !ownLastmod; }
+    bool IsRunsOwn() const { return !ownLastmod && extensionLines.empty(); }
 };
 
 class EntryWriter {
@@ -48,7 +51,7 @@ public:
     // The most bytes Compose writes for these.
     std::size_t Room(std::string_view start, std::string_view name, const EntryTail& tail) const {
         return start.size() + kIriPathRoomPerByte * name.size() + kLocationEnd.size() + tail.lastmodLine.size() +
-               fixedEntryEnd.size();
+               tail.extensionLines.size() + fixedEntryEnd.size();
     }
 
     // Room of `room` bytes for an entry the output cannot take in place; valid until the next call.

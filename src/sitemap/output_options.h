@@ -15,6 +15,9 @@ struct OutputOptions {
     std::string sitemapAddress;       // where search engines find the sitemap; empty: worked out
     bool lastmodFromFiles = false;    // each entry: its own file's modification time
     bool lastmodFromContent = false;  // each entry: the date its file's content last changed
+    // Each page: the modification date it declares; other entries, and pages that declare none,
+    // as with lastmodFromContent (whose record this needs too).
+    bool lastmodFromPage = false;
     // The content-date record the user named; empty: the program's own record of the website.
     std::string contentDatesPath;
     // The program's own record of the website and where earlier versions kept it (moved to the
@@ -22,6 +25,11 @@ struct OutputOptions {
     std::string ownContentDatesPath;
     std::string earlierContentDatesPath;
 };
+
+// True when a run dates entries by the content-date record.
+inline bool UsesContentDates(const OutputOptions& output) {
+    return output.lastmodFromContent || output.lastmodFromPage;
+}
 
 // The record a run reads and writes: the one the user named, else the program's own.
 inline const std::string& ContentDatesPathOf(const OutputOptions& output) {

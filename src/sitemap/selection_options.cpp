@@ -175,12 +175,13 @@ SelectionOptions SelectionOptions::Recommended() {
     options.sorted = true;
     options.skipErrorPages = true;
     options.asciiLocations = true;
+    options.alternates = true;
     return options;
 }
 
 bool SelectionOptions::AnyOn() const {
     return indexAsFolder || pagesOnly || skipHidden || honourRobots || skipNoindex || sorted || skipErrorPages ||
-           asciiLocations || cleanUrls;
+           asciiLocations || cleanUrls || alternates || images;
 }
 
 std::vector<std::string> ParseNameList(std::string_view text) {

@@ -32,8 +32,11 @@ struct SelectionOptions {
     bool skipErrorPages = false;  // error pages (404.html) and search-engine verification files are left out
     bool asciiLocations = false;  // names beyond ASCII percent-encoded, so every location is plain ASCII
     bool cleanUrls = false;       // pages listed without their extension ("/post" for post.html)
+    bool alternates = false;      // each page's hreflang alternates written as <xhtml:link> children
+    bool images = false;          // each page's images on the website written as <image:image> children
 
-    // The options that suit any host, with the default lists; clean URLs depend on the host.
+    // The options that suit any host, with the default lists; clean URLs depend on the host, and
+    // images make every page's body read.
     static SelectionOptions Recommended();
 
     // True when any option is on (the lists alone change nothing).

@@ -86,7 +86,33 @@ bool IsRegularFile(const std::string& path) {
     return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+constexpr std::string_view kXhtmlNamespace = " xmlns:xhtml=\"http://www.w3.org/1999/xhtml\"";
+constexpr std::string_view kImageNamespace = " xmlns:image=\"http://www.google.com/schemas/sitemap-image/1.1\"";
+
+// The bytes a header grows by when it declares `extensions` beside those it has.
+std::size_t ExtensionBytes(unsigned extensions) {
+    return ((extensions & kXhtmlExtension) != 0 ? kXhtmlNamespace.size() : 0) +
+           ((extensions & kImageExtension) != 0 ? kImageNamespace.size() : 0);
+}
+
 }  // namespace
+
+std::string HeaderWithExtensions(std::string_view header, unsigned extensions) {
+    std::string text(header);
+    const std::size_t urlset = text.find("<urlset");
+    const std::size_t tagEnd = urlset == std::string::npos ? std::string::npos : text.find('>', urlset);
+    if (tagEnd == std::string::npos) {
+        return text;
+    }
+    std::string added;
+    if ((extensions & kXhtmlExtension) != 0) {
+        added.append(kXhtmlNamespace);
+    }
+    if ((extensions & kImageExtension) != 0) {
+        added.append(kImageNamespace);
+    }
+    return text.insert(tagEnd, added);
+}
 
 void SitemapFileSet::SetStepHook(StepHook hook) {
     g_stepHook = hook;
@@ -144,8 +170,8 @@ int SitemapFileSet::OpenStandardOutput() {
     return 1;
 }
 
-int SitemapFileSet::OpenPart(const std::string& path) {
-    Part part{std::make_unique<platform::OutputFile>(), nullptr, {}};
+int SitemapFileSet::OpenPartFile(const std::string& path, Part& part) {
+    part.file = std::make_unique<platform::OutputFile>();
     if (part.file->Open(path) != 1) {
         openError = part.file->LastOpenError();
         errorNumber = part.file->LastErrorNumber();
@@ -160,6 +186,14 @@ int SitemapFileSet::OpenPart(const std::string& path) {
             part.file->Discard();
             return 0;
         }
+    }
+    return 1;
+}
+
+int SitemapFileSet::OpenPart(const std::string& path) {
+    Part part;
+    if (OpenPartFile(path, part) != 1) {
+        return 0;
     }
     files.push_back(std::move(part));
     newestTimes.push_back(kNoTime);
@@ -238,17 +272,21 @@ int SitemapFileSet::Write(std::string_view text) {
     return 1;
 }
 
-int SitemapFileSet::WriteEntry(std::string_view text, std::int64_t time) {
+int SitemapFileSet::WriteEntry(std::string_view text, std::int64_t time, unsigned extensions) {
     if (failed || files.empty()) {
         return -1;
     }
-    // Standard output is one stream: it is never split.
+    // Standard output is one stream: it is never split, nor written again.
     if (!toStandardOutput) {
-        const int place = policy->Place(text.size());
+        const unsigned missing = extensions & ~files.back().extensions;
+        const int place = policy->Place(text.size(), ExtensionBytes(missing), ExtensionBytes(extensions));
         if (place == -1) {
             return Failed(EFBIG);
         }
         if (place == 0 && StartNextFile() != 1) {
+            return -1;
+        }
+        if ((extensions & ~files.back().extensions) != 0 && DeclareInCurrentFile(extensions) != 1) {
             return -1;
         }
     }
@@ -256,8 +294,70 @@ int SitemapFileSet::WriteEntry(std::string_view text, std::int64_t time) {
     return Write(text);
 }
 
-int SitemapFileSet::CommitEntry(std::string_view entry, std::int64_t time) {
-    const int place = toStandardOutput ? 1 : policy->Place(entry.size());
+// The current file is written again from its start under a header that declares `extensions`
+// too: what it holds so far is read back from its temporary file (uncompressed when it is gzip),
+// after the header it had, into a new temporary file that takes its place.
+int SitemapFileSet::DeclareInCurrentFile(unsigned extensions) {
+    Part& current = files.back();
+    const unsigned all = current.extensions | extensions;
+    const std::size_t oldHeaderBytes = HeaderWithExtensions(layout.header, current.extensions).size();
+    const std::string header = HeaderWithExtensions(layout.header, all);
+    if (FinishPart(current) != 1) {
+        return -1;
+    }
+    const std::string written = platform::FolderOf(outputPath).append(current.file->TemporaryName());
+    Part fresh;
+    fresh.extensions = all;
+    if (OpenPartFile(current.file->Path(), fresh) != 1) {
+        return Failed(errorNumber);
+    }
+    if (WriteToPart(fresh, header) != 1 || CopyAfterHeader(written, oldHeaderBytes, fresh) != 1) {
+        fresh.file->Discard();
+        return FailedAt(current.file->Path(), *fresh.file);
+    }
+    current.file->Discard();
+    bytesWritten += header.size() - oldHeaderBytes;
+    current = std::move(fresh);
+    return 1;
+}
+
+int SitemapFileSet::CopyAfterHeader(const std::string& temporaryPath, std::size_t headerBytes, Part& to) {
+    gzFile from = ::gzopen(temporaryPath.c_str(), "rb");  // reads a file that is not compressed as it is
+    if (from == nullptr) {
+        return -1;
+    }
+    std::string buffer(256 * 1024, '\0');
+    std::size_t skip = headerBytes;
+    int result = 1;
+    for (;;) {
+        const int got = ::gzread(from, buffer.data(), static_cast<unsigned>(buffer.size()));
+        if (got < 0) {
+            result = -1;
+        }
+        if (got <= 0) {
+            break;
+        }
+        std::string_view bytes(buffer.data(), static_cast<std::size_t>(got));
+        const std::size_t skipped = std::min(skip, bytes.size());
+        skip -= skipped;
+        bytes.remove_prefix(skipped);
+        if (!bytes.empty() && WriteToPart(to, bytes) != 1) {
+            result = -1;
+            break;
+        }
+    }
+    ::gzclose(from);
+    return result;
+}
+
+int SitemapFileSet::CommitEntry(std::string_view entry, std::int64_t time, unsigned extensions) {
+    if (!toStandardOutput && (extensions & ~files.back().extensions) != 0) {
+        // Rare: once per file and extension. The entry, made in the buffer of the file that is
+        // about to be written again, goes the long way.
+        const std::string moved(entry);
+        return WriteEntry(moved, time, extensions);
+    }
+    const int place = toStandardOutput ? 1 : policy->Place(entry.size(), 0, ExtensionBytes(extensions));
     if (place == 1) {
         files.back().file->Append(entry.size());
         bytesWritten += entry.size();
@@ -270,6 +370,9 @@ int SitemapFileSet::CommitEntry(std::string_view entry, std::int64_t time) {
     // The current file is full: the entry, made where its footer goes, starts the next one.
     const std::string moved(entry);
     if (StartNextFile() != 1) {
+        return -1;
+    }
+    if (extensions != 0 && DeclareInCurrentFile(extensions) != 1) {
         return -1;
     }
     NoteTime(time);

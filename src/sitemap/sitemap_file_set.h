@@ -19,6 +19,16 @@
 
 namespace sitemap {
 
+// The extensions whose elements an entry may carry; a file declares each one's namespace on its
+// <urlset> once it carries one (a bit set of these).
+enum SitemapExtension : unsigned {
+    kXhtmlExtension = 1,  // <xhtml:link>, xmlns:xhtml="http://www.w3.org/1999/xhtml"
+    kImageExtension = 2,  // <image:image>, xmlns:image="http://www.google.com/schemas/sitemap-image/1.1"
+};
+
+// `header` with the namespaces of `extensions` declared on its <urlset> tag, after the ones there.
+std::string HeaderWithExtensions(std::string_view header, unsigned extensions);
+
 // Has the shape of platform::OutputFile, so a run writes to it as to one file; entries go through
 // WriteEntry, which starts the next numbered file when the current one is full. Nothing per entry
 // is kept: only counts, and one temporary file per file of the set.
@@ -84,7 +94,11 @@ public:
     // would take the file beyond a limit. -1 on failure, or for an entry too large for any file.
     // `time`: the entry's lastmod in seconds, when it has one: the index dates each file with the
     // newest of its entries'.
-    int WriteEntry(std::string_view text, std::int64_t time = kNoTime);
+    // `extensions`: those whose elements the entry carries. A file that does not declare them yet
+    // gets them: the part of it written so far is written again once, under the fuller header
+    // (so a file without them keeps the plain header, byte for byte), and the added bytes count
+    // toward its size.
+    int WriteEntry(std::string_view text, std::int64_t time = kNoTime, unsigned extensions = 0);
 
     // An entry made in place: EntrySpace gives room for up to `size` bytes in the current file,
     // the caller writes the entry there and hands what it wrote (starting where EntrySpace
@@ -94,7 +108,15 @@ public:
         Part* part = files.empty() || failed ? nullptr : &files.back();
         return part != nullptr && !part->gzip ? part->file->Reserve(size) : nullptr;
     }
-    int CommitEntry(std::string_view entry, std::int64_t time = kNoTime);
+    int CommitEntry(std::string_view entry, std::int64_t time = kNoTime, unsigned extensions = 0);
+
+    // Standard output cannot be written again: a run that may carry extensions declares them
+    // in the header it writes there, and tells the set so here.
+    void DeclareExtensions(unsigned extensions) {
+        if (!files.empty()) {
+            files.back().extensions |= extensions;
+        }
+    }
 
     // Puts the set in place (see above). 1 done; -1 failed: the old set is as it was.
     int Commit();
@@ -136,10 +158,14 @@ private:
         std::unique_ptr<platform::OutputFile> file;
         std::unique_ptr<platform::GzipStream> gzip;
         std::future<void> earlySync;  // a finished file on its way to the disk while the run goes on
+        unsigned extensions = 0;      // the namespaces its header declares
     };
 
     const platform::OutputFile* First() const { return files.empty() ? nullptr : files[0].file.get(); }
     int OpenPart(const std::string& path);
+    int OpenPartFile(const std::string& path, Part& part);
+    int DeclareInCurrentFile(unsigned extensions);
+    int CopyAfterHeader(const std::string& temporaryPath, std::size_t headerBytes, Part& to);
     int WriteToPart(Part& part, std::string_view text);
     int FinishPart(Part& part);
     int StartNextFile();

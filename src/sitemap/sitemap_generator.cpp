@@ -141,12 +141,18 @@ bool SitemapGenerator::OpenRootFolder(platform::FileFind& rootSearch) {
 
 // The whole sitemap, from the header to the footer, into the open output.
 void SitemapGenerator::WriteSitemap(platform::FileFind& rootSearch) {
-    WriteText(kHeader);
+    const unsigned upfront = UpfrontExtensions();
+    if (upfront == 0) {
+        WriteText(kHeader);
+    } else {
+        WriteText(HeaderWithExtensions(kHeader, upfront));
+        outputFile.DeclareExtensions(upfront);
+    }
     WriteRootEntry();
     StartReadAhead();
     // Nobody watches each decision, no file is chosen or dated by its content: a plain file's
     // entry is its folder's text, its name and at most its file's time.
-    filesFromListing = !decisionObserver && !selection.DecidesFiles() && !settings.output.lastmodFromContent;
+    filesFromListing = !decisionObserver && !selection.DecidesFiles() && !UsesContentDates(settings.output);
     WalkSearch(rootSearch, rootFolder, false);
     filesFromListing = false;
     readAhead.reset();
@@ -283,11 +289,14 @@ void SitemapGenerator::WriteRootEntry() {
             }
             return;
         }
+        entryFacts = selection.PageFacts();
     }
     const bool listed = WriteUrlEntryAt(dated, {});
+    entryFacts = nullptr;
     if (decisionObserver) {
         Report(listed ? Decision::Listed() : Decision::TooLong(), rootFolder);
     }
+    ReportPageFacts();
     if (listed && entryObserver) {
         entryObserver(result.entryCount, rootFolder);
     }
@@ -299,7 +308,7 @@ void SitemapGenerator::WriteRootEntry() {
 void SitemapGenerator::NoteRootFolderTime() {
     rootFolderTimeKnown = false;
     struct stat status {};
-    if ((lastmodFromFileTimes || settings.output.lastmodFromFiles || settings.output.lastmodFromContent) &&
+    if ((lastmodFromFileTimes || settings.output.lastmodFromFiles || UsesContentDates(settings.output)) &&
         selection.IndexPageIn(AT_FDCWD, rootFolder) == nullptr && ::stat(rootFolder.c_str(), &status) == 0) {
         rootFolderTime = status.st_mtim;
         rootFolderTimeKnown = true;
@@ -341,6 +350,7 @@ void SitemapGenerator::PrepareRun() {
     PrepareFolderPatterns();
     PreparePatternSets();
     selection.Prepare(settings.selection, rootFolder, settings.websiteUrl);
+    selection.SetPageDates(settings.output.lastmodFromPage);
     asciiLocations = settings.selection.asciiLocations;
     locationAddress = MakeLocationAddress();
 
@@ -426,6 +436,11 @@ bool SitemapGenerator::WriteEntry(std::string_view path, std::string_view entryS
     if (tail.ownLastmod) {
         tail.lastmodLine = EntryLastmodLine(path, nameInWalkedFolder);
     }
+    unsigned extensions = 0;
+    if (entryFacts != nullptr) {
+        ComposePageTail(path, tail);
+        extensions = entryExtensions;
+    }
     // The entry is made where the output file takes it, unless that file compresses what it takes.
     const std::size_t room = entryWriter.Room(entryStart, name, tail);
     char* const inPlace = writeFailed || decideOnly ? nullptr : outputFile.EntrySpace(room);
@@ -441,8 +456,8 @@ bool SitemapGenerator::WriteEntry(std::string_view path, std::string_view entryS
     }
     const std::int64_t time = tail.ownLastmod ? entryTime : SitemapFileSet::kNoTime;
     if (inPlace == nullptr) {
-        WriteEntryText(entry, time);
-    } else if (outputFile.CommitEntry(entry, time) != 1) {
+        WriteEntryText(entry, time, extensions);
+    } else if (outputFile.CommitEntry(entry, time, extensions) != 1) {
         writeFailed = true;
     }
     return true;
@@ -572,9 +587,11 @@ void SitemapGenerator::WriteFolderEntryIn(const platform::FileFind& search, std:
     if (decision.in && page != nullptr) {
         decision = selection.DecideFolderPage(search.FolderFd(), datedInWalkedFolder, locationText);
     }
+    entryFacts = page != nullptr ? selection.PageFacts() : nullptr;
     if (decision.in && !WriteUrlEntryAt(dated, locationPath, datedInWalkedFolder.c_str())) {
         decision = Decision::TooLong();
     }
+    entryFacts = nullptr;
     NoteDecided(decision, folder);
 }
 
@@ -598,6 +615,7 @@ void SitemapGenerator::NoteDecided(const Decision& decision, std::string_view fo
     if (decisionObserver) {
         decisionObserver(decision, locationText);
     }
+    ReportPageFacts();
     if (decision.in && entryObserver) {
         entryObserver(result.entryCount, folder);
     }
@@ -627,9 +645,11 @@ void SitemapGenerator::SelectFileIn(std::string_view path, std::string_view name
         } else if (listedAs == EntrySelection::ListedAs::kWithoutExtension) {
             locationPath.remove_suffix(CleanablePageExtension(name));
         }
+        entryFacts = selection.PageFacts();
         if (!WriteUrlEntryAt(path, locationPath)) {
             decision = Decision::TooLong();
         }
+        entryFacts = nullptr;
     }
     NoteDecided(decision, folder);
 }

@@ -56,6 +56,12 @@ public:
     // EntrySelection): what explain prints. None by default.
     void SetDecisionObserver(DecisionObserver observer) { decisionObserver = std::move(observer); }
 
+    // Told, after the line of an entry, of what its page declared that the options took or
+    // dropped ("alternate de https://...", "date from article:modified_time 2024-05-01", "image
+    // https://...", "alternate dropped: URL (reason)"): what explain prints. None by default.
+    using PageFactObserver = std::function<void(std::string_view line)>;
+    void SetPageFactObserver(PageFactObserver observer) { pageFactObserver = std::move(observer); }
+
     // On: the run makes every decision but opens no output and writes nothing; Generate gives 1
     // once the walk is done (0 when the local folder cannot be read or the run was cancelled).
     void SetDecideOnly(bool on) { decideOnly = on; }
@@ -213,10 +219,22 @@ private:
     void ReportExcludedFile(std::string_view path);
     void ReportExcludedFolder(std::string_view path);
 
+    // What a page declares, into its entry (sitemap_generator_page.cpp).
+    void ComposePageTail(std::string_view path, EntryTail& tail);
+    void UsePageDate(const PageDirectives& facts, EntryTail& tail);
+    void AppendAlternates(const PageDirectives& facts);
+    void AppendImages(const PageDirectives& facts);
+    std::string EntryAddressOf(std::string_view address, bool mustBeListed, std::string& why);
+    std::string FileOfAddress(std::string_view address, std::string& why) const;
+    std::string ListedAddressOfFile(const std::string& path, std::string& why);
+    void NoteFact(std::string_view what, std::string_view value, std::string_view why);
+    void ReportPageFacts();
+    unsigned UpfrontExtensions() const;
+
     // The output's side of a run (sitemap_generator_output.cpp).
     int BeginOutputs();
     void FinishOutputs();
-    void WriteEntryText(std::string_view text, std::int64_t time);
+    void WriteEntryText(std::string_view text, std::int64_t time, unsigned extensions = 0);
     std::string_view EntryLastmodLine(std::string_view path, const char* nameInWalkedFolder);
 
     SitemapSettings settings;
@@ -270,6 +288,17 @@ private:
     const platform::FileFind* walkedEntry = nullptr;  // the search the entry being written comes from
     std::int64_t entryTime = 0;                  // the time of the last EntryLastmodLine, or SitemapFileSet::kNoTime
     std::unique_ptr<FolderReadAhead> readAhead;  // during a run with more than one thread
+
+    // What the page of the entry being written declared (null for none), and what is made of it
+    // for that entry alone: nothing of it outlives the entry.
+    const PageDirectives* entryFacts = nullptr;
+    PageFactObserver pageFactObserver;
+    std::string entryPagePath;
+    std::string entryLocation;
+    std::string extensionLines;
+    std::string pageDateLine;
+    unsigned entryExtensions = 0;
+    std::vector<std::string> factNotes;
 };
 
 }  // namespace sitemap

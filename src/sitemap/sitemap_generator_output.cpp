@@ -19,7 +19,7 @@ int SitemapGenerator::BeginOutputs() {
     layout.footer = kFooter;
     layout.limits = splitLimits;
     layout.gzip = settings.output.gzip;
-    entryDatesOn = settings.output.lastmodFromFiles || settings.output.lastmodFromContent;
+    entryDatesOn = settings.output.lastmodFromFiles || UsesContentDates(settings.output);
     // Entries dated by their files date their file of the index (see SitemapFileSet::WriteEntry).
     layout.indexLastmod = entryDatesOn || lastmodFromFileTimes ? std::string() : settings.lastmod;
     layout.websiteUrl = settings.websiteUrl;
@@ -29,7 +29,7 @@ int SitemapGenerator::BeginOutputs() {
     outputFile.SetLayout(std::move(layout));
 
     contentDatesFailed = false;
-    if (!settings.output.lastmodFromContent) {
+    if (!UsesContentDates(settings.output)) {
         return 1;
     }
     const bool pathIsOurs = settings.output.contentDatesPath.empty();
@@ -41,7 +41,7 @@ int SitemapGenerator::BeginOutputs() {
 }
 
 void SitemapGenerator::FinishOutputs() {
-    if (settings.output.lastmodFromContent) {
+    if (UsesContentDates(settings.output)) {
         result.contentsRead = contentDates.ContentsRead();
         result.contentDatesSaved = contentDates.Commit(true) == 1;
     }
@@ -64,11 +64,11 @@ void SitemapGenerator::FinishOutputs() {
     }
 }
 
-void SitemapGenerator::WriteEntryText(std::string_view text, std::int64_t time) {
+void SitemapGenerator::WriteEntryText(std::string_view text, std::int64_t time, unsigned extensions) {
     if (writeFailed) {
         return;
     }
-    if (outputFile.WriteEntry(text, time) != 1) {
+    if (outputFile.WriteEntry(text, time, extensions) != 1) {
         writeFailed = true;
     }
 }
@@ -96,7 +96,7 @@ std::string_view SitemapGenerator::EntryLastmodLine(std::string_view path, const
     }
     // Folders keep their own time: only a file has content to compare. A folder listed for its
     // index page comes here with the page's path, so it carries the page's date.
-    if (settings.output.lastmodFromContent && S_ISREG(status.st_mode)) {
+    if (UsesContentDates(settings.output) && S_ISREG(status.st_mode)) {
         std::string relative(RelativePath(path));
         if constexpr (platform::kSeparator != '/') {
             std::replace(relative.begin(), relative.end(), platform::kSeparator, '/');
@@ -116,6 +116,15 @@ std::string_view SitemapGenerator::EntryLastmodLine(std::string_view path, const
         entryTime = seconds;
     }
     return line;
+}
+
+// Standard output is written once, so its header declares what the options may bring; a file
+// declares an extension only once it carries one (see SitemapFileSet::WriteEntry).
+unsigned SitemapGenerator::UpfrontExtensions() const {
+    if (!writeToStandardOutput) {
+        return 0;
+    }
+    return (settings.selection.alternates ? kXhtmlExtension : 0U) | (settings.selection.images ? kImageExtension : 0U);
 }
 
 bool SitemapGenerator::IsLaterOutputFile(const platform::FileFind& search) const {

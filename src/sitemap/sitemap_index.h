@@ -99,13 +99,16 @@ public:
     //     the entry goes there; it is already counted in the new file;
     // -1  it could not fit even in a file of its own (header + entry + footer > maxBytes, or
     //     maxUrls is 0); nothing is counted.
-    int Place(std::size_t entryBytes) {
-        if (urlsInFile < limits.maxUrls && bytesInFile + entryBytes + footerBytes <= limits.maxBytes) {
+    // `extraHere` and `extraInNext`: bytes the file's header grows by for this entry (namespaces
+    // it declares once a file carries their elements), in the current file or in a new one; they
+    // count with the entry.
+    int Place(std::size_t entryBytes, std::size_t extraHere = 0, std::size_t extraInNext = 0) {
+        if (urlsInFile < limits.maxUrls && bytesInFile + extraHere + entryBytes + footerBytes <= limits.maxBytes) {
             ++urlsInFile;
-            bytesInFile += entryBytes;
+            bytesInFile += extraHere + entryBytes;
             return 1;
         }
-        return PlaceInNextFile(entryBytes);
+        return PlaceInNextFile(entryBytes + extraInNext);
     }
 
     // The files begun so far: 1 until the first split. More than 1 means an index is needed.

@@ -81,21 +81,24 @@ constexpr std::array kWebsiteOptionsControls = {
     DialogControl{IDC_SKIP_ERROR_PAGES, K::CheckBox, "Leave out error and verification pages", {10, 126, 180, 10}},
     DialogControl{IDC_ASCII_LOCATIONS, K::CheckBox, "Percent-encode names beyond ASCII", {10, 140, 180, 10}},
     DialogControl{IDC_CLEAN_URLS, K::CheckBox, "List pages without their extension", {10, 154, 180, 10}},
-    DialogControl{IDC_RECOMMENDED, K::PushButton, "Recommended", {10, 170, 60, 14}},
-    DialogControl{IDC_GZIP, K::CheckBox, "Compress with gzip (.gz)", {10, 194, 180, 10}},
-    DialogControl{IDC_ROBOTS_SITEMAP_LINE, K::CheckBox, "Add the Sitemap line to robots.txt", {10, 208, 180, 10}},
-    DialogControl{kNoControlId, K::Label, "Sitemap address:", {10, 224, 62, 8}},
-    DialogControl{IDC_SITEMAP_ADDRESS, K::Edit, "", {75, 222, 115, 12}},
-    DialogControl{IDC_LASTMOD_FROM_FILES, K::CheckBox, "Lastmod from each file's time", {10, 240, 180, 10}},
-    DialogControl{IDC_LASTMOD_FROM_CONTENT, K::CheckBox, "Lastmod from content", {10, 254, 180, 10}},
+    DialogControl{IDC_ALTERNATES, K::CheckBox, "Language alternates of each page", {10, 168, 180, 10}},
+    DialogControl{IDC_IMAGES, K::CheckBox, "Images of each page (1,000 at most)", {10, 182, 180, 10}},
+    DialogControl{IDC_RECOMMENDED, K::PushButton, "Recommended", {10, 198, 60, 14}},
+    DialogControl{IDC_GZIP, K::CheckBox, "Compress with gzip (.gz)", {10, 222, 180, 10}},
+    DialogControl{IDC_ROBOTS_SITEMAP_LINE, K::CheckBox, "Add the Sitemap line to robots.txt", {10, 236, 180, 10}},
+    DialogControl{kNoControlId, K::Label, "Sitemap address:", {10, 252, 62, 8}},
+    DialogControl{IDC_SITEMAP_ADDRESS, K::Edit, "", {75, 250, 115, 12}},
+    DialogControl{IDC_LASTMOD_FROM_FILES, K::CheckBox, "Lastmod from each file's time", {10, 268, 180, 10}},
+    DialogControl{IDC_LASTMOD_FROM_CONTENT, K::CheckBox, "Lastmod from content", {10, 282, 180, 10}},
+    DialogControl{IDC_LASTMOD_FROM_PAGE, K::CheckBox, "Lastmod the page declares", {10, 296, 180, 10}},
     DialogControl{IDC_PREVIEW, K::PushButton, "Preview", {200, 10, 60, 14}},
-    DialogControl{IDC_PREVIEW_LIST, K::ListBox, "", {200, 28, 250, 238}},
-    DialogControl{IDOK, K::DefaultPushButton, "&OK", {346, 274, 50, 14}},
-    DialogControl{IDC_EXIT, K::PushButton, "&Cancel", {400, 274, 50, 14}},
+    DialogControl{IDC_PREVIEW_LIST, K::ListBox, "", {200, 28, 250, 278}},
+    DialogControl{IDOK, K::DefaultPushButton, "&OK", {346, 314, 50, 14}},
+    DialogControl{IDC_EXIT, K::PushButton, "&Cancel", {400, 314, 50, 14}},
     DialogControl{kNoControlId, K::Label, "What Generate would do:", {265, 13, 120, 8}},
 };
 
-constexpr DialogTemplate kWebsiteOptionsDialog{"Website Options", {460, 296}, kWebsiteOptionsControls};
+constexpr DialogTemplate kWebsiteOptionsDialog{"Website Options", {460, 336}, kWebsiteOptionsControls};
 
 }  // namespace
 

@@ -67,6 +67,9 @@ inline constexpr int IDC_PREVIEW_LIST = 1115;
 inline constexpr int IDC_SKIP_ERROR_PAGES = 1130;
 inline constexpr int IDC_ASCII_LOCATIONS = 1131;
 inline constexpr int IDC_CLEAN_URLS = 1132;
+inline constexpr int IDC_ALTERNATES = 1133;
+inline constexpr int IDC_IMAGES = 1134;
+inline constexpr int IDC_LASTMOD_FROM_PAGE = 1135;
 
 // Menu commands.
 inline constexpr int ID_MENU_EXIT = 32771;

@@ -696,6 +696,7 @@ profiles::WebsiteProfileValues CVorlaneDlg::FormValues() const {
     values.robotsSitemapLine = m_options.output.robotsSitemapLine ? 1 : 0;
     values.lastmodFromFiles = m_options.output.lastmodFromFiles ? 1 : 0;
     values.lastmodFromContent = m_options.output.lastmodFromContent ? 1 : 0;
+    values.lastmodFromPage = m_options.output.lastmodFromPage ? 1 : 0;
     values.sitemapAddress = m_options.output.sitemapAddress;
     values.selection = m_options.selection;  // its keys likewise: only those set or already there
     return values;

@@ -45,6 +45,7 @@ CWebsiteOptionsDlg::CWebsiteOptionsDlg(const WebsiteOptions& options, SettingsOf
     connect(m_btnPreview, &QPushButton::clicked, this, &CWebsiteOptionsDlg::OnPreview);
     connect(m_chkLastmodFromFiles, &QCheckBox::clicked, this, &CWebsiteOptionsDlg::OnLastmodFromFiles);
     connect(m_chkLastmodFromContent, &QCheckBox::clicked, this, &CWebsiteOptionsDlg::OnLastmodFromContent);
+    connect(m_chkLastmodFromPage, &QCheckBox::clicked, this, &CWebsiteOptionsDlg::OnLastmodFromPage);
     SetOptions(options);
 }
 
@@ -64,11 +65,14 @@ void CWebsiteOptionsDlg::DoDataExchange() {
     DDX_Control(IDC_SKIP_ERROR_PAGES, m_chkSkipErrorPages);
     DDX_Control(IDC_ASCII_LOCATIONS, m_chkAsciiLocations);
     DDX_Control(IDC_CLEAN_URLS, m_chkCleanUrls);
+    DDX_Control(IDC_ALTERNATES, m_chkAlternates);
+    DDX_Control(IDC_IMAGES, m_chkImages);
     DDX_Control(IDC_GZIP, m_chkGzip);
     DDX_Control(IDC_ROBOTS_SITEMAP_LINE, m_chkRobotsSitemapLine);
     DDX_Control(IDC_SITEMAP_ADDRESS, m_edtSitemapAddress);
     DDX_Control(IDC_LASTMOD_FROM_FILES, m_chkLastmodFromFiles);
     DDX_Control(IDC_LASTMOD_FROM_CONTENT, m_chkLastmodFromContent);
+    DDX_Control(IDC_LASTMOD_FROM_PAGE, m_chkLastmodFromPage);
     DDX_Control(IDC_PREVIEW, m_btnPreview);
     DDX_Control(IDC_PREVIEW_LIST, m_lstPreview);
 }
@@ -99,12 +103,15 @@ WebsiteOptions CWebsiteOptionsDlg::Options() const {
     options.selection.skipErrorPages = m_chkSkipErrorPages->isChecked();
     options.selection.asciiLocations = m_chkAsciiLocations->isChecked();
     options.selection.cleanUrls = m_chkCleanUrls->isChecked();
+    options.selection.alternates = m_chkAlternates->isChecked();
+    options.selection.images = m_chkImages->isChecked();
     options.output = m_output;
     options.output.gzip = m_chkGzip->isChecked();
     options.output.robotsSitemapLine = m_chkRobotsSitemapLine->isChecked();
     options.output.sitemapAddress = ToUtf8(m_edtSitemapAddress->text());
     options.output.lastmodFromFiles = m_chkLastmodFromFiles->isChecked();
     options.output.lastmodFromContent = m_chkLastmodFromContent->isChecked();
+    options.output.lastmodFromPage = m_chkLastmodFromPage->isChecked();
     return options;
 }
 
@@ -120,34 +127,49 @@ void CWebsiteOptionsDlg::SetOptions(const WebsiteOptions& options) {
     m_chkSkipErrorPages->setChecked(options.selection.skipErrorPages);
     m_chkAsciiLocations->setChecked(options.selection.asciiLocations);
     m_chkCleanUrls->setChecked(options.selection.cleanUrls);
+    m_chkAlternates->setChecked(options.selection.alternates);
+    m_chkImages->setChecked(options.selection.images);
     m_output = options.output;
     m_chkGzip->setChecked(options.output.gzip);
     m_chkRobotsSitemapLine->setChecked(options.output.robotsSitemapLine);
     m_edtSitemapAddress->setText(FromUtf8(options.output.sitemapAddress));
     m_chkLastmodFromFiles->setChecked(options.output.lastmodFromFiles);
     m_chkLastmodFromContent->setChecked(options.output.lastmodFromContent);
+    m_chkLastmodFromPage->setChecked(options.output.lastmodFromPage);
 }
 
 // The recommended selection; the output options are no part of it and stay as they are, and so
-// does the choice of clean URLs, which depends on the host.
+// do the choice of clean URLs, which depends on the host, and that of images.
 void CWebsiteOptionsDlg::OnRecommended() {
     WebsiteOptions options = Options();
     const bool cleanUrls = options.selection.cleanUrls;
+    const bool images = options.selection.images;
     options.selection = sitemap::SelectionOptions::Recommended();
     options.selection.cleanUrls = cleanUrls;
+    options.selection.images = images;
     SetOptions(options);
 }
 
-// An entry has one lastmod: from its file's time or from its content, not both.
+// An entry has one lastmod: from its file's time, from its content or from what its page
+// declares; checking one clears the others.
 void CWebsiteOptionsDlg::OnLastmodFromFiles() {
     if (m_chkLastmodFromFiles->isChecked()) {
         m_chkLastmodFromContent->setChecked(false);
+        m_chkLastmodFromPage->setChecked(false);
     }
 }
 
 void CWebsiteOptionsDlg::OnLastmodFromContent() {
     if (m_chkLastmodFromContent->isChecked()) {
         m_chkLastmodFromFiles->setChecked(false);
+        m_chkLastmodFromPage->setChecked(false);
+    }
+}
+
+void CWebsiteOptionsDlg::OnLastmodFromPage() {
+    if (m_chkLastmodFromPage->isChecked()) {
+        m_chkLastmodFromFiles->setChecked(false);
+        m_chkLastmodFromContent->setChecked(false);
     }
 }
 

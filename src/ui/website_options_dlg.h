@@ -30,7 +30,7 @@ struct WebsiteOptions {
     bool operator==(const WebsiteOptions& other) const {
         const auto outputFields = [](const sitemap::OutputOptions& o) {
             return std::tie(o.gzip, o.robotsSitemapLine, o.sitemapAddress, o.lastmodFromFiles, o.lastmodFromContent,
-                            o.contentDatesPath);
+                            o.lastmodFromPage, o.contentDatesPath);
         };
         return selection == other.selection && outputFields(output) == outputFields(other.output);
     }
@@ -75,6 +75,7 @@ private:
     void OnRecommended();
     void OnLastmodFromFiles();
     void OnLastmodFromContent();
+    void OnLastmodFromPage();
     void OnPreview();
     void StopPreview();
     void ShowPreview();
@@ -90,12 +91,15 @@ private:
     QCheckBox* m_chkSkipErrorPages = nullptr;
     QCheckBox* m_chkAsciiLocations = nullptr;
     QCheckBox* m_chkCleanUrls = nullptr;
+    QCheckBox* m_chkAlternates = nullptr;
+    QCheckBox* m_chkImages = nullptr;
     QCheckBox* m_chkSorted = nullptr;
     QCheckBox* m_chkGzip = nullptr;
     QCheckBox* m_chkRobotsSitemapLine = nullptr;
     QLineEdit* m_edtSitemapAddress = nullptr;
     QCheckBox* m_chkLastmodFromFiles = nullptr;
     QCheckBox* m_chkLastmodFromContent = nullptr;
+    QCheckBox* m_chkLastmodFromPage = nullptr;
     QPushButton* m_btnPreview = nullptr;
     QListWidget* m_lstPreview = nullptr;
     sitemap::OutputOptions m_output;  // what the box does not show (the content-date record's path)

@@ -160,7 +160,8 @@ TEST(CommandLineTest, RefusesWrongUsageWithAClearMessage) {
         {{"generate", "--url", "u", "--folder", "d", "--gzip=1"}, "--gzip takes no value"},
         {{"generate", "--url", "u", "--folder", "d", "--gzip", "--gzip"}, "option --gzip given twice"},
         {{"generate", "--url", "u", "--folder", "d", "--sitemap-address", "maps/"}, "is not a sitemap address"},
-        {{"generate", "--url", "u", "--folder", "d", "--dates-file", "x"}, "--dates-file goes with --lastmod content"},
+        {{"generate", "--url", "u", "--folder", "d", "--dates-file", "x"},
+         "--dates-file goes with --lastmod content or page"},
         {{"generate", "--url", "u", "--folder", "d", "--lastmod", "content", "--dates-file="}, "needs a file"},
         {{"generate", "--url", "u", "--folder", "d", "--robots-sitemap-line", "--output", "-"},
          "--robots-sitemap-line needs a sitemap file"},
@@ -231,6 +232,7 @@ TEST(CommandLineTest, LastmodTakesRealDatesTimesAndZonesOrMtime) {
         {"2012-05-17T00:00:00+14:00", LastmodForm::kDateTime},
         {"mtime", LastmodForm::kFileTimes},
         {"content", LastmodForm::kContent},
+        {"page", LastmodForm::kPage},
         {"Content", LastmodForm::kNone},
         {"", LastmodForm::kNone},
         {"MTIME", LastmodForm::kNone},
@@ -260,7 +262,7 @@ TEST(CommandLineTest, LastmodTakesRealDatesTimesAndZonesOrMtime) {
 
     EXPECT_EQ(Parse({"generate", "--url", "u", "--folder", "d", "--lastmod", "2012-02-30"}).error,
               "\"2012-02-30\" is not a lastmod value; use a date (2012-05-17), a date and time with its zone "
-              "(2012-05-17T14:03:09+05:30), mtime or content");
+              "(2012-05-17T14:03:09+05:30), mtime, content or page");
 }
 
 }  // namespace

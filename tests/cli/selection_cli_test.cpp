@@ -61,6 +61,11 @@ TEST(SelectionFlagsTest, EachFlagSetsItsOptionAndAListFollowsAnEqualsSign) {
              o = SelectionOptions::Recommended();
              o.cleanUrls = true;
          })},
+        {{"--alternates"}, With([](SelectionOptions& o) { o.alternates = true; })},
+        {{"--images", "--recommended"}, With([](SelectionOptions& o) {
+             o = SelectionOptions::Recommended();
+             o.images = true;
+         })},
     };
     for (const Flags& c : cases) {
         for (const std::string_view command : {"generate", "explain"}) {

@@ -63,20 +63,24 @@ TEST(SelectionKeysTest, SetOptionsRoundTripAndTurnedOffOnesAreSavedAsZero) {
     EXPECT_EQ(profiles::LoadWebsiteProfileValues(path).selection, selection);
 }
 
-// The options of error pages, ASCII locations and clean URLs: keys of their own, the same rules.
+// The options of error pages, ASCII locations, clean URLs, alternates and images: keys of their
+// own, the same rules.
 TEST(SelectionKeysTest, TheLaterOptionsRoundTripTheirOwnKeys) {
     TempFolder temp;
     profiles::WebsiteProfileValues values = Values();
     SelectionOptions& selection = values.selection.emplace();
     selection.skipErrorPages = selection.asciiLocations = selection.cleanUrls = true;
+    selection.alternates = selection.images = true;
     ASSERT_EQ(profiles::SaveWebsiteProfileValues(temp / "a.ini", values), 1);
     EXPECT_EQ(ReadWholeFile(temp / "a.ini"),
-              std::string(kThirteenKeys) + "SkipErrorPages=1\r\nAsciiLocations=1\r\nCleanUrls=1\r\n");
+              std::string(kThirteenKeys) +
+                  "SkipErrorPages=1\r\nAsciiLocations=1\r\nCleanUrls=1\r\nAlternates=1\r\nImages=1\r\n");
     EXPECT_EQ(profiles::LoadWebsiteProfileValues(temp / "a.ini").selection, selection);
-    selection.asciiLocations = false;
+    selection.asciiLocations = selection.images = false;
     ASSERT_EQ(profiles::SaveWebsiteProfileValues(temp / "a.ini", values), 1);
     EXPECT_EQ(ReadWholeFile(temp / "a.ini"),
-              std::string(kThirteenKeys) + "SkipErrorPages=1\r\nAsciiLocations=0\r\nCleanUrls=1\r\n");
+              std::string(kThirteenKeys) +
+                  "SkipErrorPages=1\r\nAsciiLocations=0\r\nCleanUrls=1\r\nAlternates=1\r\nImages=0\r\n");
     EXPECT_EQ(profiles::LoadWebsiteProfileValues(temp / "a.ini").selection, selection);
 }
 

@@ -331,6 +331,19 @@ TEST(WebsiteProfile, OutputKeysAreWrittenOnceSetAndThenFollowTheValues) {
     EXPECT_EQ(ReadWholeFile(path),
               std::string(kFirstSaved) + "LastmodFromContent=0\r\nSitemapAddress=\r\nRobotsSitemapLine=1\r\n");
 
+    // Dates from the pages: one key naming the source, emptied once turned off.
+    loaded.lastmodFromPage = 1;
+    ASSERT_EQ(profiles::SaveWebsiteProfileValues(path, loaded), 1);
+    EXPECT_EQ(ReadWholeFile(path), std::string(kFirstSaved) +
+                                       "LastmodFromContent=0\r\nSitemapAddress=\r\nRobotsSitemapLine=1\r\n"
+                                       "LastmodFrom=page\r\n");
+    EXPECT_EQ(profiles::LoadWebsiteProfileValues(path).lastmodFromPage, 1);
+    EXPECT_TRUE(profiles::OutputOptionsFromProfile(profiles::LoadWebsiteProfileValues(path)).lastmodFromPage);
+    loaded.lastmodFromPage = 0;
+    ASSERT_EQ(profiles::SaveWebsiteProfileValues(path, loaded), 1);
+    EXPECT_NE(ReadWholeFile(path).find("\r\nLastmodFrom=\r\n"), std::string::npos);
+    EXPECT_EQ(profiles::LoadWebsiteProfileValues(path).lastmodFromPage, 0);
+
     // A front end that does not show the options (all -1, no address) leaves the keys alone.
     const std::string before = ReadWholeFile(path);
     ASSERT_EQ(profiles::SaveWebsiteProfileValues(path, NewValues()), 1);

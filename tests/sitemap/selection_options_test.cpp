@@ -18,9 +18,10 @@ TEST(SelectionOptions, AreAllOffUnlessSetAndAllOnWhenRecommended) {
     for (bool SelectionOptions::*flag :
          {&SelectionOptions::indexAsFolder, &SelectionOptions::pagesOnly, &SelectionOptions::skipHidden,
           &SelectionOptions::honourRobots, &SelectionOptions::skipNoindex, &SelectionOptions::sorted,
-          &SelectionOptions::skipErrorPages, &SelectionOptions::asciiLocations, &SelectionOptions::cleanUrls}) {
-        // Clean URLs depend on the host: never part of the recommended set.
-        EXPECT_EQ(recommended.*flag, flag != &SelectionOptions::cleanUrls);
+          &SelectionOptions::skipErrorPages, &SelectionOptions::asciiLocations, &SelectionOptions::cleanUrls,
+          &SelectionOptions::alternates, &SelectionOptions::images}) {
+        // Clean URLs depend on the host, images cost a read of every body: never recommended.
+        EXPECT_EQ(recommended.*flag, flag != &SelectionOptions::cleanUrls && flag != &SelectionOptions::images);
         SelectionOptions one;
         one.*flag = true;
         EXPECT_TRUE(one.AnyOn());

@@ -117,6 +117,29 @@ TEST_F(OptionsTest, OptionsGoThroughSaveAndLoadWebsiteAndOtherKeysStay) {
     EXPECT_EQ(ShownOptions(), WebsiteOptions{});
     SelectWebsite("http://www.example.org");
     EXPECT_EQ(ShownOptions(), expected);
+
+    // What the pages declare: alternates, images and their own dates, saved and loaded the same way.
+    ASSERT_EQ(OpenOptions([](CWebsiteOptionsDlg& box) {
+                  BoxClick(box, IDC_ALTERNATES);
+                  BoxClick(box, IDC_IMAGES);
+                  BoxClick(box, IDC_LASTMOD_FROM_PAGE);
+                  BoxClick(box, IDOK);
+              }),
+              1);
+    expected.selection.alternates = expected.selection.images = true;
+    expected.output.lastmodFromFiles = false;  // one source of dates at a time
+    expected.output.lastmodFromPage = true;
+    EXPECT_EQ(ShownOptions(), expected);
+    Click(IDC_SAVE_WEBSITE);
+    const std::string declared = ReadWholeFile(profile);
+    for (const char* line :
+         {"\r\nAlternates=1\r\n", "\r\nImages=1\r\n", "\r\nLastmodFrom=page\r\n", "\r\nLastmodFromFiles=0\r\n"}) {
+        EXPECT_NE(declared.find(line), std::string::npos) << line << " in " << declared;
+    }
+    RestartDialog();
+    ShowActive();
+    SelectWebsite("http://www.example.org");
+    EXPECT_EQ(ShownOptions(), expected);
 }
 
 TEST_F(OptionsTest, RecommendedSetsTheSelectionSetAndCancelKeepsTheForm) {
@@ -150,6 +173,10 @@ TEST_F(OptionsTest, OneLastmodSourceAtATime) {
         EXPECT_FALSE(BoxControl<QCheckBox>(box, IDC_LASTMOD_FROM_FILES)->isChecked());
         BoxClick(box, IDC_LASTMOD_FROM_FILES);
         EXPECT_FALSE(BoxControl<QCheckBox>(box, IDC_LASTMOD_FROM_CONTENT)->isChecked());
+        BoxClick(box, IDC_LASTMOD_FROM_PAGE);
+        EXPECT_FALSE(BoxControl<QCheckBox>(box, IDC_LASTMOD_FROM_FILES)->isChecked());
+        BoxClick(box, IDC_LASTMOD_FROM_CONTENT);
+        EXPECT_FALSE(BoxControl<QCheckBox>(box, IDC_LASTMOD_FROM_PAGE)->isChecked());
     });
 }
 
