@@ -3,7 +3,9 @@
 // the sitemap leaves out.
 #include "sitemap/sitemap_check.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <xxhash.h>
 
 #include <algorithm>
@@ -136,14 +138,16 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-bool IsFolder(const std::string& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 bool IsRegularFile(const std::string& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// What stands at `name` in `folderFd` (links followed): S_IFREG, S_IFDIR, another type, or 0 for
+// nothing.
+mode_t FileTypeAt(int folderFd, const char* name) {
+    struct stat status {};
+    return ::fstatat(folderFd, name, &status, 0) == 0 ? status.st_mode & S_IFMT : 0;
 }
 
 std::string Where(const std::string& label, long line) {
@@ -173,11 +177,91 @@ bool ReadW3cDatetime(std::string_view text, std::int64_t& seconds) {
     return true;
 }
 
-void SitemapCheck::Problem(std::string_view where, std::string_view what, std::string_view location) {
-    ++problemCount;
+namespace {
+
+std::string ProblemLine(std::string_view where, std::string_view what, std::string_view location) {
     std::string line(where);
     line.append("\t").append(what).append("\t").append(location);
+    return line;
+}
+
+}  // namespace
+
+void SitemapCheck::Problem(std::string_view where, std::string_view what, std::string_view location) {
+    if (queueing) {
+        batch.emplace_back().line = ProblemLine(where, what, location);
+    } else {
+        Emit(ProblemLine(where, what, location));
+    }
+}
+
+void SitemapCheck::Emit(const std::string& line) {
+    ++problemCount;
     (*out)(line);
+}
+
+// A location's file, its robots.txt rule and its page are looked at on a worker thread while the
+// reading goes on: one batch is checked while the next is read.
+void SitemapCheck::QueueFileCheck(const std::string& loc, const std::string& where) {
+    std::string relative =
+        entryForm.size() >= websiteForm.size() ? entryForm.substr(websiteForm.size()) : std::string();
+    relative.resize(std::min(relative.size(), relative.find_first_of("?#")));
+    QueuedCheck& check = batch.emplace_back();
+    check.loc = loc;
+    check.where = where;
+    check.relative = std::move(relative);
+    if (++batchChecks == kChecksPerBatch) {
+        SubmitBatch();
+    }
+}
+
+void SitemapCheck::SubmitBatch() {
+    CheckBatch ready = std::move(batch);
+    batch = {};
+    batchChecks = 0;
+    if (inFlight.valid()) {
+        CheckBatch done = inFlight.get();
+        EmitBatch(done);
+    }
+    try {
+        inFlight = std::async(std::launch::async, [this, checks = std::move(ready)]() mutable {
+            RunFileChecks(checks);
+            return std::move(checks);
+        });
+    } catch (const std::system_error&) {  // no thread to be had: checked here instead
+        RunFileChecks(ready);
+        EmitBatch(ready);
+    }
+}
+
+void SitemapCheck::DrainBatches() {
+    if (inFlight.valid()) {
+        CheckBatch done = inFlight.get();
+        EmitBatch(done);
+    }
+    RunFileChecks(batch);
+    EmitBatch(batch);
+    batch.clear();
+    batchChecks = 0;
+}
+
+void SitemapCheck::EmitBatch(CheckBatch& done) {
+    for (const QueuedCheck& check : done) {
+        if (!check.line.empty()) {
+            Emit(check.line);
+        }
+        for (const std::string& line : check.found) {
+            Emit(line);
+        }
+    }
+}
+
+void SitemapCheck::RunFileChecks(CheckBatch& checks) {
+    for (QueuedCheck& check : checks) {
+        if (check.line.empty()) {
+            CheckFile(check);
+        }
+    }
 }
 
 void SitemapCheck::Prepare(const SitemapSettings& settings) {
@@ -269,7 +353,10 @@ bool SitemapCheck::ReadFile(const std::string& path, const std::string& label, b
         fileKind = reader.FileKind();
         OnEntry(entry);
     });
+    queueing = true;
     const SitemapReader::Result result = reader.Read(path);
+    queueing = false;
+    DrainBatches();
     if (result != SitemapReader::Result::kDone && result != SitemapReader::Result::kBroken &&
         result != SitemapReader::Result::kCancelled) {
         ReportUnreadable(result, reader, label, top);
@@ -392,7 +479,7 @@ void SitemapCheck::CheckUrl(const ReadEntry& entry, const std::string& where) {
     if (IsDuplicate(entry, where)) {
         return;
     }
-    CheckFile(entry.loc, where);
+    QueueFileCheck(entry.loc, where);
 }
 
 // The form in which two locations of one page are equal: the same-page form, with an index
@@ -451,22 +538,43 @@ bool SitemapCheck::IsDuplicate(const ReadEntry& entry, const std::string& where)
 
 // The file a web server answers the location with: the file itself, a folder's index page, or a
 // page without its extension. False when the folder holds nothing there.
-bool SitemapCheck::FindPageFile(const std::string& loc, PageFile& page) const {
-    const std::string& website = websiteForm;
-    const std::string& form = entryForm;
-    std::string relative = form.size() >= website.size() ? form.substr(website.size()) : std::string();
-    relative.resize(std::min(relative.size(), relative.find_first_of("?#")));
-    const std::string bare(loc.substr(0, loc.find_first_of("?#")));
+SitemapCheck::OpenFolder::~OpenFolder() {
+    if (fd >= 0) {
+        close(fd);
+    }
+}
+
+int SitemapCheck::OpenFolder::At(std::string_view path) {
+    if (path == openPath) {
+        return fd;
+    }
+    if (fd >= 0) {
+        close(fd);
+    }
+    openPath = path;
+    fd = open(openPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return fd;
+}
+
+bool SitemapCheck::FindPageFile(const QueuedCheck& check, PageFile& page) {
+    const std::string& relative = check.relative;
+    const std::string bare(check.loc.substr(0, check.loc.find_first_of("?#")));
     if (relative.find(std::string_view("\0", 1)) != std::string::npos || relative.starts_with("../") ||
         relative.find("/../") != std::string::npos || relative == "..") {
         return false;
     }
     const std::string path = localFolder + relative;
-    if (IsRegularFile(path) && !relative.ends_with('/')) {
-        page = {path, bare, IsIndexName(path.substr(path.rfind('/') + 1), indexNames) == 1};
+    const std::size_t nameStart = path.rfind('/') + 1;
+    // The website's root, or a folder's address, names no file in its folder.
+    const int folderFd = nameStart < path.size() ? checkedFolder.At(std::string_view(path).substr(0, nameStart)) : -1;
+    const mode_t type =
+        folderFd >= 0 ? FileTypeAt(folderFd, path.c_str() + nameStart) : FileTypeAt(AT_FDCWD, path.c_str());
+    if (type == S_IFREG && !relative.ends_with('/')) {
+        const std::string name = path.substr(nameStart);
+        page = {path, folderFd, folderFd >= 0 ? name : path, bare, IsIndexName(name, indexNames) == 1};
         return true;
     }
-    if (IsFolder(path)) {
+    if (type == S_IFDIR) {
         const std::string_view slash = relative.empty() || relative.ends_with('/') ? "" : "/";
         for (const std::string& name : indexNames) {
             std::string indexPath = path;
@@ -474,7 +582,7 @@ bool SitemapCheck::FindPageFile(const std::string& loc, PageFile& page) const {
             if (IsRegularFile(indexPath)) {
                 std::string indexLocation = bare;
                 indexLocation.append(slash).append(name);
-                page = {std::move(indexPath), std::move(indexLocation), true};
+                page = {indexPath, -1, indexPath, std::move(indexLocation), true};
                 return true;
             }
         }
@@ -483,47 +591,54 @@ bool SitemapCheck::FindPageFile(const std::string& loc, PageFile& page) const {
     }
     for (const std::string_view extension : {".html", ".htm", ".xhtml"}) {
         if (!relative.empty() && !relative.ends_with('/') && IsRegularFile(path + std::string(extension))) {
-            page = {path + std::string(extension), bare + std::string(extension), false};
+            page = {path + std::string(extension), -1, path + std::string(extension), bare + std::string(extension),
+                    false};
             return true;
         }
     }
     return false;
 }
 
-void SitemapCheck::CheckFile(const std::string& loc, const std::string& where) {
+// Runs on the worker: its lines go to `check.found`.
+void SitemapCheck::CheckFile(QueuedCheck& check) {
+    const auto problem = [&check](std::string_view what) {
+        check.found.push_back(ProblemLine(check.where, what, check.loc));
+    };
     PageFile page;
-    if (!FindPageFile(loc, page)) {
-        Problem(where, "no such file in the local folder", loc);
+    if (!FindPageFile(check, page)) {
+        problem("no such file in the local folder");
         return;
     }
     if (robotsState == 1) {
-        const RobotsDecision decision = robots.Decide(UrlPathAndQuery(loc));
+        const RobotsDecision decision = robots.Decide(UrlPathAndQuery(check.loc));
         if (!decision.allowed && decision.rule != nullptr) {
-            Problem(where,
-                    "robots.txt line " + std::to_string(decision.rule->line) + " disallows it: " + decision.rule->text,
-                    loc);
+            problem("robots.txt line " + std::to_string(decision.rule->line) + " disallows it: " + decision.rule->text);
         }
     }
     if (!page.path.empty() && IsHtmlName(page.path.substr(page.path.rfind('/') + 1)) == 1) {
-        CheckPage(loc, page, where);
+        CheckPage(check, page);
     }
 }
 
-void SitemapCheck::CheckPage(const std::string& loc, const PageFile& page, const std::string& where) {
+void SitemapCheck::CheckPage(QueuedCheck& check, const PageFile& page) const {
     PageDirectives directives;
-    if (ReadPageDirectives(page.path, page.location, page.isIndexPage, directives) != 1) {
+    if (ReadPageDirectivesAt(page.folderFd >= 0 ? page.folderFd : AT_FDCWD, page.name.c_str(), page.location,
+                             page.isIndexPage, directives) != 1) {
         return;
     }
+    const auto problem = [&check](std::string_view what) {
+        check.found.push_back(ProblemLine(check.where, what, check.loc));
+    };
     if (directives.noindex) {
-        Problem(where, "the page says noindex", loc);
+        problem("the page says noindex");
     }
     if (directives.redirect) {
-        Problem(where, "the page redirects to " + directives.redirectTarget, loc);
+        problem("the page redirects to " + directives.redirectTarget);
     }
     if (directives.canonicalElsewhere) {
-        Problem(where, "the page names another canonical address: " + directives.canonical, loc);
-    } else if (!directives.canonical.empty() && SamePageForm(directives.canonical) != SamePageForm(loc)) {
-        Problem(where, "listed in another spelling than its canonical address " + directives.canonical, loc);
+        problem("the page names another canonical address: " + directives.canonical);
+    } else if (!directives.canonical.empty() && SamePageForm(directives.canonical) != SamePageForm(check.loc)) {
+        problem("listed in another spelling than its canonical address " + directives.canonical);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -80,9 +81,41 @@ private:
         std::string where;
         std::string loc;
     };
+    // A problem line found while reading, or a location whose file, robots.txt rule and page are
+    // checked on a worker thread beside the reading. A batch's lines keep the sitemap's order.
+    struct QueuedCheck {
+        std::string line;                // the problem line; "" for a file check
+        std::string loc;                 // a file check's location, as the sitemap has it
+        std::string where;               // where the sitemap has it
+        std::string relative;            // its path below the website address, in the same-page form
+        std::vector<std::string> found;  // the file check's problem lines
+    };
+    using CheckBatch = std::vector<QueuedCheck>;
+    // The file checks handed to the worker at a time.
+    static constexpr std::size_t kChecksPerBatch = 256;
+
+    // The folder the last file check looked in, kept open: a sitemap's locations mostly follow
+    // the folders one after the other, and a name looked up in an open folder spares the walk
+    // along its whole path.
+    class OpenFolder {
+    public:
+        OpenFolder() = default;
+        OpenFolder(const OpenFolder&) = delete;
+        OpenFolder& operator=(const OpenFolder&) = delete;
+        ~OpenFolder();
+        // The folder at `path` (ending in "/") open, or -1 when it cannot be opened.
+        int At(std::string_view path);
+
+    private:
+        std::string openPath;
+        int fd = -1;
+    };
+
     // The file behind a location, when there is one.
     struct PageFile {
-        std::string path;      // the file whose head says what the page is; "" for a folder without one
+        std::string path;   // the file whose head says what the page is; "" for a folder without one
+        int folderFd = -1;  // when not -1: the open folder that holds it under `name`
+        std::string name;
         std::string location;  // that file's own address
         bool isIndexPage = false;
     };
@@ -99,9 +132,15 @@ private:
     void CheckIndexEntry(const ReadEntry& entry, const std::string& where);
     void CheckLastmod(const ReadEntry& entry, const std::string& where);
     bool IsDuplicate(const ReadEntry& entry, const std::string& where);
-    void CheckFile(const std::string& loc, const std::string& where);
-    bool FindPageFile(const std::string& loc, PageFile& page) const;
-    void CheckPage(const std::string& loc, const PageFile& page, const std::string& where);
+    void QueueFileCheck(const std::string& loc, const std::string& where);
+    void SubmitBatch();
+    void DrainBatches();
+    void EmitBatch(CheckBatch& done);
+    void RunFileChecks(CheckBatch& checks);
+    void CheckFile(QueuedCheck& check);
+    bool FindPageFile(const QueuedCheck& check, PageFile& page);
+    void CheckPage(QueuedCheck& check, const PageFile& page) const;
+    void Emit(const std::string& line);
     void OnSchemaProblem(long line, std::string_view message);
     void CompareWithFolder(const SitemapSettings& settings);
     std::string PageKey(std::string_view loc, std::string* cut) const;
@@ -118,6 +157,11 @@ private:
     std::string websiteUrl;
     std::string websiteForm;  // its same-page form, ending with "/"
     std::string entryForm;    // the same-page form of the location being checked
+    bool queueing = false;    // problems go to `batch`, in order with the file checks
+    CheckBatch batch;
+    std::size_t batchChecks = 0;
+    std::future<CheckBatch> inFlight;  // the batch the worker checks
+    OpenFolder checkedFolder;          // the file checks' (one thread at a time)
     std::string localFolder;
     std::vector<std::string> indexNames;
     RobotsRules robots;

@@ -159,7 +159,8 @@ struct SitemapReader::Reading {
     Reading(SitemapReader& reader, const std::string& path, gzFile file) : owner(reader) {
         input.file = file;
         input.bytes = &owner.bytes;
-        this->reader = xmlReaderForIO(ReadInput, CloseInput, &input, path.c_str(), nullptr, XML_PARSE_NONET);
+        this->reader =
+            xmlReaderForIO(ReadInput, CloseInput, &input, path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_BIG_LINES);
         if (this->reader != nullptr) {
             xmlTextReaderSetStructuredErrorHandler(this->reader, OnError, this);
         } else {

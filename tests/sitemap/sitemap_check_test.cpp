@@ -209,6 +209,36 @@ TEST(SitemapCheckTest, LeftOutPagesAreCountedWithAFewNamedUnlessAllAreAsked) {
     EXPECT_EQ(all.result, 1);
 }
 
+// The files are looked at beside the reading, a batch at a time: the lines still come in the
+// sitemap's order, each with its own line number, also beyond line 65,535.
+TEST(SitemapCheckTest, ManyProblemsKeepTheirOrderAndLineNumbers) {
+    TempFolder site;
+    MakeSite(site);
+    std::vector<std::string> urls = Listed();
+    std::vector<std::string> expected;
+    for (int i = 0; i < 700; ++i) {
+        const std::string name = "gone" + std::to_string(i) + ".html";
+        const int line = 6 + 2 * i;
+        urls.push_back(Url(name, i % 3 == 0 ? "<lastmod>never</lastmod>" : ""));
+        if (i % 3 == 0) {
+            expected.push_back("{s}:" + std::to_string(line) +
+                               "\tlastmod is not a W3C datetime: \"never\"\thttp://www.example.org/" + name);
+        }
+        expected.push_back("{s}:" + std::to_string(line) +
+                           "\tno such file in the local folder\thttp://www.example.org/" + name);
+        urls.push_back(Url("a.html"));
+        expected.push_back("{s}:" + std::to_string(line + 1) + "\tduplicate of {s}:5\thttp://www.example.org/a.html");
+    }
+    urls.push_back(std::string(70000, '\n') + Url("draft.html"));
+    expected.push_back("{s}:" + std::to_string(6 + 2 * 700 + 70000) +
+                       "\tthe page says noindex\thttp://www.example.org/draft.html");
+    const std::string path = site / "sitemap.xml";
+    testing_support::WriteWholeFile(path, Sitemap(urls));
+    const Outcome outcome = Check(path, Settings(site));
+    EXPECT_EQ(outcome.lines, Expand(expected, path));
+    EXPECT_EQ(outcome.result, 1);
+}
+
 TEST(SitemapCheckTest, LimitsOfOneFileAreCountedPerFile) {
     TempFolder site;
     MakeSite(site);
