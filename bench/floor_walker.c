@@ -5,15 +5,21 @@
 // buffer that is written when full. Only the five XML characters are escaped: the mirror's names
 // are valid UTF-8 without control characters. The exclusions are the benchmark's, built in: the folders
 // images, admin, .svn, css, js, and every file whose path below the folder holds ".php".
-// With --mtime each entry's lastmod is its file's time from one fstatat on the open folder.
+// With --mtime each entry's lastmod is its file's time from one fstatat on the open folder
+// (--statx: one statx asking for the time alone). With --threads 2 (and --mtime) two threads
+// share the work: every folder down to the third level is a task of its own, listed, dated and
+// written into a buffer of its own by whichever thread takes it, and the buffers are written out
+// in the walk's order at the end. That is the least two threads can do for the same file.
 // With --sync the file is written the way a run must leave it, whole or not at all: under a
 // temporary name beside OUTPUT, put on disk, renamed over OUTPUT, and the rename put on disk.
 //
-// usage: floor_walker [--mtime] [--sync] FOLDER OUTPUT
+// usage: floor_walker [--mtime] [--statx] [--threads 2] [--sync] FOLDER OUTPUT
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -22,6 +28,7 @@
 
 #define ADDRESS "http://www.example.org/"
 #define TAIL "  <changefreq>daily</changefreq>\r\n   <priority>0.5</priority>\r\n </url>\r\n"
+#define SPLIT_DEPTH 3  // with threads: the folders down to this level are tasks of their own
 
 struct linux_dirent64 {
     unsigned long long d_ino;
@@ -31,28 +38,77 @@ struct linux_dirent64 {
     char d_name[];
 };
 
-static char out[1 << 20];
-static size_t used;
-static int output = -1;
+// Where entries go: the output file through a 1 MiB buffer, or (a task's) a buffer that grows,
+// with the tasks of its subfolders at the places their entries belong.
+struct Task;
+struct Sink {
+    char* data;
+    size_t used;
+    size_t capacity;
+    int fd;  // -1: a task's buffer, grown rather than written
+    struct Task** children;
+    size_t* childOffsets;
+    size_t childCount;
+    size_t childCapacity;
+    time_t lastSeconds;  // files written together share a second: their line is made once
+    char line[64];
+    size_t lineLength;
+};
+
+struct Task {
+    int folder;
+    int insidePhp;
+    int depth;
+    size_t locationLength;
+    char* location;
+    struct Sink sink;
+    struct Task* nextInQueue;
+};
+
 static int failed;
 static int withMtime;
-static char location[16384];  // the escaped folder part of the location, as deep as the walk goes
+static int withStatx;
+static int threads = 1;
+static pthread_mutex_t queueLock = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t queueChanged = PTHREAD_COND_INITIALIZER;
+static struct Task* queueHead;
+static struct Task* queueTail;
+static size_t tasksOpen;  // queued or being walked
 
-static void Flush(void) {
-    for (size_t done = 0; done < used;) {
-        const ssize_t written = write(output, out + done, used - done);
+static void Flush(struct Sink* sink) {
+    for (size_t done = 0; done < sink->used;) {
+        const ssize_t written = write(sink->fd, sink->data + done, sink->used - done);
         if (written <= 0) {
             failed = 1;
             break;
         }
         done += (size_t)written;
     }
-    used = 0;
+    sink->used = 0;
 }
 
-static void Put(const char* text, size_t length) {
-    memcpy(out + used, text, length);
-    used += length;
+// Room for `length` more bytes.
+static void Reserve(struct Sink* sink, size_t length) {
+    if (sink->used + length <= sink->capacity) {
+        return;
+    }
+    if (sink->fd >= 0) {
+        Flush(sink);
+        return;
+    }
+    while (sink->used + length > sink->capacity) {
+        sink->capacity = sink->capacity ? 2 * sink->capacity : 64 * 1024;
+    }
+    sink->data = realloc(sink->data, sink->capacity);
+    if (sink->data == NULL) {
+        perror("floor_walker");
+        exit(1);
+    }
+}
+
+static void Put(struct Sink* sink, const char* text, size_t length) {
+    memcpy(sink->data + sink->used, text, length);
+    sink->used += length;
 }
 
 // What a location needs: the characters a URI path may not hold percent-encoded, then the two
@@ -75,39 +131,52 @@ static size_t Escape(char* to, const char* name) {
     return (size_t)(to - start);
 }
 
-// The lastmod line of one file time; files written together share a second, so keep the last one.
-static void PutLastmod(int folder, const char* name) {
-    static time_t lastSeconds = -1;
-    static char line[64];
-    static size_t lineLength;
+// The file's modification time: fstatat, or statx asking for the time alone.
+static int FileTime(int folder, const char* name, time_t* seconds) {
+    if (withStatx) {
+        struct statx status;
+        if (statx(folder, name, 0, STATX_MTIME, &status) != 0) {
+            return 0;
+        }
+        *seconds = (time_t)status.stx_mtime.tv_sec;
+        return 1;
+    }
     struct stat status;
-    if (!withMtime) {
-        static const char fixed[] = "  <lastmod>2012-05-17</lastmod>\r\n";
-        Put(fixed, sizeof fixed - 1);
-        return;
-    }
     if (fstatat(folder, name, &status, 0) != 0) {
-        return;
+        return 0;
     }
-    if (status.st_mtime != lastSeconds) {
-        struct tm utc;
-        gmtime_r(&status.st_mtime, &utc);
-        lineLength = strftime(line, sizeof line, "  <lastmod>%Y-%m-%dT%H:%M:%S+00:00</lastmod>\r\n", &utc);
-        lastSeconds = status.st_mtime;
-    }
-    Put(line, lineLength);
+    *seconds = status.st_mtime;
+    return 1;
 }
 
-static void PutEntry(int folder, size_t locationLength, const char* name) {
-    if (used + locationLength + 6 * strlen(name) + 512 > sizeof out) {
-        Flush();
+static void PutLastmod(struct Sink* sink, int folder, const char* name) {
+    if (!withMtime) {
+        static const char fixed[] = "  <lastmod>2012-05-17</lastmod>\r\n";
+        Put(sink, fixed, sizeof fixed - 1);
+        return;
     }
-    Put(" <url>\r\n  <loc>" ADDRESS, sizeof " <url>\r\n  <loc>" ADDRESS - 1);
-    Put(location, locationLength);
-    used += Escape(out + used, name);
-    Put("</loc>\r\n", 8);
-    PutLastmod(folder, *name ? name : ".");
-    Put(TAIL, sizeof TAIL - 1);
+    time_t seconds;
+    if (!FileTime(folder, name, &seconds)) {
+        return;
+    }
+    if (sink->lineLength == 0 || seconds != sink->lastSeconds) {
+        struct tm utc;
+        gmtime_r(&seconds, &utc);
+        sink->lineLength =
+            strftime(sink->line, sizeof sink->line, "  <lastmod>%Y-%m-%dT%H:%M:%S+00:00</lastmod>\r\n", &utc);
+        sink->lastSeconds = seconds;
+    }
+    Put(sink, sink->line, sink->lineLength);
+}
+
+static void PutEntry(struct Sink* sink, int folder, const char* location, size_t locationLength, const char* name) {
+    Reserve(sink, locationLength + 6 * strlen(name) + 512);
+    Put(sink, " <url>\r\n  <loc>" ADDRESS, sizeof " <url>\r\n  <loc>" ADDRESS - 1);
+    Put(sink, location, locationLength);
+    sink->used += Escape(sink->data + sink->used, name);
+    Put(sink, "</loc>\r\n", 8);
+    PutLastmod(sink, folder, *name ? name : ".");
+    Put(sink, TAIL, sizeof TAIL - 1);
 }
 
 static int Excluded(const char* name) {
@@ -120,8 +189,43 @@ static int Excluded(const char* name) {
     return 0;
 }
 
+static void Enqueue(struct Task* task) {
+    pthread_mutex_lock(&queueLock);
+    task->nextInQueue = NULL;
+    if (queueTail) {
+        queueTail->nextInQueue = task;
+    } else {
+        queueHead = task;
+    }
+    queueTail = task;
+    ++tasksOpen;
+    pthread_cond_signal(&queueChanged);
+    pthread_mutex_unlock(&queueLock);
+}
+
+// A subfolder walked as a task of its own: its place in the parent's buffer is kept.
+static void AddTask(struct Sink* sink, int child, const char* location, size_t locationLength, int php, int depth) {
+    struct Task* task = calloc(1, sizeof *task);
+    task->folder = child;
+    task->insidePhp = php;
+    task->depth = depth;
+    task->location = malloc(locationLength + 1);
+    memcpy(task->location, location, locationLength);
+    task->locationLength = locationLength;
+    task->sink.fd = -1;
+    if (sink->childCount == sink->childCapacity) {
+        sink->childCapacity = sink->childCapacity ? 2 * sink->childCapacity : 16;
+        sink->children = realloc(sink->children, sink->childCapacity * sizeof *sink->children);
+        sink->childOffsets = realloc(sink->childOffsets, sink->childCapacity * sizeof *sink->childOffsets);
+    }
+    sink->children[sink->childCount] = task;
+    sink->childOffsets[sink->childCount++] = sink->used;
+    Enqueue(task);
+}
+
 // Walks one open folder; insidePhp says that a folder above already holds ".php" in its name.
-static void Walk(int folder, size_t locationLength, int insidePhp) {
+// `location` has room for the deepest path (16 KiB).
+static void Walk(struct Sink* sink, int folder, char* location, size_t locationLength, int insidePhp, int depth) {
     char entries[32768];  // what readdir reads at once
     long count;
     while ((count = syscall(SYS_getdents64, folder, entries, sizeof entries)) > 0) {
@@ -135,20 +239,79 @@ static void Walk(int folder, size_t locationLength, int insidePhp) {
             const int php = insidePhp || strstr(name, ".php") != NULL;
             if (entry->d_type != DT_DIR) {
                 if (!php) {
-                    PutEntry(folder, locationLength, name);
+                    PutEntry(sink, folder, location, locationLength, name);
                 }
                 continue;
             }
-            if (Excluded(name) || locationLength + 6 * strlen(name) + 2 > sizeof location) {
+            if (Excluded(name) || locationLength + 6 * strlen(name) + 2 > 16384) {
                 continue;
             }
             const int child = openat(folder, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (child >= 0) {
                 size_t childLength = locationLength + Escape(location + locationLength, name);
                 location[childLength++] = '/';
-                Walk(child, childLength, php);
+                if (threads > 1 && depth < SPLIT_DEPTH) {
+                    AddTask(sink, child, location, childLength, php, depth + 1);
+                    continue;
+                }
+                Walk(sink, child, location, childLength, php, depth + 1);
                 close(child);
             }
+        }
+    }
+}
+
+static void RunTask(struct Task* task) {
+    char location[16384];
+    memcpy(location, task->location, task->locationLength);
+    Walk(&task->sink, task->folder, location, task->locationLength, task->insidePhp, task->depth);
+    close(task->folder);
+}
+
+// Takes tasks until none is queued and none is being walked (a walked one may add more).
+static void* Worker(void* unused) {
+    (void)unused;
+    pthread_mutex_lock(&queueLock);
+    for (;;) {
+        while (queueHead == NULL && tasksOpen > 0) {
+            pthread_cond_wait(&queueChanged, &queueLock);
+        }
+        if (queueHead == NULL) {
+            break;
+        }
+        struct Task* task = queueHead;
+        queueHead = task->nextInQueue;
+        if (queueHead == NULL) {
+            queueTail = NULL;
+        }
+        pthread_mutex_unlock(&queueLock);
+        RunTask(task);
+        pthread_mutex_lock(&queueLock);
+        if (--tasksOpen == 0) {
+            pthread_cond_broadcast(&queueChanged);
+        }
+    }
+    pthread_mutex_unlock(&queueLock);
+    return NULL;
+}
+
+// A task's buffer into the output, each subfolder's own where it belongs.
+static void WriteOut(struct Sink* output, struct Sink* sink) {
+    size_t from = 0;
+    for (size_t index = 0; index <= sink->childCount; ++index) {
+        const size_t to = index < sink->childCount ? sink->childOffsets[index] : sink->used;
+        Flush(output);
+        for (size_t done = from; done < to;) {
+            const ssize_t written = write(output->fd, sink->data + done, to - done);
+            if (written <= 0) {
+                failed = 1;
+                break;
+            }
+            done += (size_t)written;
+        }
+        from = to;
+        if (index < sink->childCount) {
+            WriteOut(output, &sink->children[index]->sink);
         }
     }
 }
@@ -176,22 +339,28 @@ int main(int argc, char** argv) {
     for (; argument < argc && strncmp(argv[argument], "--", 2) == 0; ++argument) {
         if (strcmp(argv[argument], "--mtime") == 0) {
             withMtime = 1;
+        } else if (strcmp(argv[argument], "--statx") == 0) {
+            withMtime = withStatx = 1;
+        } else if (strcmp(argv[argument], "--threads") == 0 && argument + 1 < argc) {
+            threads = atoi(argv[++argument]);
         } else if (strcmp(argv[argument], "--sync") == 0) {
             withSync = 1;
         } else {
             break;
         }
     }
-    if (argc - argument != 2) {
-        fprintf(stderr, "usage: floor_walker [--mtime] [--sync] FOLDER OUTPUT\n");
+    if (argc - argument != 2 || threads < 1) {
+        fprintf(stderr, "usage: floor_walker [--mtime] [--statx] [--threads N] [--sync] FOLDER OUTPUT\n");
         return 2;
     }
     const char* outputPath = argv[argument + 1];
     char temporaryPath[4096];
     snprintf(temporaryPath, sizeof temporaryPath, "%s.floor-%d.tmp", outputPath, (int)getpid());
     const int root = open(argv[argument], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    output = open(withSync ? temporaryPath : outputPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (root < 0 || output < 0) {
+    static char buffer[1 << 20];
+    struct Sink output = {.data = buffer, .capacity = sizeof buffer};
+    output.fd = open(withSync ? temporaryPath : outputPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (root < 0 || output.fd < 0) {
         perror("floor_walker");
         return 1;
     }
@@ -199,15 +368,39 @@ int main(int argc, char** argv) {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
         "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\r\n"
         "<!-- created with Vorlane www.tessaly.example -->\r\n";
-    Put(header, sizeof header - 1);
-    PutEntry(root, 0, "");  // the root: its location is the address, its time the folder's
-    Walk(root, 0, 0);
-    Put("</urlset>", 9);
-    Flush();
-    if (withSync) {
-        failed = failed || fsync(output) != 0;
+    Put(&output, header, sizeof header - 1);
+    static char location[16384];               // the escaped folder part of the location, as deep as the walk goes
+    PutEntry(&output, root, location, 0, "");  // the root: its location is the address, its time the folder's
+    if (threads == 1) {
+        Walk(&output, root, location, 0, 0, 0);
+    } else {
+        struct Task rootTask = {.folder = root, .location = location, .sink = {.fd = -1}};
+        rootTask.sink.lineLength = 0;
+        ++tasksOpen;
+        pthread_t helpers[threads - 1];
+        for (int index = 0; index < threads - 1; ++index) {
+            pthread_create(&helpers[index], NULL, Worker, NULL);
+        }
+        char walked[16384];
+        Walk(&rootTask.sink, root, walked, 0, 0, 0);
+        pthread_mutex_lock(&queueLock);
+        if (--tasksOpen == 0) {
+            pthread_cond_broadcast(&queueChanged);
+        }
+        pthread_mutex_unlock(&queueLock);
+        Worker(NULL);
+        for (int index = 0; index < threads - 1; ++index) {
+            pthread_join(helpers[index], NULL);
+        }
+        WriteOut(&output, &rootTask.sink);
     }
-    failed = close(output) != 0 || failed;
+    Reserve(&output, 16);
+    Put(&output, "</urlset>", 9);
+    Flush(&output);
+    if (withSync) {
+        failed = failed || fsync(output.fd) != 0;
+    }
+    failed = close(output.fd) != 0 || failed;
     if (withSync) {
         failed = failed || rename(temporaryPath, outputPath) != 0 || SyncFolderOf(outputPath);
     }

@@ -16,7 +16,9 @@ run (root only): "3" into /proc/sys/vm/drop_caches.
 usage: rounds.py --cli PATH --floor PATH --measure PATH --folder DIR --out DIR [--rounds N] [--cold]
 """
 import argparse
+import glob
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -59,9 +61,17 @@ def make_tools(arguments):
         argv = [arguments.cli, "generate", "--quiet", "--url", ADDRESS, "--folder", folder, "--output",
                 os.path.join(out, output), "--exclude-folders", folders, "--exclude-files", files,
                 "--lastmod", lastmod, "--changefreq", "daily", "--priority", "0.5"]
+        if lastmod == "content":
+            # The warm-up round makes the record; every counted run finds nothing changed. Its dates
+            # are then the files' times: the same bytes as the file-time rows.
+            argv += ["--dates-file", os.path.join(out, "dates.sqlite")]
         if jobs is not None:
             argv += ["--jobs", str(jobs)]
-        return Tool(name, argv, os.path.join(out, output), "mtime" if lastmod == "mtime" else "plain")
+        return Tool(name, argv, os.path.join(out, output), "plain" if lastmod == "2012-05-17" else "mtime")
+
+    def floor(name, output, *flags):
+        return Tool(name, [arguments.floor, *flags, folder, os.path.join(out, output)], os.path.join(out, output),
+                    "mtime" if "--mtime" in flags or "--statx" in flags else "plain")
 
     jobs = accepts_jobs(arguments.cli)
     tools = [vorlane("vorlane-cli", "vorlane.xml", jobs=1 if jobs else None)]
@@ -71,12 +81,18 @@ def make_tools(arguments):
         vorlane("vorlane-cli, 100 patterns", "vorlane-patterns.xml", folders=MANY_FOLDERS, files=MANY_FILES,
                 jobs=1 if jobs else None),
         vorlane("vorlane-cli --lastmod mtime", "vorlane-mtime.xml", lastmod="mtime", jobs=1 if jobs else None),
-        Tool("floor (C)", [arguments.floor, folder, os.path.join(out, "floor.xml")],
-             os.path.join(out, "floor.xml"), "plain"),
-        Tool("floor, synced (C)", [arguments.floor, "--sync", folder, os.path.join(out, "floor-synced.xml")],
-             os.path.join(out, "floor-synced.xml"), "plain"),
-        Tool("floor + fstatat (C)", [arguments.floor, "--mtime", folder, os.path.join(out, "floor-mtime.xml")],
-             os.path.join(out, "floor-mtime.xml"), "mtime"),
+    ]
+    if jobs:
+        tools += [
+            vorlane("vorlane-cli --jobs 2 --lastmod mtime", "vorlane-mtime-jobs.xml", lastmod="mtime", jobs=2),
+            vorlane("vorlane-cli --jobs 2 --lastmod content", "vorlane-content.xml", lastmod="content", jobs=2),
+        ]
+    tools += [
+        floor("floor (C)", "floor.xml"),
+        floor("floor, synced (C)", "floor-synced.xml", "--sync"),
+        floor("floor + fstatat (C)", "floor-mtime.xml", "--mtime"),
+        floor("floor + statx (C)", "floor-statx.xml", "--statx"),
+        floor("floor + fstatat, 2 threads (C)", "floor-mtime-2.xml", "--mtime", "--threads", "2"),
         Tool("find | sed", [os.path.join(BENCH, "list_sed.sh"), "find", folder, os.path.join(out, "find.xml")],
              os.path.join(out, "find.xml"), "plain"),
         Tool("fd | sed (2 threads)", [os.path.join(BENCH, "list_sed.sh"), "fd", folder, os.path.join(out, "fd.xml")],
@@ -87,17 +103,33 @@ def make_tools(arguments):
     return tools
 
 
+# What a numbered file adds to the output's name: "-1", or the run's tag and the number "-x7k2-1".
+NUMBERED = re.compile(r"-(?:[0-9a-z]{4}-)?[0-9]+")
+
+
 def numbered_paths(path):
-    """The numbered files of a sitemap written as an index: sitemap.xml -> sitemap-1.xml, ..."""
+    """The numbered files of a sitemap written as an index (sitemap.xml -> sitemap-x7k2-1.xml, ...),
+    in the index's order."""
+    folder = os.path.dirname(path)
+    try:
+        with open(path, "rb") as index:
+            content = index.read()
+    except FileNotFoundError:
+        content = b""
+    if b"<sitemapindex" in content[:200]:
+        return [os.path.join(folder, os.path.basename(location.decode()))
+                for location in re.findall(rb"<loc>([^<]*)</loc>", content)]
+    return numbered_on_disk(path)
+
+
+def numbered_on_disk(path):
     stem, extension = os.path.splitext(path)
-    number = 1
-    while os.path.exists("%s-%d%s" % (stem, number, extension)):
-        yield "%s-%d%s" % (stem, number, extension)
-        number += 1
+    return sorted(numbered for numbered in glob.glob(glob.escape(stem) + "-*" + extension)
+                  if NUMBERED.fullmatch(numbered[len(stem):len(numbered) - len(extension)]))
 
 
 def remove(path):
-    for numbered in list(numbered_paths(path)):
+    for numbered in numbered_on_disk(path):
         os.unlink(numbered)
     try:
         os.unlink(path)
@@ -187,6 +219,8 @@ def main():
     os.makedirs(arguments.out, exist_ok=True)
 
     tools = make_tools(arguments)
+    for leftover in glob.glob(os.path.join(glob.escape(arguments.out), "dates.sqlite*")):
+        os.unlink(leftover)  # the content row's record is made afresh by the warm-up round
     log = os.path.join(arguments.out, "messages.log")
     load_before = os.getloadavg()
     for round_index in range(arguments.rounds + 1):
@@ -226,12 +260,16 @@ def main():
     print()
     print("Paired ratios, median [each round]:")
     pairs = [("vorlane-cli", "floor (C)"), ("vorlane-cli", "floor, synced (C)"), ("vorlane-cli --jobs 2", "floor (C)"),
-             ("vorlane-cli --lastmod mtime", "floor + fstatat (C)"), ("vorlane-cli, 100 patterns", "vorlane-cli"),
+             ("vorlane-cli --lastmod mtime", "floor + fstatat (C)"),
+             ("vorlane-cli --jobs 2 --lastmod mtime", "floor + fstatat (C)"),
+             ("floor + fstatat, 2 threads (C)", "floor + fstatat (C)"), ("floor + statx (C)", "floor + fstatat (C)"),
+             ("vorlane-cli --jobs 2 --lastmod content", "vorlane-cli --jobs 2 --lastmod mtime"),
+             ("vorlane-cli, 100 patterns", "vorlane-cli"),
              ("vorlane-cli", "find | sed"), ("vorlane-cli", "fd | sed (2 threads)")]
     for name, reference in pairs:
         if name in by_name:
             median, ratios = paired(by_name, name, reference)
-            print("  %-28s ÷ %-22s %.2f  [%s]" % (name, reference, median,
+            print("  %-38s ÷ %-36s %.2f  [%s]" % (name, reference, median,
                                                    " ".join("%.2f" % ratio for ratio in ratios)))
 
 

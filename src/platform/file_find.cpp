@@ -105,6 +105,7 @@ FolderListing& FolderListing::operator=(FolderListing&& other) noexcept {
         m_errorNumber = other.m_errorNumber;
         m_records = std::move(other.m_records);
         m_size = std::exchange(other.m_size, 0);
+        m_fileTimes = std::exchange(other.m_fileTimes, false);
     }
     return *this;
 }
@@ -115,7 +116,7 @@ FolderListing::~FolderListing() {
     }
 }
 
-bool FolderListing::Read(int parentFd, const char* name) {
+bool FolderListing::Read(int parentFd, const char* name, bool withFileTimes) {
     m_fd = OpenFolderIn(parentFd, name);
     if (m_fd < 0) {
         m_errorNumber = errno;
@@ -135,7 +136,30 @@ bool FolderListing::Read(int parentFd, const char* name) {
     }
     m_records.ShrinkTo(filled);
     m_size = filled;
+    if (withFileTimes) {
+        ReadFileTimes();
+    }
     return true;
+}
+
+// Done where the folder is read (on a reader thread), so that the walk finds the times with the
+// names. Only regular files: a link, a folder or an unknown type is looked at by the walk.
+void FolderListing::ReadFileTimes() {
+    for (std::size_t position = 0; position < m_size;) {
+        auto* record = reinterpret_cast<DirectoryRecord*>(m_records.get() + position);
+        position += record->length;
+        if (record->type != DT_REG) {
+            continue;
+        }
+        struct stat status;  // NOLINT(cppcoreguidelines-pro-type-member-init): filled by fstatat
+        if (::fstatat(m_fd, record->name, &status, 0) == 0 && S_ISREG(status.st_mode)) {
+            record->inode = static_cast<std::uint64_t>(status.st_size);
+            record->offset = static_cast<std::int64_t>(status.st_mtime);
+        } else {
+            record->offset = DirectoryRecord::kNoListedTime;
+        }
+    }
+    m_fileTimes = true;
 }
 
 void AllowAsManyOpenFilesAsPermitted() {
@@ -217,6 +241,7 @@ bool FileFind::FindSubfolder(const FileFind& parent, FolderListing&& listing) {
     m_filled = listing.m_size;
     m_atEnd = true;
     m_whole = true;
+    m_fileTimes = std::exchange(listing.m_fileTimes, false);
     listing.m_size = 0;
     return StartSearch(std::exchange(listing.m_fd, -1));
 }
@@ -424,6 +449,27 @@ bool FileFind::GetModificationTime(std::int64_t& secondsSinceEpoch) const {
     return true;
 }
 
+bool FileFind::ListedFileTime(const char* name, std::int64_t& secondsSinceEpoch, std::int64_t& size) const {
+    if (!m_fileTimes || name == nullptr) {
+        return false;
+    }
+    std::size_t position = 0;
+    if (m_hasNext && name == m_nextName) {
+        position = m_nextPosition;
+    } else if (!m_currentPath.empty() && name == m_currentPath.c_str() + m_currentNameOffset) {
+        position = m_currentPosition;
+    } else {
+        return false;
+    }
+    const auto* record = reinterpret_cast<const DirectoryRecord*>(m_records.get() + position);
+    if (record->type != DT_REG || record->offset == DirectoryRecord::kNoListedTime) {
+        return false;
+    }
+    secondsSinceEpoch = record->offset;
+    size = static_cast<std::int64_t>(record->inode);
+    return true;
+}
+
 int FileFind::ReleaseFolder() {
     const int fd = std::exchange(m_fd, -1);
     Close();
@@ -439,6 +485,7 @@ void FileFind::Close() {
     m_position = 0;
     m_atEnd = false;
     m_whole = false;
+    m_fileTimes = false;
     m_hasNext = false;
     m_hasFolderId = false;
     m_folderId = {};

@@ -67,8 +67,10 @@ public:
 
     // Opens the folder `name` inside the open folder `parentFd` and reads all of it. False when
     // the folder cannot be opened (the listing then holds the error number); a read error later
-    // on ends the listing there, as it ends a search.
-    bool Read(int parentFd, const char* name);
+    // on ends the listing there, as it ends a search. With `withFileTimes`, each regular file's
+    // modification time and size are looked up too, on the open folder, and kept with its
+    // record (see FileFind::ListedFileTime).
+    bool Read(int parentFd, const char* name, bool withFileTimes = false);
 
     bool IsOpen() const { return m_fd >= 0; }
     int ErrorNumber() const { return m_errorNumber; }
@@ -83,10 +85,13 @@ public:
 
 private:
     friend class FileFind;
+    void ReadFileTimes();
+
     int m_fd = -1;
     int m_errorNumber = 0;
     RecordBuffer m_records;
     std::size_t m_size = 0;
+    bool m_fileTimes = false;
 };
 
 struct DirectoryRecord;
@@ -129,6 +134,12 @@ public:
     // The modification time of the current entry (a link followed), looked up relative to the
     // open folder. False when it cannot be read.
     bool GetModificationTime(std::int64_t& secondsSinceEpoch) const;
+
+    // The modification time and size of a regular file of a folder read ahead with its file times
+    // (FolderListing::Read), for `name`: NextName().data() or GetFileName().data(). False when the
+    // listing holds none for it (read without times, not a regular file, or the look failed):
+    // the file is then looked at as usual.
+    bool ListedFileTime(const char* name, std::int64_t& secondsSinceEpoch, std::int64_t& size) const;
 
     // Makes the next entry current. False when the entry it has just made current is the last
     // one (which is still valid and to be processed).
@@ -224,6 +235,7 @@ private:
     bool m_whole = false;        // every record of the folder is in m_records
     std::size_t m_nextPosition = 0;
     std::size_t m_currentPosition = 0;
+    bool m_fileTimes = false;  // the records carry their files' times (FolderListing::Read)
     mutable FolderId m_folderId;
     mutable bool m_hasFolderId = false;
     std::string m_mask;
@@ -254,8 +266,11 @@ private:
     FolderId m_targetId;
 };
 
-// One record as getdents64 writes it.
+// One record as getdents64 writes it. A listing read with its file times (FolderListing::Read)
+// keeps a regular file's size in `inode` and its modification time in `offset`, which nothing
+// else reads: no memory is added per entry. kNoListedTime there means the look failed.
 struct DirectoryRecord {
+    static constexpr std::int64_t kNoListedTime = INT64_MIN;
     std::uint64_t inode;
     std::int64_t offset;
     unsigned short length;

@@ -343,7 +343,7 @@ void ContentDates::NoteDatabaseError() {
 int ContentDates::Open(const std::string& databasePath, bool pathIsOurs) {
     Commit(false);
     contentsRead = 0;
-    listedRows = 0;
+    folders.clear();
     problem.clear();
     movedAside.clear();
     damaged = false;
@@ -431,7 +431,7 @@ int ContentDates::BeginRun() {
     const std::string settings =
         "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=FILE;"
         " PRAGMA cache_size=-" +
-        std::to_string(kCacheKibibytes) + "; PRAGMA temp.cache_size=-" + std::to_string(kCacheKibibytes / 4) + ";";
+        std::to_string(kCacheKibibytes) + ";";
     if (Execute(settings.c_str()) != 1 || Execute("BEGIN IMMEDIATE") != 1) {
         NoteBusyOrError();
         return -1;
@@ -443,19 +443,152 @@ int ContentDates::BeginRun() {
     return 1;
 }
 
-// The paths listed in this run, to find the rows of files no longer listed, go to a temporary
-// file with its own bounded cache, not to memory, and are gone with the connection.
+// Rows are read a folder at a time, in path order from the folder's first path on; new and changed
+// files are written, and the rows of files no longer listed removed, by path.
 int ContentDates::PrepareStatements() {
-    if (Execute("CREATE TEMP TABLE listed(path TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID") != 1 ||
-        Prepare(listStatement, "INSERT OR IGNORE INTO temp.listed(path) VALUES(?1)") != 1 ||
-        Prepare(selectStatement, "SELECT size, mtime, hash, changed FROM content_dates WHERE path = ?1") != 1 ||
+    if (Prepare(folderStatement,
+                "SELECT path, size, mtime, hash, changed FROM content_dates WHERE path >= ?1 ORDER BY path") != 1 ||
         Prepare(upsertStatement,
                 "INSERT OR REPLACE INTO content_dates(path, size, mtime, hash, changed) VALUES(?1, ?2, ?3, ?4, ?5)") !=
-            1) {
+            1 ||
+        Prepare(deleteStatement, "DELETE FROM content_dates WHERE path >= ?1 AND path < ?2") != 1) {
         NoteDatabaseError();
         return -1;
     }
     return 1;
+}
+
+namespace {
+
+// A text bound to a statement's parameter: a null pointer would bind NULL, not an empty text.
+int BindText(sqlite3_stmt* statement, int index, std::string_view text) {
+    return sqlite3_bind_text(statement, index, text.empty() ? "" : text.data(), static_cast<int>(text.size()),
+                             SQLITE_STATIC);
+}
+
+std::string_view ColumnText(sqlite3_stmt* statement, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return {text == nullptr ? "" : text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))};
+}
+
+}  // namespace
+
+// Makes `folder` ("" or "a/b/") the folder whose rows are at hand: the folders the walk has left
+// are done with, and each folder from the last one still entered down to this one is read.
+int ContentDates::EnterFolder(std::string_view folder) {
+    while (!folders.empty() && !folder.starts_with(folders.back().prefix)) {
+        if (LeaveFolder() != 1) {
+            return -1;
+        }
+    }
+    if (folders.empty() && LoadFolder(std::string()) != 1) {
+        return -1;
+    }
+    while (folders.back().prefix.size() < folder.size()) {
+        FolderRows& outer = folders.back();
+        const std::size_t end = folder.find('/', outer.prefix.size());
+        const std::string_view name = folder.substr(outer.prefix.size(), end - outer.prefix.size());
+        const auto subfolder =
+            std::lower_bound(outer.subfolders.begin(), outer.subfolders.end(), name,
+                             [](const auto& each, std::string_view key) { return each.first < key; });
+        if (subfolder != outer.subfolders.end() && subfolder->first == name) {
+            subfolder->second = true;
+        }
+        if (LoadFolder(std::string(folder.substr(0, end + 1))) != 1) {
+            return -1;
+        }
+    }
+    return 1;
+}
+
+// One pass over the folder's rows in path order; where a subfolder's rows begin, the pass goes on
+// after its last one ("sub0" follows every "sub/..." path).
+int ContentDates::LoadFolder(std::string folderPrefix) {
+    FolderRows rows;
+    std::string from = folderPrefix;
+    int step = SQLITE_DONE;
+    for (bool more = true; more;) {
+        more = false;
+        BindText(folderStatement, 1, from);
+        while ((step = sqlite3_step(folderStatement)) == SQLITE_ROW) {
+            const std::string_view path = ColumnText(folderStatement, 0);
+            if (!path.starts_with(folderPrefix)) {
+                break;
+            }
+            const std::string_view name = path.substr(folderPrefix.size());
+            if (const std::size_t slash = name.find('/'); slash != std::string_view::npos) {
+                rows.subfolders.emplace_back(std::string(name.substr(0, slash)), false);
+                from.assign(path.substr(0, folderPrefix.size() + slash)).push_back('/' + 1);
+                more = true;
+                break;
+            }
+            RecordedFile& file = rows.files.emplace_back();
+            file.name = name;
+            file.size = sqlite3_column_int64(folderStatement, 1);
+            file.mtime = sqlite3_column_int64(folderStatement, 2);
+            file.hashKnown = sqlite3_column_bytes(folderStatement, 3) == static_cast<int>(file.hash.size());
+            if (file.hashKnown) {
+                std::memcpy(file.hash.data(), sqlite3_column_blob(folderStatement, 3), file.hash.size());
+            }
+            file.changed = sqlite3_column_int64(folderStatement, 4);
+        }
+        sqlite3_reset(folderStatement);
+        if (step != SQLITE_ROW && step != SQLITE_DONE) {
+            return -1;
+        }
+    }
+    std::sort(rows.subfolders.begin(), rows.subfolders.end());
+    rows.prefix = std::move(folderPrefix);
+    folders.push_back(std::move(rows));
+    return 1;
+}
+
+// The walk is done with the last folder: the rows of files it did not list, and of the
+// subfolders it did not enter, are removed.
+int ContentDates::LeaveFolder() {
+    const FolderRows& rows = folders.back();
+    std::string from;
+    std::string before;
+    for (const RecordedFile& file : rows.files) {
+        if (!file.listed) {
+            from.assign(rows.prefix).append(file.name);
+            before.assign(from).push_back('\0');
+            if (DeleteRows(from, before) != 1) {
+                return -1;
+            }
+        }
+    }
+    for (const auto& [name, entered] : rows.subfolders) {
+        if (!entered) {
+            from.assign(rows.prefix).append(name).push_back('/');
+            before.assign(from).back() = '/' + 1;
+            if (DeleteRows(from, before) != 1) {
+                return -1;
+            }
+        }
+    }
+    folders.pop_back();
+    return 1;
+}
+
+int ContentDates::DeleteRows(std::string_view from, std::string_view before) {
+    BindText(deleteStatement, 1, from);
+    BindText(deleteStatement, 2, before);
+    const int step = sqlite3_step(deleteStatement);
+    sqlite3_reset(deleteStatement);
+    return step == SQLITE_DONE ? 1 : -1;
+}
+
+int ContentDates::Upsert(std::string_view relativePath, std::int64_t size, std::int64_t mtimeSeconds,
+                         const std::string& hash, std::int64_t dateSeconds) {
+    BindText(upsertStatement, 1, relativePath);
+    sqlite3_bind_int64(upsertStatement, 2, size);
+    sqlite3_bind_int64(upsertStatement, 3, mtimeSeconds);
+    sqlite3_bind_blob(upsertStatement, 4, hash.data(), static_cast<int>(hash.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(upsertStatement, 5, dateSeconds);
+    const int step = sqlite3_step(upsertStatement);
+    sqlite3_reset(upsertStatement);
+    return step == SQLITE_DONE ? 1 : -1;
 }
 
 int ContentDates::DateFor(std::string_view relativePath, std::int64_t size, std::int64_t mtimeSeconds,
@@ -465,70 +598,48 @@ int ContentDates::DateFor(std::string_view relativePath, std::int64_t size, std:
     if (database == nullptr) {
         return -1;
     }
-    // A null pointer would bind NULL, not an empty text.
-    const char* pathBytes = relativePath.empty() ? "" : relativePath.data();
-    const auto bindPath = [pathBytes, relativePath](sqlite3_stmt* statement) {
-        return sqlite3_bind_text(statement, 1, pathBytes, static_cast<int>(relativePath.size()), SQLITE_STATIC);
-    };
-
-    bindPath(listStatement);
-    int step = sqlite3_step(listStatement);
-    sqlite3_reset(listStatement);
-    const bool firstListing = sqlite3_changes(database) > 0;
-    if (step != SQLITE_DONE) {
+    const std::size_t slash = relativePath.rfind('/');
+    const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+    if (EnterFolder(relativePath.substr(0, nameStart)) != 1) {
         NoteDatabaseError();
         return -1;
     }
-
-    bindPath(selectStatement);
-    step = sqlite3_step(selectStatement);
-    const bool recorded = step == SQLITE_ROW;
-    std::string recordedHash;
-    std::int64_t recordedDate = mtimeSeconds;
-    bool sameSizeAndTime = false;
+    std::vector<RecordedFile>& files = folders.back().files;
+    const std::string_view name = relativePath.substr(nameStart);
+    auto file = std::lower_bound(files.begin(), files.end(), name,
+                                 [](const RecordedFile& each, std::string_view key) { return each.name < key; });
+    const bool recorded = file != files.end() && file->name == name;
+    const std::int64_t recordedDate = recorded ? file->changed : mtimeSeconds;
     if (recorded) {
-        sameSizeAndTime = sqlite3_column_int64(selectStatement, 0) == size &&
-                          sqlite3_column_int64(selectStatement, 1) == mtimeSeconds;
-        const auto* blob = static_cast<const char*>(sqlite3_column_blob(selectStatement, 2));
-        recordedHash.assign(blob == nullptr ? "" : blob,
-                            static_cast<std::size_t>(sqlite3_column_bytes(selectStatement, 2)));
-        recordedDate = sqlite3_column_int64(selectStatement, 3);
+        file->listed = true;
+        // Same size and time: the content is taken as unchanged, nothing is read or written.
+        if (file->size == size && file->mtime == mtimeSeconds) {
+            dateSeconds = recordedDate;
+            return 1;
+        }
     }
-    sqlite3_reset(selectStatement);
-    if (!recorded && step != SQLITE_DONE) {
-        NoteDatabaseError();
-        return -1;
-    }
-    if (recorded && firstListing) {
-        ++listedRows;
-    }
-    // Same size and time: the content is taken as unchanged, nothing is read or written.
-    if (sameSizeAndTime) {
-        dateSeconds = recordedDate;
-        return 1;
-    }
-
     std::string hash;
     if (HashContent(openContent, hash) != 1) {
         // Kept as recorded, size and time included, so that the next run reads it again.
         dateSeconds = recordedDate;
         return 0;
     }
-    dateSeconds = recorded && hash == recordedHash ? recordedDate : mtimeSeconds;
-    bindPath(upsertStatement);
-    sqlite3_bind_int64(upsertStatement, 2, size);
-    sqlite3_bind_int64(upsertStatement, 3, mtimeSeconds);
-    sqlite3_bind_blob(upsertStatement, 4, hash.data(), static_cast<int>(hash.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(upsertStatement, 5, dateSeconds);
-    step = sqlite3_step(upsertStatement);
-    sqlite3_reset(upsertStatement);
-    if (step != SQLITE_DONE) {
+    const bool sameHash = recorded && file->hashKnown && std::string_view(file->hash.data(), file->hash.size()) == hash;
+    dateSeconds = sameHash ? recordedDate : mtimeSeconds;
+    if (Upsert(relativePath, size, mtimeSeconds, hash, dateSeconds) != 1) {
         NoteDatabaseError();
         return -1;
     }
-    if (!recorded && firstListing) {
-        ++listedRows;
+    if (!recorded) {
+        file = files.insert(file, RecordedFile{});
+        file->name = name;
     }
+    file->size = size;
+    file->mtime = mtimeSeconds;
+    file->changed = dateSeconds;
+    file->hashKnown = hash.size() == file->hash.size();
+    std::memcpy(file->hash.data(), hash.data(), std::min(hash.size(), file->hash.size()));
+    file->listed = true;
     lastContentChanged = !recorded || dateSeconds != recordedDate;
     return 1;
 }
@@ -539,22 +650,20 @@ int ContentDates::Commit(bool success) {
     }
     int result = 1;
     if (success) {
-        // Every listed file has its row: when the record holds no more rows than that, no row
-        // is left over and the search for them, a pass over every row, is saved.
-        sqlite3_stmt* count = nullptr;
-        std::int64_t rows = -1;
-        if (Prepare(count, "SELECT count(*) FROM content_dates") == 1 && sqlite3_step(count) == SQLITE_ROW) {
-            rows = sqlite3_column_int64(count, 0);
+        // The folders the walk was still in are done with too; in a run that listed no file at
+        // all, that is the local folder, so that every row goes.
+        if (folders.empty()) {
+            result = LoadFolder(std::string());
         }
-        sqlite3_finalize(count);
-        const bool removed =
-            rows == listedRows ||
-            (rows >= 0 && Execute("DELETE FROM content_dates WHERE path NOT IN (SELECT path FROM temp.listed)") == 1);
-        if (!removed || Execute("COMMIT") != 1) {
+        while (!folders.empty() && result == 1) {
+            result = LeaveFolder();
+        }
+        if (result != 1 || Execute("COMMIT") != 1) {
             NoteDatabaseError();
             result = -1;
         }
     }
+    folders.clear();
     if (sqlite3_get_autocommit(database) == 0) {
         Execute("ROLLBACK");
     }
@@ -608,7 +717,7 @@ int ContentDates::HashContent(const ContentOpener& openContent, std::string& has
 }
 
 void ContentDates::Close() {
-    for (sqlite3_stmt** statement : {&listStatement, &selectStatement, &upsertStatement}) {
+    for (sqlite3_stmt** statement : {&folderStatement, &upsertStatement, &deleteStatement}) {
         sqlite3_finalize(*statement);
         *statement = nullptr;
     }

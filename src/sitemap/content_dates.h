@@ -1,10 +1,12 @@
 // The per-website record of the date each file's content last changed (SQLite, XXH3-128).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -27,9 +29,14 @@ int MoveContentDatesRecord(const std::string& oldPath, const std::string& newPat
 
 // One run over the record: Open begins it, DateFor is asked once per listed file, Commit ends it.
 // The whole run is one transaction: the record changes only when the run is committed as a
-// success, so a failed or cancelled run leaves it exactly as it was. Nothing is kept in memory per
-// file: the paths listed in a run go to a temporary SQLite table on disk, and both page caches
-// are bounded (kCacheKibibytes, a quarter of it for the temporary table).
+// success, so a failed or cancelled run leaves it exactly as it was. The record is read a folder
+// at a time, in one pass over that folder's rows (its subfolders' rows are stepped over), when the
+// first of its files is asked for, and its rows are kept while the walk is in the folder or below
+// it: memory grows with the depth of the tree and the width of its folders, not with the site,
+// and the page cache is bounded (kCacheKibibytes). When the walk has left a folder (a file of
+// another folder, not below it, is asked for), the rows of its files that were not asked for, and
+// of its subfolders the walk did not enter, are removed: their files are no longer listed.
+// So the files of one folder must be asked for while the walk is in it, as a walk does.
 //
 // Per file the record holds: relative path (primary key), size, modification time, XXH3-128 hash
 // of the content, and the date the content last changed. A file's content is read only when its
@@ -41,7 +48,9 @@ int MoveContentDatesRecord(const std::string& oldPath, const std::string& newPat
 // kept under version control beside the site without churn).
 class ContentDates {
 public:
-    static constexpr int kCacheKibibytes = 8 * 1024;
+    // The rows are read and written a folder at a time, in path order, so few pages are in use at
+    // once: a small cache serves as well as a large one.
+    static constexpr int kCacheKibibytes = 2 * 1024;
 
     // Opens the content of a file for reading: a file descriptor, or -1 when it cannot be opened.
     // The record reads it to its end and closes it.
@@ -121,11 +130,35 @@ private:
     int HashContent(const ContentOpener& openContent, std::string& hash);
     void Close();
 
+    // A file's row as the record holds it, within its folder.
+    struct RecordedFile {
+        std::string name;
+        std::int64_t size = 0;
+        std::int64_t mtime = 0;
+        std::int64_t changed = 0;
+        std::array<char, 16> hash{};
+        bool hashKnown = false;  // the record's hash has the size of ours
+        bool listed = false;     // asked for in this run
+    };
+    // The rows of one folder of the walk: its files' (in name order) and the names of its
+    // subfolders that hold rows, with whether the walk entered them.
+    struct FolderRows {
+        std::string prefix;  // "" for the local folder, else "a/b/"
+        std::vector<RecordedFile> files;
+        std::vector<std::pair<std::string, bool>> subfolders;
+    };
+    int EnterFolder(std::string_view folder);
+    int LoadFolder(std::string folderPrefix);
+    int LeaveFolder();
+    int Upsert(std::string_view relativePath, std::int64_t size, std::int64_t mtimeSeconds, const std::string& hash,
+               std::int64_t dateSeconds);
+    int DeleteRows(std::string_view from, std::string_view before);
+
     sqlite3* database = nullptr;
-    sqlite3_stmt* listStatement = nullptr;    // notes a path as listed in this run
-    sqlite3_stmt* selectStatement = nullptr;  // the recorded row
+    sqlite3_stmt* folderStatement = nullptr;  // the rows from a path on, in path order
     sqlite3_stmt* upsertStatement = nullptr;  // a new or changed file's row
-    std::int64_t listedRows = 0;              // listed paths that have a row
+    sqlite3_stmt* deleteStatement = nullptr;  // the rows in a range of paths
+    std::vector<FolderRows> folders;          // the walk's folders, the one it is in last
     std::uint64_t contentsRead = 0;
     std::string readBuffer;
     std::string path;  // of the open record

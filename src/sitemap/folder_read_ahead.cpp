@@ -11,7 +11,8 @@
 
 namespace sitemap {
 
-FolderReadAhead::FolderReadAhead(unsigned readers, SkipsFolder skipsFolder) : m_skipsFolder(std::move(skipsFolder)) {
+FolderReadAhead::FolderReadAhead(unsigned readers, SkipsFolder skipsFolder, bool readFileTimes)
+    : m_skipsFolder(std::move(skipsFolder)), m_readFileTimes(readFileTimes) {
     // Each held listing keeps its folder open: they may take a quarter of what the process may
     // open, so that the walk's own folders and files always find a descriptor.
     rlimit openFiles{};
@@ -312,7 +313,7 @@ void FolderReadAhead::Read() {
         lock.unlock();
 
         Node read;
-        read.listing.Read(descriptor, name.c_str());
+        read.listing.Read(descriptor, name.c_str(), m_readFileTimes);
         AddSubfolders(read, read.listing);
 
         lock.lock();

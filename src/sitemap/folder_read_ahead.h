@@ -36,8 +36,10 @@ public:
     using SkipsFolder = std::function<bool(std::string_view name)>;
 
     // Starts `readers` threads (none when 0, or when the system refuses them: the walk then
-    // reads every folder itself).
-    explicit FolderReadAhead(unsigned readers, SkipsFolder skipsFolder = {});
+    // reads every folder itself). With `readFileTimes` the readers also look up the time and size
+    // of every regular file they list (see FolderListing::Read), the run's costliest step where
+    // entries carry their files' times: the walk then finds them with the names.
+    explicit FolderReadAhead(unsigned readers, SkipsFolder skipsFolder = {}, bool readFileTimes = false);
     FolderReadAhead(const FolderReadAhead&) = delete;
     FolderReadAhead& operator=(const FolderReadAhead&) = delete;
     ~FolderReadAhead();
@@ -135,6 +137,7 @@ private:
     std::vector<int> m_toClose;  // folders the walk has left, closed by a reader between reads
     bool m_stopping = false;
     SkipsFolder m_skipsFolder;
+    bool m_readFileTimes = false;
     std::size_t m_maxHeldListings = kMaxHeldListings;
     std::vector<std::thread> m_readers;
 };

@@ -987,7 +987,10 @@ void SitemapGenerator::StartReadAhead() {
             return folderExclusionSet.OccursIn(std::string_view(bounded, name.size() + 2)) ||
                    selection.IsHiddenFolder(name) != 0;
         };
-        readAhead = std::make_unique<FolderReadAhead>(threads - 1, skipsFolder);
+        // Where entries carry their files' times, looking them up is most of a run's work: the
+        // readers do it beside the folders they read.
+        const bool fileTimes = !decideOnly && (lastmodFromFileTimes || entryDatesOn);
+        readAhead = std::make_unique<FolderReadAhead>(threads - 1, skipsFolder, fileTimes);
     }
 }
 

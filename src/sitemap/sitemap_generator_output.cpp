@@ -81,7 +81,14 @@ std::string_view SitemapGenerator::EntryLastmodLine(std::string_view path, const
     entryTime = SitemapFileSet::kNoTime;
     struct stat status {};
     bool known = false;
-    if (nameInWalkedFolder != nullptr) {
+    std::int64_t listedTime = 0;
+    std::int64_t listedSize = 0;
+    if (nameInWalkedFolder != nullptr && walkedEntry->ListedFileTime(nameInWalkedFolder, listedTime, listedSize)) {
+        status.st_mode = S_IFREG;  // a reader looked at it beside the folder's listing
+        status.st_mtime = static_cast<time_t>(listedTime);
+        status.st_size = static_cast<off_t>(listedSize);
+        known = true;
+    } else if (nameInWalkedFolder != nullptr) {
         known = ::fstatat(walkedEntry->FolderFd(), nameInWalkedFolder, &status, 0) == 0;
     } else {
         fileTimePath.assign(path);

@@ -1,5 +1,7 @@
 // The folder search: which entries it reports, with which paths, and what it refuses.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -139,7 +141,10 @@ TEST(FileFind, ListingsReadWholeOrAheadEqualTheSearch) {
         if (i % 7 == 0) {
             temp.AddFolder("big/folder-" + std::to_string(i) + padding);
         } else {
-            temp.AddFile("big/file-" + std::to_string(i) + padding);
+            // Each its own size and time, so that another record's would show.
+            const std::string file = temp.AddFile("big/file-" + std::to_string(i) + padding, std::string(i % 50, 'x'));
+            const timespec times[2] = {{0, UTIME_OMIT}, {1000000000 + 60L * i, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
         }
     }
     platform::FileFind parent;
@@ -172,6 +177,37 @@ TEST(FileFind, ListingsReadWholeOrAheadEqualTheSearch) {
     }
     EXPECT_EQ(listed, expected);
     EXPECT_EQ(subfolders.size(), 1500u / 7 + 1 - (expected[0].isDirectory && !expected[0].isDots ? 1 : 0));
+
+    // Read with the files' times: each regular file's time and size come with its record; a
+    // folder's do not (the walk looks at it itself).
+    platform::FolderListing timed;
+    ASSERT_TRUE(timed.Read(parent.Descriptor(), "big", true));
+    platform::FileFind dated;
+    ASSERT_TRUE(dated.FindSubfolder(parent, std::move(timed)));
+    std::size_t filesDated = 0;
+    for (bool more = true; more;) {
+        std::int64_t nextTime = 0;
+        std::int64_t nextSize = 0;
+        const bool nextKnown = dated.ListedFileTime(dated.NextName().data(), nextTime, nextSize);
+        more = dated.FindNextFile();
+        std::int64_t time = 0;
+        std::int64_t size = 0;
+        const bool known = dated.ListedFileTime(dated.GetFileName().data(), time, size);
+        EXPECT_EQ(known, !dated.IsDirectory()) << dated.GetFileName();
+        EXPECT_EQ(nextKnown, known) << dated.GetFileName();
+        struct stat status {};
+        ASSERT_EQ(::stat(dated.GetFilePath().c_str(), &status), 0);
+        if (known) {
+            EXPECT_EQ(time, status.st_mtime);
+            EXPECT_EQ(size, status.st_size);
+            EXPECT_EQ(nextTime, time);
+            ++filesDated;
+        }
+    }
+    EXPECT_EQ(filesDated, 1500u - (1500u / 7 + 1));
+    std::int64_t time = 0;
+    std::int64_t size = 0;
+    EXPECT_FALSE(whole.ListedFileTime(whole.GetFileName().data(), time, size));  // read by the walk itself
 
     platform::FolderListing missing;
     EXPECT_FALSE(missing.Read(parent.Descriptor(), "no-such-folder"));

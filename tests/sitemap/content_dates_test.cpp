@@ -156,6 +156,37 @@ TEST_F(ContentDatesTest, FilesNoLongerListedLeaveTheRecord) {
     EXPECT_EQ(Run({"kept.html", "gone.html"})["gone.html"], kT3);
 }
 
+// The record is read a folder at a time as the walk goes: what goes is what the walk left behind,
+// at every depth, whether or not the walk entered the folder, and whatever the names sort like.
+TEST_F(ContentDatesTest, FilesNoLongerListedLeaveTheRecordAtEveryDepth) {
+    const std::vector<std::string> first = {"top.html",   "a/x.html",         "a/old.html",
+                                            "a/b/y.html", "a/b/c/d/e/v.html", "a/b/c/z.html",
+                                            "a/b.html",   "a/b0/q.html",      "gone/deep/w.html"};
+    for (const std::string& file : first) {
+        Put(file, file, kT1);
+    }
+    Run(first);
+    for (const std::string& file : first) {
+        ASSERT_NE(Dump().find(file + "|"), std::string::npos) << file;
+    }
+    // a/b/ is entered only on the way to a/b/c/; a/b/c/d/ not at all; gone/ not at all.
+    const std::vector<std::string> second = {"a/b0/q.html", "a/x.html", "a/b/c/z.html", "a/b.html", "top.html"};
+    Run(second);
+    std::string expected;
+    for (const char* file : {"a/b.html", "a/b/c/z.html", "a/b0/q.html", "a/x.html", "top.html"}) {
+        expected += std::string(file) + "|";
+    }
+    std::string kept;
+    const std::string rows = Dump();
+    for (std::size_t start = 0; start < rows.size(); start = rows.find('\n', start) + 1) {
+        kept += rows.substr(start, rows.find('|', start) + 1 - start);
+    }
+    EXPECT_EQ(kept, expected);
+    // A run that lists nothing leaves nothing.
+    Run({});
+    EXPECT_EQ(Dump(), "");
+}
+
 TEST_F(ContentDatesTest, FailedOrCancelledRunLeavesTheRecordAsItWas) {
     Put("a.html", "a", kT1);
     Put("b.html", "b", kT1);

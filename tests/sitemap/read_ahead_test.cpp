@@ -31,6 +31,10 @@ protected:
         for (int i = 0; i < 300; ++i) {  // wide: more subfolders than listings may be held
             const std::string folder = "wide/d" + std::to_string(i);
             site.AddFile(folder + "/page " + std::to_string(i) + ".html");
+            // Times of their own, one hour apart: a time taken from another file's record shows.
+            const timespec times[2] = {{0, UTIME_OMIT}, {1000000000 + 3600L * i, 0}};
+            ASSERT_EQ(
+                ::utimensat(AT_FDCWD, (site / (folder + "/page " + std::to_string(i) + ".html")).c_str(), times, 0), 0);
             if (i % 3 == 0) {
                 site.AddFile(folder + "/sub/inner&" + std::to_string(i) + ".php");
                 site.AddFolder(folder + "/sub/empty");
