@@ -83,7 +83,7 @@ void EntrySelection::SetPageDates(bool on) {
 
 // A page is read when its directives decide or when it is asked what it declares.
 bool EntrySelection::ReadsPage(std::string_view name) const {
-    return (options.skipNoindex || (keepsPageFacts && reading.Any())) && IsHtmlName(name);
+    return readsPages && (options.skipNoindex || (keepsPageFacts && reading.Any())) && IsHtmlName(name);
 }
 
 Decision EntrySelection::DecideFolderPage(int dirFd, const std::string& page, std::string_view folderLocation) const {

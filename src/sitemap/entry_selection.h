@@ -30,7 +30,10 @@ public:
     void SetPageDates(bool on);
     // Off while the caller decides about another page on the way (an alternate's): that page is
     // read only as the options need for its decision, and the facts kept are left as they are.
+    // Off, a decision leaves pages unread: what their heads say does not count (see
+    // SitemapGenerator::ListedAddressOfFile for why).
     void SetKeepsPageFacts(bool on) { keepsPageFacts = on; }
+    void SetReadsPages(bool on) { readsPages = on; }
     // What the page of the last decision declared, when it was read for it; else null.
     const PageDirectives* PageFacts() const { return pageFactsRead ? &pageFacts : nullptr; }
 
@@ -104,6 +107,7 @@ private:
     SelectionOptions options;
     PageReading reading;  // what a page is read for beyond its directives
     bool keepsPageFacts = true;
+    bool readsPages = true;
     mutable PageDirectives pageFacts;
     mutable bool pageFactsRead = false;
     std::string websiteAddress;

@@ -227,6 +227,8 @@ private:
     std::string EntryAddressOf(std::string_view address, bool mustBeListed, std::string& why);
     std::string FileOfAddress(std::string_view address, std::string& why) const;
     std::string ListedAddressOfFile(const std::string& path, std::string& why);
+    bool NamesEntryPage(std::string_view address) const;
+    bool IsBelowHiddenFolder(std::string_view relativeFolder) const;
     void NoteFact(std::string_view what, std::string_view value, std::string_view why);
     void ReportPageFacts();
     unsigned UpfrontExtensions() const;
@@ -295,6 +297,8 @@ private:
     PageFactObserver pageFactObserver;
     std::string entryPagePath;
     std::string entryLocation;
+    std::string entryListedForm;  // the entry's location and its page's own address, as SamePageForm gives them
+    std::string entryPageForm;
     std::string extensionLines;
     std::string pageDateLine;
     unsigned entryExtensions = 0;

@@ -87,8 +87,24 @@ std::string SitemapGenerator::FileOfAddress(std::string_view address, std::strin
     return {};
 }
 
+// True when a folder on the way down to `relativeFolder` ("a/.b/c/") is one the walk leaves
+// out as hidden, and so never reaches what lies below it.
+bool SitemapGenerator::IsBelowHiddenFolder(std::string_view relativeFolder) const {
+    std::size_t start = 0;
+    for (std::size_t end = relativeFolder.find(platform::kSeparator); end != std::string_view::npos;
+         end = relativeFolder.find(platform::kSeparator, start)) {
+        if (selection.IsHiddenFolder(relativeFolder.substr(start, end - start)) == 1) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 // The address this sitemap lists the file at `path` under (unescaped), as the walk would decide
-// it; "" and the reason when the sitemap leaves it out.
+// it; "" and the reason when the sitemap leaves it out. Everything decides but the other page's
+// own head: reading it again for each page that names it would double the reads of a
+// multilingual site, and its noindex or canonical is its own entry's business.
 std::string SitemapGenerator::ListedAddressOfFile(const std::string& path, std::string& why) {
     const std::size_t nameStart = path.rfind(platform::kSeparator) + 1;
     const std::string folder = path.substr(0, nameStart);
@@ -102,14 +118,14 @@ std::string SitemapGenerator::ListedAddressOfFile(const std::string& path, std::
         return {};
     }
     const std::string name = path.substr(nameStart);
+    if (IsBelowHiddenFolder(relativeFolder)) {
+        why = "hidden";
+        return {};
+    }
     std::string_view folderName = relativeFolder;
     if (!folderName.empty()) {
         folderName.remove_suffix(1);
         folderName.remove_prefix(folderName.rfind(platform::kSeparator) + 1);
-        if (selection.IsHiddenFolder(folderName) == 1) {
-            why = "hidden";
-            return {};
-        }
     }
     const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd < 0) {
@@ -121,7 +137,9 @@ std::string SitemapGenerator::ListedAddressOfFile(const std::string& path, std::
     std::string location = LocationOf(path);
     EntrySelection::ListedAs listedAs = EntrySelection::ListedAs::kFile;
     selection.SetKeepsPageFacts(false);
+    selection.SetReadsPages(false);
     const Decision decision = selection.DecideFile(folderFd, name, folderName, folderListed, location, listedAs);
+    selection.SetReadsPages(true);
     selection.SetKeepsPageFacts(true);
     ::close(folderFd);
     if (decision.in) {
@@ -151,6 +169,14 @@ std::string SitemapGenerator::EntryAddressOf(std::string_view address, bool must
     return ListedAddressOfFile(path, why);
 }
 
+// True when `address` is the page of the entry itself, at its file's address or where the entry
+// lists it: most alternates of a page are (its own language, often x-default), and need no look
+// at the folder.
+bool SitemapGenerator::NamesEntryPage(std::string_view address) const {
+    const std::string form = SamePageForm(address);
+    return !form.empty() && (form == entryPageForm || form == entryListedForm);
+}
+
 void SitemapGenerator::NoteFact(std::string_view what, std::string_view value, std::string_view why) {
     if (!pageFactObserver) {
         return;
@@ -171,7 +197,9 @@ void SitemapGenerator::AppendAlternates(const PageDirectives& facts) {
             continue;
         }
         std::string href;
-        if (IsInsideWebsite(alternate.address, settings.websiteUrl)) {
+        if (NamesEntryPage(alternate.address)) {
+            href = entryLocation;
+        } else if (IsInsideWebsite(alternate.address, settings.websiteUrl)) {
             why.clear();
             href = EntryAddressOf(alternate.address, true, why);
             if (href.empty()) {
@@ -251,7 +279,9 @@ void SitemapGenerator::ComposePageTail(std::string_view path, EntryTail& tail) {
     if (settings.output.lastmodFromPage) {
         UsePageDate(facts, tail);
     }
-    if (settings.selection.alternates) {
+    if (settings.selection.alternates && !facts.alternates.empty()) {
+        entryListedForm = SamePageForm(entryLocation);
+        entryPageForm = SamePageForm(LocationOf(path));
         AppendAlternates(facts);
     }
     if (settings.selection.images) {
