@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 
+#include "sitemap/index_now.h"
 #include "sitemap/option_lists.h"
 #include "sitemap/website_address.h"
 
@@ -88,9 +89,27 @@ std::vector<std::string> Strays(const CLI::App& app) {
     return strays;
 }
 
-// --jobs says how to run, not what to write: it goes with a saved website too.
+// --jobs says how to run, not what to write: it goes with a saved website too, and so do the
+// IndexNow options that say where to send its key's submission, or to send nothing.
 bool IsWebsiteOption(std::string_view name) {
-    return name != "--jobs";
+    return name != "--jobs" && name != "--indexnow-endpoint" && name != "--indexnow-dry-run";
+}
+
+// What is wrong with the IndexNow options of "generate --url ...", "" when nothing is.
+std::string IndexNowUsageProblem(const GenerateOptions& options) {
+    if (options.indexNowKey.empty()) {
+        return !options.indexNowEndpoint.empty() ? "option --indexnow-endpoint goes with --indexnow"
+               : options.indexNowDryRun          ? "option --indexnow-dry-run goes with --indexnow"
+                                                 : std::string();
+    }
+    if (options.lastmodForm != LastmodForm::kContent && options.lastmodForm != LastmodForm::kPage) {
+        return "option --indexnow needs --lastmod content or page: their record of content dates knows which pages "
+               "changed";
+    }
+    if (options.indexNowDryRun && options.output == "-") {
+        return "option --indexnow-dry-run prints to standard output, which --output - takes for the sitemap";
+    }
+    return {};
 }
 
 constexpr int kMaxJobs = 256;
@@ -273,6 +292,26 @@ private:
         });
         AddFlag("--gzip", options.gzip);
         AddFlag("--robots-sitemap-line", options.robotsSitemapLine);
+        AddIndexNowOptions(options);
+    }
+
+    // Telling the search engines what changed, after the run.
+    void AddIndexNowOptions(GenerateOptions& options) {
+        AddValueOption("--indexnow", [&options](const std::string& value) {
+            if (!sitemap::IndexNowKeyProblem(value).empty()) {
+                throw RefusedArgument(Quoted(value) +
+                                      " is not an IndexNow key; use 8 to 128 of the letters a-z and A-Z, the digits "
+                                      "0-9 and \"-\"");
+            }
+            options.indexNowKey = value;
+        });
+        AddValueOption("--indexnow-endpoint", [&options](const std::string& value) {
+            if (const std::string problem = sitemap::IndexNowEndpointProblem(value); !problem.empty()) {
+                throw RefusedArgument(problem);
+            }
+            options.indexNowEndpoint = value;
+        });
+        AddFlag("--indexnow-dry-run", options.indexNowDryRun);
     }
 
     // How the run goes: its threads, and whether folders get entries of their own.
@@ -471,6 +510,8 @@ private:
             m_result.command = Command::kGenerateSaved;
         } else if (!options.url || !options.folder) {
             Fail(command + " needs a saved website's address, or both --url and --folder");
+        } else if (const std::string problem = IndexNowUsageProblem(options); !problem.empty()) {
+            Fail(problem);
         } else if (!options.datesFile.empty() && options.lastmodForm != LastmodForm::kContent &&
                    options.lastmodForm != LastmodForm::kPage) {
             Fail("option --dates-file goes with --lastmod content or page");
@@ -632,6 +673,14 @@ Options of generate --url:
                             other sitemaps' lines stay. Never written through a link.
   --sitemap-address URL     Where search engines find the sitemap (or its folder), when it
                             lies outside the local folder.
+  --indexnow KEY            After the run, tell the search engines through IndexNow which
+                            addresses changed: new, content changed, gone from the sitemap, or
+                            not accepted on an earlier run (kept in the record of --lastmod
+                            content or page, one of which this needs). KEY: 8 to 128 of a-z, A-Z, 0-9 and -;
+                            KEY.txt is written into the local folder's root when missing (deploy
+                            it with the site). 429, 5xx and lost connections are tried again;
+                            what is still not accepted goes with the next run. A refusal (400,
+                            403, 422) says why and exits with 1, the sitemap written.
 
 A sitemap with more than 50,000 entries or 52,428,800 bytes is written as numbered files beside
 the output, tagged per run (sitemap-k3f9-1.xml, sitemap-k3f9-2.xml, ...), and an index at the
@@ -686,6 +735,9 @@ Options of generate, also with ADDRESS:
   --jobs N                  Threads to use: more than one read folders ahead of the walk (the
                             sitemap is the same); 0 means one per core. Default: 2 where
                             there are two cores or more, else 1.
+  --indexnow-endpoint URL   Where IndexNow sends (default https://api.indexnow.org/indexnow):
+                            https, or http on 127.0.0.1, ::1 or localhost only.
+  --indexnow-dry-run        Print what IndexNow would send, one address a line; send nothing.
 
 Other options:
   -q, --quiet               No progress line and no success message; warnings and errors
@@ -694,7 +746,8 @@ Other options:
       --version             Show the version and exit.
 
 Messages go to standard error. Exit status: 0 the sitemap was written, 1 it could not be
-written, 2 a usage error or an unknown website.
+written (or a step asked for failed: the robots.txt line, IndexNow refused), 2 a usage error or
+an unknown website.
 )";
 }
 

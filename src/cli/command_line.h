@@ -47,8 +47,11 @@ struct GenerateOptions {
     std::string only;                     // explain --only: "in", "out", or "" for every line
     bool gzip = false;
     bool robotsSitemapLine = false;
-    std::string sitemapAddress;  // empty when not given
-    std::string datesFile;       // the content-date record; empty: the website's own
+    std::string sitemapAddress;    // empty when not given
+    std::string datesFile;         // the content-date record; empty: the website's own
+    std::string indexNowKey;       // --indexnow KEY; empty when not given
+    std::string indexNowEndpoint;  // empty: the shared endpoint
+    bool indexNowDryRun = false;
 
     std::optional<int> jobs;  // --jobs: threads of the run, 0 for one per core; also with ADDRESS
 

@@ -186,6 +186,9 @@ int RunGeneration(const sitemap::GenerateInput& input, const std::tm& now, const
                   std::string_view website, Console& console) {
     sitemap::ComposedSettings composed = profiles::ComposeRunSettings(input, now, options.output == "-");
     composed.settings.jobs = options.jobs.value_or(composed.settings.jobs);  // the command line over the profile
+    // Where IndexNow sends, or that it sends nothing: also for a saved website's key.
+    composed.settings.output.indexNowEndpoint = options.indexNowEndpoint;
+    composed.settings.output.indexNowDryRun = options.indexNowDryRun;
     for (const std::string_view warning : composed.warnings) {
         console.err << warning << '\n';
     }
@@ -204,6 +207,7 @@ int RunGeneration(const sitemap::GenerateInput& input, const std::tm& now, const
     const bool toStandardOutput = options.output == "-";
     generator.SetWriteToStandardOutput(toStandardOutput);
     generator.SetCancelFlag(&g_interrupted);
+    generator.SetIndexNowDryRunSink([&console](const std::string& line) { console.out << line << '\n'; });
     ProgressLine progress(console.err, console.terminalWidth);
     if (console.errIsTerminal && !quiet) {
         generator.SetEntryObserver(
@@ -215,6 +219,7 @@ int RunGeneration(const sitemap::GenerateInput& input, const std::tm& now, const
         result = generator.Generate(composed.settings);
     }
     progress.Clear();
+    console.out.flush();  // the lines of an IndexNow dry run
 
     if (result != 1) {
         console.err << sitemap::kMessageGenerationFailed << '\n'
@@ -293,6 +298,11 @@ int RunGenerateSaved(const GenerateOptions& options, bool quiet, Console& consol
         console.err << kProgramName << ": the saved website \"" << options.address << "\": " << problem
                     << "; nothing was written\n";
         return kExitRunFailed;
+    }
+    if ((options.indexNowDryRun || !options.indexNowEndpoint.empty()) && form.output.indexNowKey.empty()) {
+        return UsageError(console, "the saved website \"" + options.address +
+                                       "\" has no IndexNow key, which --indexnow-endpoint and --indexnow-dry-run "
+                                       "go with (set it in Website Options)");
     }
     const sitemap::GenerateInput input = InputFromForm(form, now);
     return RunGeneration(input, now, options, quiet, input.websiteUrl, console);
@@ -410,6 +420,7 @@ sitemap::GenerateInput InputFromOptions(const GenerateOptions& options) {
     input.output.lastmodFromContent = options.lastmodForm == LastmodForm::kContent;
     input.output.lastmodFromPage = options.lastmodForm == LastmodForm::kPage;
     input.output.contentDatesPath = options.datesFile;
+    input.output.indexNowKey = options.indexNowKey;
 
     if (options.lastmodForm == LastmodForm::kDate || options.lastmodForm == LastmodForm::kDateTime) {
         input.dateChecked = true;

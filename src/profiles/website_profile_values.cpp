@@ -93,10 +93,15 @@ int SetOutputOptionKeys(platform::ProfileFile& file, const std::string& profileP
     if (writeFrom && file.SetString(kProfileSection, "LastmodFrom", values.lastmodFromPage == 1 ? "page" : "") != 1) {
         return 0;
     }
-    const bool writeAddress =
-        values.sitemapAddress.has_value() && (!values.sitemapAddress->empty() || exists("SitemapAddress"));
-    if (writeAddress && file.SetString(kProfileSection, "SitemapAddress", *values.sitemapAddress) != 1) {
-        return 0;
+    const std::pair<const char*, const std::optional<std::string>*> texts[] = {
+        {"SitemapAddress", &values.sitemapAddress},
+        {"IndexNowKey", &values.indexNowKey},
+    };
+    for (const auto& [key, value] : texts) {
+        const bool write = value->has_value() && (!(*value)->empty() || exists(key));
+        if (write && file.SetString(kProfileSection, key, **value) != 1) {
+            return 0;
+        }
     }
     return 1;
 }
@@ -111,6 +116,7 @@ sitemap::OutputOptions OutputOptionsFromProfile(const WebsiteProfileValues& valu
     options.lastmodFromContent = IsFlagSet(values.lastmodFromContent);
     options.lastmodFromPage = IsFlagSet(values.lastmodFromPage);
     options.sitemapAddress = values.sitemapAddress.value_or("");
+    options.indexNowKey = values.indexNowKey.value_or("");
     return options;
 }
 
@@ -144,6 +150,9 @@ WebsiteProfileValues LoadWebsiteProfileValues(const std::string& profilePath) {
     }
     if (file.GetString(kProfileSection, "SitemapAddress", kMissing) != kMissing) {
         values.sitemapAddress = text("SitemapAddress");
+    }
+    if (file.GetString(kProfileSection, "IndexNowKey", kMissing) != kMissing) {
+        values.indexNowKey = text("IndexNowKey");
     }
 
     sitemap::SelectionOptions& selection = values.selection.emplace();

@@ -39,6 +39,7 @@ struct WebsiteProfileValues {
     int lastmodFromContent = -1;                // LastmodFromContent
     int lastmodFromPage = -1;                   // LastmodFrom=page (0: the key holds anything else)
     std::optional<std::string> sitemapAddress;  // SitemapAddress
+    std::optional<std::string> indexNowKey;     // IndexNowKey, likewise
 
     // Not among the thirteen keys: "Jobs", written only when set (0 or more); -1 when missing.
     int jobs = -1;

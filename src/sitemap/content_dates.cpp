@@ -612,6 +612,7 @@ int ContentDates::DateFor(std::string_view relativePath, std::int64_t size, std:
     const std::int64_t recordedDate = recorded ? file->changed : mtimeSeconds;
     if (recorded) {
         file->listed = true;
+        lastContentChanged = file->changedInRun;
         // Same size and time: the content is taken as unchanged, nothing is read or written.
         if (file->size == size && file->mtime == mtimeSeconds) {
             dateSeconds = recordedDate;
@@ -640,7 +641,8 @@ int ContentDates::DateFor(std::string_view relativePath, std::int64_t size, std:
     file->hashKnown = hash.size() == file->hash.size();
     std::memcpy(file->hash.data(), hash.data(), std::min(hash.size(), file->hash.size()));
     file->listed = true;
-    lastContentChanged = !recorded || dateSeconds != recordedDate;
+    lastContentChanged = lastContentChanged || !recorded || dateSeconds != recordedDate;
+    file->changedInRun = lastContentChanged;
     return 1;
 }
 

@@ -139,6 +139,9 @@ private:
         std::array<char, 16> hash{};
         bool hashKnown = false;  // the record's hash has the size of ours
         bool listed = false;     // asked for in this run
+        // Found new or changed in this run: a file asked for again (an index page dates its
+        // folder's entry, then its own) gives the same answer.
+        bool changedInRun = false;
     };
     // The rows of one folder of the walk: its files' (in name order) and the names of its
     // subfolders that hold rows, with whether the walk entered them.

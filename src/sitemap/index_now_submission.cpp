@@ -35,6 +35,7 @@ IndexNowReport IndexNowSubmission::Run(const IndexNowRequest& request) {
     if (report.keyFile == KeyFileResult::kFailed || report.keyFile == KeyFileResult::kOtherContent) {
         // The search engines would find no key there: nothing is sent, everything stays pending.
         report.result = 0;
+        report.outcome = IndexNowOutcome::kRefused;
         report.message = report.keyFile == KeyFileResult::kFailed
                              ? "the key file could not be written (" + problem + ")"
                              : "the key file in the local folder's root holds something other than the key; it was "
@@ -81,6 +82,7 @@ void IndexNowSubmission::Send(IndexNowPending& pending, IndexNowClient& client, 
         const IndexNowAnswer answer = client.Submit(batch);
         if (answer.outcome != IndexNowOutcome::kAccepted) {
             report.result = 0;
+            report.outcome = answer.outcome;
             report.message = answer.outcome == IndexNowOutcome::kCancelled ? "cancelled" : answer.reason;
             return;
         }
@@ -107,7 +109,8 @@ std::string IndexNowNote(const IndexNowReport& report, bool dryRun) {
         note += "; " + Addresses(report.accepted) + " submitted before that";
     }
     if (report.pending > 0) {
-        note += "; " + Addresses(report.pending) + " stay pending for the next run";
+        note +=
+            "; " + Addresses(report.pending) + (report.pending == 1 ? " stays" : " stay") + " pending for the next run";
     }
     return note;
 }

@@ -33,6 +33,9 @@ struct IndexNowReport {
     std::int64_t pending = 0;  // still pending after the step (with a dry run: all of them)
     KeyFileResult keyFile = KeyFileResult::kPresent;
     std::string message;  // why not all were accepted: one line, without the key
+    // With result 0: kRefused when the user has to act (the server refused, or the key file
+    // stopped the step); kNotAccepted or kCancelled when the next run may well get through.
+    IndexNowOutcome outcome = IndexNowOutcome::kAccepted;
 };
 
 class IndexNowSubmission {

@@ -24,6 +24,12 @@ struct OutputOptions {
     // former on the first run that needs it), worked out by the caller from the program's folders.
     std::string ownContentDatesPath;
     std::string earlierContentDatesPath;
+    // IndexNow: after a successful run the addresses that changed go to the search engines under
+    // this key ("" for none; needs the content-date record, which knows what changed: see
+    // UsesContentDates).
+    std::string indexNowKey;
+    std::string indexNowEndpoint;  // "": the shared endpoint (kIndexNowDefaultEndpoint)
+    bool indexNowDryRun = false;   // tell what would be sent; send nothing
 };
 
 // True when a run dates entries by the content-date record.

@@ -131,12 +131,47 @@ void AddOutputNotes(const RunResult& result, std::vector<RunNote>& notes) {
     }
 }
 
+// IndexNow: a refusal, or a step that could not start, needs the user (a wrong key, a key file
+// not deployed); an answer that did not come may well come on the next run, which sends the
+// same addresses again.
+void AddIndexNowNotes(const RunResult& result, std::vector<RunNote>& notes) {
+    using Note = RunNote;
+    if (!result.indexNowAsked) {
+        return;
+    }
+    if (!result.indexNowSkipped.empty()) {
+        notes.push_back({Note::Kind::kStepFailed, Note::Topic::kIndexNow,
+                         "IndexNow: " + result.indexNowSkipped + "; nothing was sent"});
+        return;
+    }
+    const IndexNowReport& report = result.indexNow;
+    if (std::string text = IndexNowKeyFileNote(report); !text.empty()) {
+        notes.push_back({Note::Kind::kInformation, Note::Topic::kIndexNowKeyFile, std::move(text)});
+    }
+    const bool dryRun = result.indexNowDryRun;
+    std::string text = IndexNowNote(report, dryRun);
+    if (text.empty() && !dryRun) {
+        text = "IndexNow: nothing changed since the last submission; nothing was sent";
+    }
+    if (text.empty()) {
+        return;
+    }
+    Note::Kind kind = Note::Kind::kInformation;
+    if (report.result == -1 || (report.result == 0 && report.outcome == IndexNowOutcome::kRefused)) {
+        kind = Note::Kind::kStepFailed;
+    } else if (report.result == 0) {
+        kind = Note::Kind::kWarning;
+    }
+    notes.push_back({kind, Note::Topic::kIndexNow, std::move(text)});
+}
+
 }  // namespace
 
 std::vector<RunNote> RunNotes(const RunResult& result) {
     std::vector<RunNote> notes;
     AddWalkNotes(result, notes);
     AddOutputNotes(result, notes);
+    AddIndexNowNotes(result, notes);
     return notes;
 }
 

@@ -42,6 +42,8 @@ struct RunNote {
         kContentDatesNotSaved,
         kContentDatesMovedAside,
         kRobotsLineFailed,
+        kIndexNow,         // what the submission to the search engines did: a front end shows it
+        kIndexNowKeyFile,  // the key file was written into the local folder
     };
     Kind kind;
     Topic topic;

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "sitemap/index_now_submission.h"
+
 namespace sitemap {
 
 // Why a run failed.
@@ -72,6 +74,13 @@ struct RunResult {
     // The output's other gzip form, when a file that is no sitemap stands there and was left as
     // it is; else empty.
     std::string keptOtherForm;
+    // IndexNow after the run: whether it was asked for (a key was set) and, when it could not
+    // even start, why (a key the protocol does not take, dates not from content, the record not
+    // saved); else what the submission did.
+    bool indexNowAsked = false;
+    bool indexNowDryRun = false;
+    std::string indexNowSkipped;
+    IndexNowReport indexNow;
 };
 
 }  // namespace sitemap

@@ -54,6 +54,10 @@ private:
 
 int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
     const int done = Run(newSettings);
+    // After the output's lock is gone: the requests may take a while.
+    if (done == 1) {
+        SubmitIndexNow();
+    }
     result.fileCount = outputFile.FileCount();
     result.byteCount = outputFile.BytesWritten();
     result.robotsTxtState = selection.RobotsTxtState();
@@ -331,6 +335,7 @@ int SitemapGenerator::Fail(RunFailure why, int errorNumber) {
     }
     result.failure = why;
     result.failureErrorNumber = errorNumber;
+    indexNowLocations.End();     // its statements go before the record's connection
     contentDates.Commit(false);  // a failed run leaves the content-date record as it was
     return 0;
 }
@@ -455,6 +460,9 @@ bool SitemapGenerator::WriteEntry(std::string_view path, std::string_view entryS
         return true;
     }
     const std::int64_t time = tail.ownLastmod ? entryTime : SitemapFileSet::kNoTime;
+    if (indexNowLocations.IsActive()) {
+        NoteIndexNowEntry(entry, time);  // before the output takes the entry's bytes
+    }
     if (inPlace == nullptr) {
         WriteEntryText(entry, time, extensions);
     } else if (outputFile.CommitEntry(entry, time, extensions) != 1) {

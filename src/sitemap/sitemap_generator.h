@@ -14,12 +14,15 @@
 #include <vector>
 
 #include "platform/file_find.h"
+#include "platform/http_post.h"
 #include "platform/output_file.h"
 #include "platform/output_lock.h"
 #include "sitemap/content_dates.h"
 #include "sitemap/entry_selection.h"
 #include "sitemap/entry_writer.h"
 #include "sitemap/folder_read_ahead.h"
+#include "sitemap/index_now_record.h"
+#include "sitemap/index_now_submission.h"
 #include "sitemap/run_result.h"
 #include "sitemap/sitemap_file_set.h"
 #include "sitemap/sitemap_settings.h"
@@ -69,6 +72,11 @@ public:
     // The protocol's limits of one file; a run beyond them writes numbered files and an index.
     // Tests set small ones.
     void SetSplitLimits(SplitLimits limits) { splitLimits = limits; }
+
+    // IndexNow (OutputOptions::indexNowKey): the poster its requests go through (none: libcurl's,
+    // made for the run) and where a dry run's lines go (none: nowhere). Both must outlive the run.
+    void SetHttpPoster(platform::HttpPoster* poster) { httpPoster = poster; }
+    void SetIndexNowDryRunSink(IndexNowSubmission::LineSink sink) { indexNowDryRunSink = std::move(sink); }
 
     // What the last run did (see RunResult).
     const RunResult& Result() const { return result; }
@@ -235,6 +243,10 @@ private:
 
     // The output's side of a run (sitemap_generator_output.cpp).
     int BeginOutputs();
+    bool IndexNowNotesEntries() const;
+    void NoteIndexNowEntry(std::string_view entry, std::int64_t time);
+    void FinishIndexNowLocations();
+    void SubmitIndexNow();
     void FinishOutputs();
     void WriteEntryText(std::string_view text, std::int64_t time, unsigned extensions = 0);
     std::string_view EntryLastmodLine(std::string_view path, const char* nameInWalkedFolder);
@@ -258,6 +270,10 @@ private:
     SitemapFileSet outputFile;
     SplitLimits splitLimits;
     ContentDates contentDates;
+    IndexNowLocations indexNowLocations;  // beside the dates, in the record's run
+    bool entryContentChanged = false;     // the last EntryLastmodLine found the content new or changed
+    platform::HttpPoster* httpPoster = nullptr;
+    IndexNowSubmission::LineSink indexNowDryRunSink;
     bool entryDatesOn = false;  // each entry's lastmod from its file (time or content)
     bool contentDatesFailed = false;
     bool writeToStandardOutput = false;

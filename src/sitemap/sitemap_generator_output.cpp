@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 #include "platform/file_system.h"
 #include "platform/private_profile.h"
@@ -37,13 +40,56 @@ int SitemapGenerator::BeginOutputs() {
     if (pathIsOurs && !settings.output.earlierContentDatesPath.empty()) {
         MoveContentDatesRecord(settings.output.earlierContentDatesPath, path);
     }
-    return contentDates.Open(path, pathIsOurs) == 1 ? 1 : 0;
+    if (contentDates.Open(path, pathIsOurs) != 1) {
+        return 0;
+    }
+    // The locations of this sitemap go beside the dates, in the same transaction.
+    if (IndexNowNotesEntries() &&
+        indexNowLocations.Begin(contentDates.RunDatabase(),
+                                IndexNowKeyLocation(settings.websiteUrl, settings.output.indexNowKey)) != 1) {
+        return 0;
+    }
+    return 1;
+}
+
+// IndexNow learns what changed from the content dates (also behind the dates pages declare),
+// under a key the protocol takes.
+bool SitemapGenerator::IndexNowNotesEntries() const {
+    return !settings.output.indexNowKey.empty() && UsesContentDates(settings.output) &&
+           IndexNowKeyProblem(settings.output.indexNowKey).empty();
+}
+
+// The entry's location as the sitemap lists it, its date and whether its content changed.
+void SitemapGenerator::NoteIndexNowEntry(std::string_view entry, std::int64_t time) {
+    static constexpr std::string_view kOpening = "<loc>";
+    const std::size_t start = entry.find(kOpening);
+    const std::size_t end = entry.find("</loc>");
+    if (start == std::string_view::npos || end == std::string_view::npos || end < start) {
+        return;
+    }
+    const std::string location = LocationFromXml(entry.substr(start + kOpening.size(), end - start - kOpening.size()));
+    const std::int64_t date = time == SitemapFileSet::kNoTime ? IndexNowLocations::kNoDate : time;
+    if (indexNowLocations.Note(location, date, entryContentChanged) != 1) {
+        contentDatesFailed = true;
+        writeFailed = true;  // the record would not know what this sitemap lists: the run fails
+    }
+}
+
+// The locations left out of this sitemap become pending; a failure keeps the whole record as it was.
+void SitemapGenerator::FinishIndexNowLocations() {
+    if (indexNowLocations.IsActive() && indexNowLocations.Finish() != 1) {
+        contentDates.Commit(false);
+        result.contentDatesSaved = false;
+    }
 }
 
 void SitemapGenerator::FinishOutputs() {
     if (UsesContentDates(settings.output)) {
+        FinishIndexNowLocations();
         result.contentsRead = contentDates.ContentsRead();
-        result.contentDatesSaved = contentDates.Commit(true) == 1;
+        if (result.contentDatesSaved) {
+            result.contentDatesSaved = contentDates.Commit(true) == 1;
+        }
     }
     // The address is needed by the index (when there is one) and by the robots.txt line.
     if (outputFile.FileCount() > 1 && outputFile.IndexAddressesKnown() == 0) {
@@ -79,6 +125,7 @@ void SitemapGenerator::WriteEntryText(std::string_view text, std::int64_t time, 
 // none, `path` (the root, the sitemap itself) is looked up as it is. Dates from content need `path`.
 std::string_view SitemapGenerator::EntryLastmodLine(std::string_view path, const char* nameInWalkedFolder) {
     entryTime = SitemapFileSet::kNoTime;
+    entryContentChanged = false;
     struct stat status {};
     bool known = false;
     std::int64_t listedTime = 0;
@@ -117,6 +164,7 @@ std::string_view SitemapGenerator::EntryLastmodLine(std::string_view path, const
             contentDatesFailed = true;
             writeFailed = true;  // ends the run: a sitemap with dates that cannot be kept is not written
         }
+        entryContentChanged = contentDates.LastContentChanged();
     }
     const std::string& line = entryWriter.FileTimeLine(seconds);
     if (!line.empty()) {
@@ -132,6 +180,70 @@ unsigned SitemapGenerator::UpfrontExtensions() const {
         return 0;
     }
     return (settings.selection.alternates ? kXhtmlExtension : 0U) | (settings.selection.images ? kImageExtension : 0U);
+}
+
+namespace {
+
+// Why IndexNow cannot start after a run with these options, "" when it can.
+std::string IndexNowStartProblem(const OutputOptions& output, bool contentDatesSaved) {
+    if (const std::string problem = IndexNowKeyProblem(output.indexNowKey); !problem.empty()) {
+        return problem;
+    }
+    if (const std::string problem = IndexNowEndpointProblem(output.indexNowEndpoint.empty() ? kIndexNowDefaultEndpoint
+                                                                                            : output.indexNowEndpoint);
+        !problem.empty()) {
+        return problem;
+    }
+    if (!UsesContentDates(output)) {
+        return "it needs the lastmod from content or from the page, whose record knows what changed";
+    }
+    return contentDatesSaved ? std::string() : "the content dates could not be saved";
+}
+
+}  // namespace
+
+// After a successful run: the key file, then the pending addresses to the search engines.
+void SitemapGenerator::SubmitIndexNow() {
+    const OutputOptions& output = settings.output;
+    if (output.indexNowKey.empty()) {
+        return;
+    }
+    result.indexNowAsked = true;
+    result.indexNowDryRun = output.indexNowDryRun;
+    result.indexNowSkipped = IndexNowStartProblem(output, result.contentDatesSaved);
+    if (!result.indexNowSkipped.empty()) {
+        return;
+    }
+    std::unique_ptr<platform::HttpPoster> ownPoster;
+    if (httpPoster == nullptr && !output.indexNowDryRun) {
+        ownPoster = platform::MakeHttpPoster(cancelFlag);
+    }
+    platform::HttpPoster* const poster = httpPoster != nullptr ? httpPoster : ownPoster.get();
+    // A dry run sends nothing: its poster is never asked.
+    struct NoPoster : platform::HttpPoster {
+        platform::HttpAnswer Post(const std::string&, std::string_view, const std::string&) override { return {}; }
+    } noPoster;
+    IndexNowSubmission submission(poster != nullptr ? *poster : noPoster);
+    // A wait between tries ends early when the run is cancelled.
+    submission.SetWaiter([this](std::chrono::milliseconds wait) {
+        const auto until = std::chrono::steady_clock::now() + wait;
+        while (!CancelRequested() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                std::chrono::milliseconds(50), until - std::chrono::steady_clock::now()));
+        }
+        return !CancelRequested();
+    });
+    if (indexNowDryRunSink) {
+        submission.SetDryRunSink(indexNowDryRunSink);
+    }
+    IndexNowRequest request;
+    request.recordPath = ContentDatesPathOf(output);
+    request.localFolder = rootFolder;
+    request.websiteUrl = settings.websiteUrl;
+    request.key = output.indexNowKey;
+    request.endpoint = output.indexNowEndpoint;
+    request.dryRun = output.indexNowDryRun;
+    result.indexNow = submission.Run(request);
 }
 
 bool SitemapGenerator::IsLaterOutputFile(const platform::FileFind& search) const {

@@ -91,6 +91,8 @@ constexpr std::array kWebsiteOptionsControls = {
     DialogControl{IDC_LASTMOD_FROM_FILES, K::CheckBox, "Lastmod from each file's time", {10, 268, 180, 10}},
     DialogControl{IDC_LASTMOD_FROM_CONTENT, K::CheckBox, "Lastmod from content", {10, 282, 180, 10}},
     DialogControl{IDC_LASTMOD_FROM_PAGE, K::CheckBox, "Lastmod the page declares", {10, 296, 180, 10}},
+    DialogControl{kNoControlId, K::Label, "IndexNow key:", {10, 312, 62, 8}},
+    DialogControl{IDC_INDEXNOW_KEY, K::Edit, "", {75, 310, 115, 12}},
     DialogControl{IDC_PREVIEW, K::PushButton, "Preview", {200, 10, 60, 14}},
     DialogControl{IDC_PREVIEW_LIST, K::ListBox, "", {200, 28, 250, 278}},
     DialogControl{IDOK, K::DefaultPushButton, "&OK", {346, 314, 50, 14}},

@@ -70,6 +70,7 @@ inline constexpr int IDC_CLEAN_URLS = 1132;
 inline constexpr int IDC_ALTERNATES = 1133;
 inline constexpr int IDC_IMAGES = 1134;
 inline constexpr int IDC_LASTMOD_FROM_PAGE = 1135;
+inline constexpr int IDC_INDEXNOW_KEY = 1140;
 
 // Menu commands.
 inline constexpr int ID_MENU_EXIT = 32771;

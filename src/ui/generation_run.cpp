@@ -86,8 +86,11 @@ void GenerationRun::TakeResult(int done, const sitemap::RunResult& result, const
     if (done != 1) {
         return;
     }
+    // IndexNow's outcome is shown whatever it was: the user asked for it.
+    using Topic = sitemap::RunNote::Topic;
     for (const sitemap::RunNote& note : sitemap::RunNotes(result)) {
-        if (note.kind != sitemap::RunNote::Kind::kInformation) {
+        if (note.kind != sitemap::RunNote::Kind::kInformation || note.topic == Topic::kIndexNow ||
+            note.topic == Topic::kIndexNowKeyFile) {
             m_notes.push_back(note.text);
         }
     }

@@ -46,7 +46,8 @@ public:
     void Cancel();
     bool Cancelled() const;
 
-    // After a successful run, what else the user is to be told: its warnings (sitemap::RunNotes).
+    // After a successful run, what else the user is to be told: its warnings and what IndexNow did
+    // (sitemap::RunNotes).
     const std::vector<std::string>& Notes() const { return m_notes; }
     // After a successful run what it wrote and where (sitemap::RunSummary); after a failed one
     // why (sitemap::RunFailureReason).

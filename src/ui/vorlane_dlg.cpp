@@ -698,6 +698,7 @@ profiles::WebsiteProfileValues CVorlaneDlg::FormValues() const {
     values.lastmodFromContent = m_options.output.lastmodFromContent ? 1 : 0;
     values.lastmodFromPage = m_options.output.lastmodFromPage ? 1 : 0;
     values.sitemapAddress = m_options.output.sitemapAddress;
+    values.indexNowKey = m_options.output.indexNowKey;
     values.selection = m_options.selection;  // its keys likewise: only those set or already there
     return values;
 }

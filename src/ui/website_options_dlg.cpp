@@ -73,6 +73,7 @@ void CWebsiteOptionsDlg::DoDataExchange() {
     DDX_Control(IDC_LASTMOD_FROM_FILES, m_chkLastmodFromFiles);
     DDX_Control(IDC_LASTMOD_FROM_CONTENT, m_chkLastmodFromContent);
     DDX_Control(IDC_LASTMOD_FROM_PAGE, m_chkLastmodFromPage);
+    DDX_Control(IDC_INDEXNOW_KEY, m_edtIndexNowKey);
     DDX_Control(IDC_PREVIEW, m_btnPreview);
     DDX_Control(IDC_PREVIEW_LIST, m_lstPreview);
 }
@@ -112,6 +113,7 @@ WebsiteOptions CWebsiteOptionsDlg::Options() const {
     options.output.lastmodFromFiles = m_chkLastmodFromFiles->isChecked();
     options.output.lastmodFromContent = m_chkLastmodFromContent->isChecked();
     options.output.lastmodFromPage = m_chkLastmodFromPage->isChecked();
+    options.output.indexNowKey = ToUtf8(m_edtIndexNowKey->text());
     return options;
 }
 
@@ -136,6 +138,7 @@ void CWebsiteOptionsDlg::SetOptions(const WebsiteOptions& options) {
     m_chkLastmodFromFiles->setChecked(options.output.lastmodFromFiles);
     m_chkLastmodFromContent->setChecked(options.output.lastmodFromContent);
     m_chkLastmodFromPage->setChecked(options.output.lastmodFromPage);
+    m_edtIndexNowKey->setText(FromUtf8(options.output.indexNowKey));
 }
 
 // The recommended selection; the output options are no part of it and stay as they are, and so

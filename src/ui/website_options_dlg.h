@@ -30,7 +30,7 @@ struct WebsiteOptions {
     bool operator==(const WebsiteOptions& other) const {
         const auto outputFields = [](const sitemap::OutputOptions& o) {
             return std::tie(o.gzip, o.robotsSitemapLine, o.sitemapAddress, o.lastmodFromFiles, o.lastmodFromContent,
-                            o.lastmodFromPage, o.contentDatesPath);
+                            o.lastmodFromPage, o.contentDatesPath, o.indexNowKey);
         };
         return selection == other.selection && outputFields(output) == outputFields(other.output);
     }
@@ -100,6 +100,7 @@ private:
     QCheckBox* m_chkLastmodFromFiles = nullptr;
     QCheckBox* m_chkLastmodFromContent = nullptr;
     QCheckBox* m_chkLastmodFromPage = nullptr;
+    QLineEdit* m_edtIndexNowKey = nullptr;  // IndexNow after each run: its key, "" for none
     QPushButton* m_btnPreview = nullptr;
     QListWidget* m_lstPreview = nullptr;
     sitemap::OutputOptions m_output;  // what the box does not show (the content-date record's path)

@@ -85,6 +85,7 @@ TEST_F(OptionsTest, OptionsGoThroughSaveAndLoadWebsiteAndOtherKeysStay) {
                   BoxClick(box, IDC_GZIP);
                   BoxControl<QLineEdit>(box, IDC_SITEMAP_ADDRESS)->setText("http://www.example.org/maps/map.xml");
                   BoxClick(box, IDC_LASTMOD_FROM_FILES);
+                  BoxControl<QLineEdit>(box, IDC_INDEXNOW_KEY)->setText("a1b2c3d4-e5f6");
                   BoxClick(box, IDOK);
               }),
               1);
@@ -94,6 +95,7 @@ TEST_F(OptionsTest, OptionsGoThroughSaveAndLoadWebsiteAndOtherKeysStay) {
     expected.output.gzip = true;
     expected.output.sitemapAddress = "http://www.example.org/maps/map.xml";
     expected.output.lastmodFromFiles = true;
+    expected.output.indexNowKey = "a1b2c3d4-e5f6";
     EXPECT_EQ(ShownOptions(), expected);
 
     Type(IDC_LOCAL_FOLDER, "/srv/www");
@@ -103,7 +105,7 @@ TEST_F(OptionsTest, OptionsGoThroughSaveAndLoadWebsiteAndOtherKeysStay) {
     EXPECT_NE(saved.find("\r\nMine=kept\r\nJobs=2\r\n"), std::string::npos) << saved;
     for (const char* line :
          {"\r\nPagesOnly=1\r\n", "\r\nPageTypes=.html,.txt\r\n", "\r\nGzip=1\r\n", "\r\nLastmodFromFiles=1\r\n",
-          "\r\nSitemapAddress=http://www.example.org/maps/map.xml\r\n"}) {
+          "\r\nSitemapAddress=http://www.example.org/maps/map.xml\r\n", "\r\nIndexNowKey=a1b2c3d4-e5f6\r\n"}) {
         EXPECT_NE(saved.find(line), std::string::npos) << line << " in " << saved;
     }
     // Options never turned on write no key.
