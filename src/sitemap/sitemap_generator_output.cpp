@@ -186,11 +186,11 @@ namespace {
 
 // Why IndexNow cannot start after a run with these options, "" when it can.
 std::string IndexNowStartProblem(const OutputOptions& output, bool contentDatesSaved) {
-    if (const std::string problem = IndexNowKeyProblem(output.indexNowKey); !problem.empty()) {
+    if (std::string problem = IndexNowKeyProblem(output.indexNowKey); !problem.empty()) {
         return problem;
     }
-    if (const std::string problem = IndexNowEndpointProblem(output.indexNowEndpoint.empty() ? kIndexNowDefaultEndpoint
-                                                                                            : output.indexNowEndpoint);
+    if (std::string problem = IndexNowEndpointProblem(output.indexNowEndpoint.empty() ? kIndexNowDefaultEndpoint
+                                                                                      : output.indexNowEndpoint);
         !problem.empty()) {
         return problem;
     }
