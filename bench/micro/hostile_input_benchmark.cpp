@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sitemap/page_directives.h"
+#include "sitemap/path_rules.h"
 #include "sitemap/robots_rules.h"
 
 namespace {
@@ -51,6 +52,37 @@ void HostileManyRules(benchmark::State& state) {
     }
 }
 BENCHMARK(HostileManyRules)->Unit(benchmark::kMillisecond);
+
+// 10 per-path rules "**/a*" 25 times over, then a name no path has, over 2,000 paths of 100
+// segments "aa/": a backtracking matcher tries every way the stars can share each path.
+void HostilePathRules(benchmark::State& state) {
+    std::string stars;
+    for (int i = 0; i < 25; ++i) {
+        stars += "**/a*";
+    }
+    std::vector<sitemap::PathRule> rules;
+    for (int i = 0; i < 10; ++i) {
+        sitemap::PathRule rule;
+        sitemap::ParsePathRule(stars + "/x" + std::to_string(i) + "=exclude", rule);
+        rules.push_back(rule);
+    }
+    sitemap::PathRuleMatcher matcher;
+    matcher.Prepare(rules);
+    std::string folder;
+    for (int i = 0; i < 100; ++i) {
+        folder += "aa/";
+    }
+    std::vector<std::string> names;
+    for (int i = 0; i < 2000; ++i) {
+        names.push_back("a" + std::to_string(i) + ".html");
+    }
+    for (auto _ : state) {
+        for (const std::string& name : names) {
+            benchmark::DoNotOptimize(matcher.Match(matcher.After(folder), name, false));
+        }
+    }
+}
+BENCHMARK(HostilePathRules)->Unit(benchmark::kMillisecond);
 
 // One 64 KiB page whose head holds a tag of 16,300 attributes, then its canonical link.
 void HostileAttributePage(benchmark::State& state) {

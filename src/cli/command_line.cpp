@@ -9,16 +9,12 @@
 
 #include "sitemap/index_now.h"
 #include "sitemap/option_lists.h"
+#include "sitemap/path_rules.h"
 #include "sitemap/website_address.h"
 
 namespace cli {
 
 namespace {
-
-// The words as users know them from the protocol, in its order; the check itself uses the list
-// that profiles store.
-constexpr std::string_view kChangefreqChoices = "always, hourly, daily, weekly, monthly, yearly or never";
-constexpr std::string_view kPriorityChoices = "0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9 or 1.0";
 
 template <typename List>
 bool IsOneOf(const List& list, std::string_view value) {
@@ -251,17 +247,26 @@ private:
     // What every entry says of its page.
     void AddEntryOptions(GenerateOptions& options) {
         AddValueOption("--changefreq", [&options](const std::string& value) {
-            if (!IsOneOf(sitemap::kChangefreqWords, value)) {
-                throw RefusedArgument(Quoted(value) + " is not a change frequency; use " +
-                                      std::string(kChangefreqChoices));
+            if (const std::string problem = sitemap::ChangefreqProblem(value); !problem.empty()) {
+                throw RefusedArgument(problem);
             }
             options.changefreq = value;
         });
         AddValueOption("--priority", [&options](const std::string& value) {
-            if (!IsOneOf(sitemap::kPriorities, value)) {
-                throw RefusedArgument(Quoted(value) + " is not a priority; use " + std::string(kPriorityChoices));
+            if (const std::string problem = sitemap::PriorityProblem(value); !problem.empty()) {
+                throw RefusedArgument(problem);
             }
             options.priority = value;
+        });
+        // Given as often as there are rules; each is read as it comes, named by its number.
+        m_generate->add_option("--rule")->trigger_on_parse()->each([this, &options](const std::string& value) {
+            if (std::string problem = sitemap::NumberedRuleProblem(options.rules.size(), value); !problem.empty()) {
+                throw RefusedArgument(problem);
+            }
+            options.rules.push_back(value);
+            if (!IsOneOf(m_given, "--rule")) {
+                m_given.push_back("--rule");
+            }
         });
         AddValueOption("--lastmod", [&options](const std::string& value) {
             options.lastmodForm = ClassifyLastmod(value);
@@ -523,10 +528,11 @@ private:
 
     // check SITEMAP --url URL --folder DIR: the options that say which pages the folder gives.
     void CheckCheck() {
-        static constexpr std::array<std::string_view, 17> kCheckOptions = {"--url",
+        static constexpr std::array<std::string_view, 18> kCheckOptions = {"--url",
                                                                            "--folder",
                                                                            "--exclude-folders",
                                                                            "--exclude-files",
+                                                                           "--rule",
                                                                            "--include-folders",
                                                                            "--index-as-folder",
                                                                            "--pages-only",
@@ -651,7 +657,15 @@ Options of generate --url:
                             robots.txt,*.php
   --changefreq WORD         always, hourly, daily, weekly, monthly, yearly or never.
   --priority P              0.1, 0.2, ... 0.9 or 1.0.
-  --lastmod VALUE           A date (2012-05-17), a date and time with its zone
+  --rule PATTERN=SETTINGS   A per-path rule; give it once per rule. The first rule that
+                            matches an entry decides it. PATTERN is a glob on the location's
+                            path below the website address: * within one segment, ** across
+                            segments, a final / for a folder's entry and everything below it,
+                            / alone for the root. SETTINGS: changefreq:WORD, priority:P and/or
+                            exclude, separated by commas; what a rule does not set is
+                            --changefreq's and --priority's. explain names the rule:
+                            --rule 'blog/**=changefreq:daily,priority:0.8' --rule 'tmp/=exclude'
+ (2012-05-17), a date and time with its zone
                             (2012-05-17T14:03:09+05:30), mtime: every entry gets its own
                             file's or folder's modification time, in UTC (the root: its
                             index page's), or content: every

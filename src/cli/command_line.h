@@ -52,6 +52,7 @@ struct GenerateOptions {
     std::string indexNowKey;       // --indexnow KEY; empty when not given
     std::string indexNowEndpoint;  // empty: the shared endpoint
     bool indexNowDryRun = false;
+    std::vector<std::string> rules;  // --rule PATTERN=SETTINGS, in the order given
 
     std::optional<int> jobs;  // --jobs: threads of the run, 0 for one per core; also with ADDRESS
 

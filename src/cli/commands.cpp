@@ -392,6 +392,7 @@ sitemap::GenerateInput InputFromForm(const profiles::ProfileForm& form, const st
     input.excludeFolders = form.excludeFolders;
     input.selection = form.selection;
     input.output = form.output;
+    input.rules = form.rules;
     return input;
 }
 
@@ -413,6 +414,7 @@ sitemap::GenerateInput InputFromOptions(const GenerateOptions& options) {
     input.includeFolderNames = options.includeFolders;
     input.excludeFiles = options.excludeFiles;
     input.excludeFolders = options.excludeFolders;
+    input.rules = options.rules;
     input.selection = options.selection;
     input.output.gzip = options.gzip;
     input.output.robotsSitemapLine = options.robotsSitemapLine;

@@ -219,6 +219,21 @@ void SetKey(std::string& text, std::string_view section, std::string_view key, s
     text.append("[").append(section).append("]").append(kLineEnd).append(keyLine);
 }
 
+// Removes the key's line, line end included, where the key is found.
+void RemoveKey(std::string& text, std::string_view section, std::string_view key) {
+    const KeyLocation location = FindKey(text, section, key);
+    if (!location.keyFound) {
+        return;
+    }
+    // A key's line follows its section's line: a line break always comes before it.
+    const std::size_t begin = text.find_last_of("\r\n", location.valueBegin) + 1;
+    std::size_t end = location.lineContentEnd;
+    if (end < text.size()) {
+        end += text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+    }
+    text.erase(begin, end - begin);
+}
+
 // The first kMaxProfileValueLength characters; a byte that is not well-formed UTF-8 counts as
 // one character.
 std::string CutToMaxLength(std::string_view text) {
@@ -397,6 +412,44 @@ int ProfileFile::SetString(std::string_view section, std::string_view key, std::
     return 1;
 }
 
+int ProfileFile::DeleteKey(std::string_view section, std::string_view key) {
+    if (section.empty() || key.empty() || HasLineBreak(section) || HasLineBreak(key)) {
+        return 0;
+    }
+    RemoveKey(m_text, section, key);
+    m_settings.push_back({std::string(section), std::string(key), std::string(), true});
+    return 1;
+}
+
+std::vector<std::string> ProfileFile::KeyNames(std::string_view section) const {
+    std::vector<std::string> names;
+    const std::string_view text = m_text;
+    bool inSection = false;
+    LineScanner lines(text);
+    for (std::size_t lineBegin = ByteOrderMarkLength(text); lineBegin < text.size();) {
+        const Line line = lines.From(lineBegin);
+        const std::size_t first = SkipBlanks(text, lineBegin, line.contentEnd);
+        const std::size_t last = SkipBlanksBackwards(text, first, line.contentEnd);
+        const std::string_view trimmed = text.substr(first, last - first);
+        lineBegin = line.end;
+        if (trimmed.empty() || trimmed.front() == ';') {
+            continue;
+        }
+        if (const std::optional<std::string_view> name = SectionName(trimmed)) {
+            if (inSection) {
+                break;  // only the first section of the name counts
+            }
+            inSection = EqualsIgnoringAsciiCase(*name, section);
+            continue;
+        }
+        const std::size_t equals = trimmed.find('=');
+        if (inSection && equals != std::string_view::npos) {
+            names.emplace_back(TrimBlanks(trimmed.substr(0, equals)));
+        }
+    }
+    return names;
+}
+
 int ProfileFile::Commit() {
     if (m_settings.empty()) {
         return 1;
@@ -418,7 +471,11 @@ int ProfileFile::Commit() {
         return 0;  // a read-only profile stays as it is, as on Windows
     }
     for (const KeySetting& setting : m_settings) {
-        SetKey(contents.text, setting.section, setting.key, setting.value);
+        if (setting.remove) {
+            RemoveKey(contents.text, setting.section, setting.key);
+        } else {
+            SetKey(contents.text, setting.section, setting.key, setting.value);
+        }
     }
     const int replaced =
         ReplaceFileWithText(target, EncodedBytes(contents), read == ReadResult::kRead ? &oldStatus : nullptr);

@@ -66,6 +66,13 @@ public:
     // section, the key or the value (a line break would cut the value in two on reading).
     int SetString(std::string_view section, std::string_view key, std::string_view value);
 
+    // Removes the key's line from the text held, where the key exists; remembered for Commit like
+    // a key set. 1 removed or not there; 0 refused as SetString refuses a section or key.
+    int DeleteKey(std::string_view section, std::string_view key);
+
+    // The names of the keys of the section in the text held, as written, in their order.
+    std::vector<std::string> KeyNames(std::string_view section) const;
+
     // Writes the keys set since the last commit into the file, creating it when it is missing.
     // 1 written, or nothing to write; 0 the file could not be changed: an unusable path, a folder
     // that is missing or read-only, a read-only or unreadable file; -1 a failed write. On 0 and
@@ -77,6 +84,7 @@ private:
         std::string section;
         std::string key;
         std::string value;
+        bool remove = false;
     };
 
     std::string m_path;

@@ -99,6 +99,7 @@ ProfileForm FormFromProfile(const WebsiteProfileValues& values, const NumberKeyT
     form.selection = values.selection.value_or(sitemap::SelectionOptions());
     form.output = OutputOptionsFromProfile(values);
     form.jobs = values.jobs;
+    form.rules = values.rules.value_or(std::vector<std::string>());
     return form;
 }
 

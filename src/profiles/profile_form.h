@@ -30,6 +30,7 @@ struct ProfileForm {
     bool includeFolderNames = false;
     sitemap::SelectionOptions selection;
     sitemap::OutputOptions output;
+    std::vector<std::string> rules;  // per-path rules, as saved
     int jobs = -1;
     // A value that could not be taken, each with what was used instead:
     // "PRIORITY=abc is not a priority; 0.5 used".

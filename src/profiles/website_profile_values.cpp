@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/private_profile.h"
+#include "platform/text.h"
 #include "profiles/website_profile.h"
 #include "sitemap/generate_command.h"
 
@@ -106,6 +107,56 @@ int SetOutputOptionKeys(platform::ProfileFile& file, const std::string& profileP
     return 1;
 }
 
+constexpr std::string_view kRuleKey = "Rule";
+
+std::string RuleKey(std::size_t number) {
+    return std::string(kRuleKey) + std::to_string(number);
+}
+
+std::vector<std::string> ReadRules(const platform::ProfileFile& file) {
+    std::vector<std::string> rules;
+    for (std::size_t number = 1;; ++number) {
+        std::string rule = file.GetString(kProfileSection, RuleKey(number), kMissing);
+        if (rule == kMissing) {
+            return rules;
+        }
+        rules.push_back(std::move(rule));
+    }
+}
+
+// The number of a key "Rule<digits>" (any case, as keys are compared), else 0.
+std::size_t RuleNumberOf(std::string_view key) {
+    if (key.size() <= kRuleKey.size() || !platform::EqualsIgnoringAsciiCase(key.substr(0, kRuleKey.size()), kRuleKey)) {
+        return 0;
+    }
+    std::size_t number = 0;
+    for (const char c : key.substr(kRuleKey.size())) {
+        if (c < '0' || c > '9' || number > 100000000) {
+            return 0;
+        }
+        number = number * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return number;
+}
+
+// Rule1 to RuleN in order; every higher number the file holds goes, so that the rules read back
+// are these, whatever gaps a hand-edited file had.
+int SetRuleKeys(platform::ProfileFile& file, const std::string& profilePath, const std::vector<std::string>& rules) {
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        if (file.SetString(kProfileSection, RuleKey(i + 1), rules[i]) != 1) {
+            return 0;
+        }
+    }
+    platform::ProfileFile current(profilePath);
+    current.Read();
+    for (const std::string& key : current.KeyNames(kProfileSection)) {
+        if (RuleNumberOf(key) > rules.size() && file.DeleteKey(kProfileSection, key) != 1) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
 }  // namespace
 
 sitemap::OutputOptions OutputOptionsFromProfile(const WebsiteProfileValues& values) {
@@ -166,6 +217,7 @@ WebsiteProfileValues LoadWebsiteProfileValues(const std::string& profilePath) {
         }
     }
     values.jobs = number("Jobs");
+    values.rules = ReadRules(file);
     return values;
 }
 
@@ -197,6 +249,9 @@ int SaveWebsiteProfileValues(const std::string& profilePath, const WebsiteProfil
         return 0;
     }
     if (values.selection && SetSelectionKeys(file, profilePath, *values.selection) != 1) {
+        return 0;
+    }
+    if (values.rules && SetRuleKeys(file, profilePath, *values.rules) != 1) {
         return 0;
     }
     // Written only when set, so a profile saved without it keeps its bytes.

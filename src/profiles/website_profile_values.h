@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sitemap/output_options.h"
 #include "sitemap/selection_options.h"
@@ -40,6 +41,10 @@ struct WebsiteProfileValues {
     int lastmodFromPage = -1;                   // LastmodFrom=page (0: the key holds anything else)
     std::optional<std::string> sitemapAddress;  // SitemapAddress
     std::optional<std::string> indexNowKey;     // IndexNowKey, likewise
+
+    // The per-path rules, keys Rule1, Rule2, ...: read up to the first number missing; saved in
+    // order, and a higher number left from before is removed. No value leaves the keys as they are.
+    std::optional<std::vector<std::string>> rules;
 
     // Not among the thirteen keys: "Jobs", written only when set (0 or more); -1 when missing.
     int jobs = -1;

@@ -23,17 +23,22 @@ void EntryWriter::Prepare(const EntryForm& form) {
     if (!form.lastmod.empty()) {
         AppendElementLine(fixedLastmodLine, "  ", "lastmod", form.lastmod);
     }
-    fixedFieldLines.clear();
-    if (!form.changefreq.empty()) {
-        AppendElementLine(fixedFieldLines, "  ", "changefreq", form.changefreq);
-    }
-    if (!form.priority.empty()) {
-        AppendElementLine(fixedFieldLines, "   ", "priority", form.priority);
-    }
+    fixedFieldLines = FieldLines(form.changefreq, form.priority);
     fixedEntryEnd.assign(kLocationEnd).append(fixedLastmodLine).append(fixedFieldLines).append(kEntryClosing);
     cachedFolderPart.clear();  // the local folder's own entries: no folder part
     cachedStart = fixedEntryStart;
     hasLineTime = false;
+}
+
+std::string EntryWriter::FieldLines(std::string_view changefreq, std::string_view priority) {
+    std::string lines;
+    if (!changefreq.empty()) {
+        AppendElementLine(lines, "  ", "changefreq", changefreq);
+    }
+    if (!priority.empty()) {
+        AppendElementLine(lines, "   ", "priority", priority);
+    }
+    return lines;
 }
 
 std::string EntryWriter::StartFor(std::string_view folderPart) const {
@@ -59,7 +64,7 @@ const std::string& EntryWriter::CachedStartFor(std::string_view folderPart) {
 char* EntryWriter::ComposeEnd(char* to, const EntryTail& tail) const {
     to = Put(to, kLocationEnd);
     to = Put(to, tail.ownLastmod ? tail.lastmodLine : std::string_view(fixedLastmodLine));
-    to = Put(to, fixedFieldLines);
+    to = Put(to, tail.ownFields ? tail.fieldLines : std::string_view(fixedFieldLines));
     to = Put(to, tail.extensionLines);
     return Put(to, kEntryClosing);
 }

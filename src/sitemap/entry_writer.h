@@ -30,11 +30,13 @@ struct EntryForm {
 struct EntryTail {
     bool ownLastmod = false;       // the entry's own lastmod line stands in for the run's
     std::string_view lastmodLine;  // with ownLastmod: the whole line, or empty for none
+    bool ownFields = false;        // the entry's own changefreq and priority lines stand in for the run's
+    std::string_view fieldLines;   // with ownFields: both lines as FieldLines makes them
     // Child elements of the entry's own after <priority> (alternates, images): whole lines,
     // escaped; empty for none.
     std::string_view extensionLines;
 
-    bool IsRunsOwn() const { return !ownLastmod && extensionLines.empty(); }
+    bool IsRunsOwn() const { return !ownLastmod && !ownFields && extensionLines.empty(); }
 };
 
 class EntryWriter {
@@ -51,7 +53,7 @@ public:
     // The most bytes Compose writes for these.
     std::size_t Room(std::string_view start, std::string_view name, const EntryTail& tail) const {
         return start.size() + kIriPathRoomPerByte * name.size() + kLocationEnd.size() + tail.lastmodLine.size() +
-               tail.extensionLines.size() + fixedEntryEnd.size();
+               tail.fieldLines.size() + tail.extensionLines.size() + fixedEntryEnd.size();
     }
 
     // Room of `room` bytes for an entry the output cannot take in place; valid until the next call.
@@ -80,6 +82,9 @@ public:
     // form cannot hold. Entries written together share their second: the line is formatted
     // again only when it changes.
     const std::string& FileTimeLine(std::int64_t seconds);
+
+    // The changefreq and priority lines of an entry, escaped ("" for a value that is "").
+    static std::string FieldLines(std::string_view changefreq, std::string_view priority);
 
     // The characters a location may have at most (the protocol's limit).
     static constexpr std::size_t kMostLocationCharacters = 2048;

@@ -93,6 +93,7 @@ ComposedSettings ComposeSitemapSettings(const GenerateInput& input, const std::t
     settings.excludeFolders = WithLineBreaksAsCommas(WithoutHint(input.excludeFolders, kFoldersHint));
     settings.selection = input.selection;
     settings.output = input.output;
+    settings.rules = input.rules;
     return composed;
 }
 

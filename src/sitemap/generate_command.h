@@ -42,8 +42,9 @@ struct GenerateInput {
     std::string timeZone;    // the selected entry such as "UTC+05:30", "" when none; with the picker only
     std::string excludeFiles;
     std::string excludeFolders;
-    SelectionOptions selection;  // taken as they are
-    OutputOptions output;        // taken as they are
+    SelectionOptions selection;      // taken as they are
+    OutputOptions output;            // taken as they are
+    std::vector<std::string> rules;  // per-path rules, taken as they are
 
     int jobs = kDefaultJobs;  // threads of the run (see SitemapSettings), taken as it is
 };

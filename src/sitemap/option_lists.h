@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace sitemap {
@@ -25,6 +26,38 @@ inline constexpr std::array<std::string_view, 40> kTimeZones = {
     "UTC+10:00", "UTC+10:30", "UTC+11:00", "UTC+11:30", "UTC+12:00", "UTC+12:45", "UTC+13:00", "UTC+14:00"};
 // "UTC+00:00".
 inline constexpr int kDefaultTimeZoneIndex = 15;
+
+// The words and values as users know them from the protocol, in its order, for messages; the
+// checks below use the lists that profiles store.
+inline constexpr std::string_view kChangefreqChoices = "always, hourly, daily, weekly, monthly, yearly or never";
+inline constexpr std::string_view kPriorityChoices = "0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9 or 1.0";
+
+template <std::size_t N>
+constexpr bool IsListEntry(const std::array<std::string_view, N>& list, std::string_view value) {
+    for (const std::string_view entry : list) {
+        if (entry == value) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// "" when `value` is a change frequency (exactly as the list spells it); else why not, in the words
+// the command line and the window show: "\"often\" is not a change frequency; use always, ...".
+inline std::string ChangefreqProblem(std::string_view value) {
+    if (IsListEntry(kChangefreqWords, value)) {
+        return {};
+    }
+    return "\"" + std::string(value) + "\" is not a change frequency; use " + std::string(kChangefreqChoices);
+}
+
+// The same for a priority ("0.1" to "1.0", one decimal).
+inline std::string PriorityProblem(std::string_view value) {
+    if (IsListEntry(kPriorities, value)) {
+        return {};
+    }
+    return "\"" + std::string(value) + "\" is not a priority; use " + std::string(kPriorityChoices);
+}
 
 // The entry at a stored index, or "" when the index lies outside the list (-1 included).
 template <std::size_t N>

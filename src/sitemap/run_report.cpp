@@ -58,6 +58,9 @@ std::string RunFailureReason(const RunResult& result, const SitemapSettings& set
                    (result.contentDatesProblem.empty() ? std::string("could not be opened or used")
                                                        : result.contentDatesProblem) +
                    "; " + result.outputPath + " was left as it was";
+        case RunFailure::kBadRule:
+            return (website.empty() ? std::string() : "the saved website \"" + std::string(website) + "\": ") +
+                   result.ruleProblem + "; nothing was written";
         case RunFailure::kOutputNotWritable:
         case RunFailure::kWriteFailed:
         case RunFailure::kNone:

@@ -24,6 +24,7 @@ enum class RunFailure {
     kCancelled,
     kContentDatesFailed,  // the content-date record could not be opened (or is in use) or failed
     kOutputBusy,          // another run kept the output's lock for the whole wait (see lockHolder)
+    kBadRule,             // a per-path rule does not read (see ruleProblem)
 };
 
 struct RunResult {
@@ -37,6 +38,8 @@ struct RunResult {
     std::string notRegularKind;
     // After kOutputBusy: the process id of the run holding the lock (0 when unknown).
     pid_t lockHolder = 0;
+    // After kBadRule: the rule and what is wrong with it (PathRulesProblem).
+    std::string ruleProblem;
 
     // The output as the run resolved it; "-" for standard output.
     std::string outputPath;

@@ -353,7 +353,19 @@ Decision Decision::OwnOutput() {
     return Out(SelectionRule::kOwnOutput);
 }
 
+Decision Decision::PathRule(std::string_view rule) {
+    return Out(SelectionRule::kPathRule, rule);
+}
+
 std::string Decision::Text() const {
+    std::string text = RuleText();
+    if (!setBy.empty()) {
+        text.append(text.empty() ? "" : "; ").append(setBy);
+    }
+    return text;
+}
+
+std::string Decision::RuleText() const {
     switch (rule) {
         case SelectionRule::kNone:
             return {};
@@ -389,6 +401,8 @@ std::string Decision::Text() const {
             return "location longer than 2,048 characters";
         case SelectionRule::kOwnOutput:
             return "own output";
+        case SelectionRule::kPathRule:
+            return detail;
     }
     return {};
 }

@@ -98,6 +98,7 @@ enum class SelectionRule {
     kUnreadable,          // unreadable
     kTooLong,             // location longer than 2,048 characters
     kOwnOutput,           // this run's own output
+    kPathRule,            // rule 2: blog/**
 };
 
 struct Decision {
@@ -105,6 +106,8 @@ struct Decision {
     SelectionRule rule = SelectionRule::kNone;
     std::string detail;  // the pattern, the robots.txt rule, the address or the rule the text names
     int line = 0;        // the robots.txt line
+    // A listed entry whose changefreq or priority a per-path rule set: the rule ("rule 2: blog/**").
+    std::string setBy;
 
     static Decision Listed() { return {}; }
     // `pattern` as the user typed it, not as the walk prepared it.
@@ -131,6 +134,8 @@ struct Decision {
     static Decision TooLong();
     // The sitemap, index or numbered file this run writes or replaces, or the output's lock file.
     static Decision OwnOutput();
+    // Left out by a per-path rule; `rule` names it ("rule 2: blog/**").
+    static Decision PathRule(std::string_view rule);
 
     // "in" or "out".
     std::string_view Word() const { return in ? "in" : "out"; }
@@ -139,6 +144,9 @@ struct Decision {
     std::string Text() const;
 
     bool operator==(const Decision&) const = default;
+
+private:
+    std::string RuleText() const;
 };
 
 // One line of an explanation, without its line break: "out\tnoindex\t<location or path>".

@@ -68,6 +68,10 @@ int SitemapGenerator::Generate(const SitemapSettings& newSettings) {
 
 int SitemapGenerator::Run(const SitemapSettings& newSettings) {
     StartRun(newSettings);
+    if (std::string problem = PathRulesProblem(settings.rules); !problem.empty()) {
+        result.ruleProblem = std::move(problem);
+        return Fail(RunFailure::kBadRule, 0);
+    }
     // An empty local folder would mean the whole file system; a folder that cannot be read would
     // give a sitemap of the root alone. Either way the old sitemap is worth more: keep it.
     if (settings.localFolder.empty()) {
@@ -295,10 +299,10 @@ void SitemapGenerator::WriteRootEntry() {
         }
         entryFacts = selection.PageFacts();
     }
-    const bool listed = WriteUrlEntryAt(dated, {});
+    const bool listed = WriteUrlEntryAt(dated, {}, nullptr, true);
     entryFacts = nullptr;
     if (decisionObserver) {
-        Report(listed ? Decision::Listed() : Decision::TooLong(), rootFolder);
+        Report(RuledDecision(listed, Decision::Listed()), rootFolder);
     }
     ReportPageFacts();
     if (listed && entryObserver) {
@@ -354,6 +358,7 @@ void SitemapGenerator::PrepareRun() {
     folderPatternsAsTyped = folderExclusions;
     PrepareFolderPatterns();
     PreparePatternSets();
+    PrepareRules();
     selection.Prepare(settings.selection, rootFolder, settings.websiteUrl);
     selection.SetPageDates(settings.output.lastmodFromPage);
     asciiLocations = settings.selection.asciiLocations;
@@ -412,7 +417,7 @@ bool SitemapGenerator::WriteUrlEntry(std::string_view path) {
 // that stands there (its time is the entry's lastmod), found relative to the walked folder as
 // `nameInWalkedFolder` when given (or when it is the walk's current entry).
 bool SitemapGenerator::WriteUrlEntryAt(std::string_view path, std::string_view locationPath,
-                                       const char* nameInWalkedFolder) {
+                                       const char* nameInWalkedFolder, bool folderEntry) {
     std::string slashed;  // only where the system's separator is not "/"
     if constexpr (kSeparator != '/') {
         slashed.assign(locationPath);
@@ -423,10 +428,15 @@ bool SitemapGenerator::WriteUrlEntryAt(std::string_view path, std::string_view l
     // Cut after a separator, no character is split.
     const std::size_t nameStart = locationPath.rfind('/') + 1;  // 0 when there is no separator
     const std::string_view folderPart = locationPath.substr(0, nameStart);
+    entryRule = LocationRule(folderPart, locationPath.substr(nameStart), folderEntry);
+    if (RuleExcludes(entryRule)) {
+        return false;
+    }
     if (nameInWalkedFolder == nullptr && walkedEntry != nullptr && path == walkedEntry->GetFilePath()) {
         nameInWalkedFolder = walkedEntry->GetFileName().data();
     }
-    return WriteEntry(path, entryWriter.CachedStartFor(folderPart), locationPath.substr(nameStart), nameInWalkedFolder);
+    return WriteEntry(path, entryWriter.CachedStartFor(folderPart), locationPath.substr(nameStart), nameInWalkedFolder,
+                      entryRule);
 }
 
 // `entryStart`: the entry's text up to the name, its folder part escaped; `path` (or
@@ -434,7 +444,7 @@ bool SitemapGenerator::WriteUrlEntryAt(std::string_view path, std::string_view l
 // False when the location is too long for the protocol: the entry is left out. A run that only
 // decides makes the text all the same, to know that, and writes nothing.
 bool SitemapGenerator::WriteEntry(std::string_view path, std::string_view entryStart, std::string_view name,
-                                  const char* nameInWalkedFolder) {
+                                  const char* nameInWalkedFolder, int rule) {
     // Looked up before the text is made: its line is part of the text's size.
     EntryTail tail;
     tail.ownLastmod = !decideOnly && (lastmodFromFileTimes || entryDatesOn);
@@ -445,6 +455,10 @@ bool SitemapGenerator::WriteEntry(std::string_view path, std::string_view entryS
     if (entryFacts != nullptr) {
         ComposePageTail(path, tail);
         extensions = entryExtensions;
+    }
+    if (rule >= 0 && ruleOwnFields[static_cast<std::size_t>(rule)] != 0) {
+        tail.ownFields = true;
+        tail.fieldLines = ruleFieldLines[static_cast<std::size_t>(rule)];
     }
     // The entry is made where the output file takes it, unless that file compresses what it takes.
     const std::size_t room = entryWriter.Room(entryStart, name, tail);
@@ -472,10 +486,11 @@ bool SitemapGenerator::WriteEntry(std::string_view path, std::string_view entryS
 }
 
 // An entry the walk or the options took in: listed, or left out for its location's length.
-void SitemapGenerator::WriteEntryIn(std::string_view path, std::string_view folder, const Decision& decision) {
-    const bool listed = WriteUrlEntry(path);
+void SitemapGenerator::WriteEntryIn(std::string_view path, std::string_view folder, const Decision& decision,
+                                    bool folderEntry) {
+    const bool listed = WriteUrlEntryAt(path, RelativePath(path), nullptr, folderEntry);
     if (decisionObserver) {
-        Report(listed ? decision : Decision::TooLong(), path);
+        Report(RuledDecision(listed, decision), path);
     }
     if (listed && entryObserver) {
         entryObserver(result.entryCount, folder);
@@ -556,7 +571,7 @@ void SitemapGenerator::WriteFolderEntryIn(const platform::FileFind& search, std:
     const std::string& path = search.GetFilePath();
     const SelectionOptions& options = settings.selection;
     if (!options.indexAsFolder && !options.honourRobots && !options.skipErrorPages) {
-        WriteEntryIn(path, folder);
+        WriteEntryIn(path, folder, Decision::Listed(), true);
         return;
     }
     std::string locationPath(RelativePath(path));
@@ -596,8 +611,8 @@ void SitemapGenerator::WriteFolderEntryIn(const platform::FileFind& search, std:
         decision = selection.DecideFolderPage(search.FolderFd(), datedInWalkedFolder, locationText);
     }
     entryFacts = page != nullptr ? selection.PageFacts() : nullptr;
-    if (decision.in && !WriteUrlEntryAt(dated, locationPath, datedInWalkedFolder.c_str())) {
-        decision = Decision::TooLong();
+    if (decision.in) {
+        decision = RuledDecision(WriteUrlEntryAt(dated, locationPath, datedInWalkedFolder.c_str(), true), decision);
     }
     entryFacts = nullptr;
     NoteDecided(decision, folder);
@@ -654,9 +669,8 @@ void SitemapGenerator::SelectFileIn(std::string_view path, std::string_view name
             locationPath.remove_suffix(CleanablePageExtension(name));
         }
         entryFacts = selection.PageFacts();
-        if (!WriteUrlEntryAt(path, locationPath)) {
-            decision = Decision::TooLong();
-        }
+        const bool folderEntry = listedAs == EntrySelection::ListedAs::kFolder;
+        decision = RuledDecision(WriteUrlEntryAt(path, locationPath, nullptr, folderEntry), decision);
         entryFacts = nullptr;
     }
     NoteDecided(decision, folder);
@@ -883,9 +897,11 @@ void SitemapGenerator::WriteFileEntryIn(const WalkedFolder& here) {
         SelectFileIn(path, search.GetFileName(), here.Folder(), search.FolderFd());
         return;
     }
-    const bool listed = WriteEntry(path, here.entryStart, search.GetFileName(), search.GetFileName().data());
+    entryRule = FileRule(here, search.GetFileName());
+    const bool listed = !RuleExcludes(entryRule) &&
+                        WriteEntry(path, here.entryStart, search.GetFileName(), search.GetFileName().data(), entryRule);
     if (decisionObserver) {
-        Report(listed ? Decision::Listed() : Decision::TooLong(), path);
+        Report(RuledDecision(listed, Decision::Listed()), path);
     }
     if (listed && entryObserver) {
         entryObserver(result.entryCount, here.Folder());
@@ -898,7 +914,11 @@ void SitemapGenerator::WriteListedFileEntry(std::string_view name, WalkedFolder&
     if (IsExcludedListedFile(here, name)) {
         return;
     }
-    if (WriteEntry({}, here.entryStart, name, name.data()) && entryObserver) {
+    const int rule = FileRule(here, name);
+    if (RuleExcludes(rule)) {
+        return;
+    }
+    if (WriteEntry({}, here.entryStart, name, name.data(), rule) && entryObserver) {
         entryObserver(result.entryCount, here.Folder());
     }
 }
@@ -920,6 +940,14 @@ SitemapGenerator::WalkedFolder SitemapGenerator::EnterFolder(platform::FileFind&
         walked.fileTestText.resize(walked.fileTestTailSize + NAME_MAX);  // longer names get room as they come
     }
     walked.entryStart = EntryStartFor(relative);
+    if (!pathRules.empty()) {
+        walked.ruleFolder.assign(relative);
+        if constexpr (kSeparator != '/') {
+            std::replace(walked.ruleFolder.begin(), walked.ruleFolder.end(), kSeparator, '/');
+        }
+        walked.rulePlace = ruleMatcher.After(walked.ruleFolder);
+        walked.ruleFilesCanMatch = ruleMatcher.FilesCanMatch(walked.rulePlace);
+    }
     return walked;
 }
 
@@ -1100,6 +1128,74 @@ std::size_t SitemapGenerator::MatchingFilePattern(std::string_view path) const {
         }
     }
     return fileExclusions.size();
+}
+
+}  // namespace sitemap
+
+namespace sitemap {
+
+// Read once per run, like the exclusion patterns; Run has refused a list with a bad rule, so a bad
+// one here comes from UseSettings alone and is passed by.
+void SitemapGenerator::PrepareRules() {
+    pathRules.clear();
+    ruleFieldLines.clear();
+    ruleOwnFields.clear();
+    const std::string runLines = EntryWriter::FieldLines(settings.changefreq, settings.priority);
+    for (const std::string& text : settings.rules) {
+        PathRule rule;
+        if (!ParsePathRule(text, rule).empty()) {
+            continue;
+        }
+        // What a rule does not set is the website's own.
+        std::string lines = EntryWriter::FieldLines(rule.changefreq.empty() ? settings.changefreq : rule.changefreq,
+                                                    rule.priority.empty() ? settings.priority : rule.priority);
+        ruleOwnFields.push_back(lines != runLines ? 1 : 0);
+        ruleFieldLines.push_back(std::move(lines));
+        pathRules.push_back(std::move(rule));
+    }
+    ruleMatcher.Prepare(pathRules);
+    ruleFolder.clear();
+    ruleFolderPlace = {};
+    entryRule = -1;
+}
+
+// A file of the walked folder, its location the folder's part and its name.
+int SitemapGenerator::FileRule(const WalkedFolder& here, std::string_view name) const {
+    if (!here.ruleFilesCanMatch) {
+        return -1;
+    }
+    if (!ruleMatcher.IsCurrent(here.rulePlace)) {
+        here.rulePlace = ruleMatcher.After(here.ruleFolder);
+    }
+    return ruleMatcher.Match(here.rulePlace, name, false);
+}
+
+// Any entry, by its location's path cut after its last "/"; entries of one folder follow each
+// other, so the folder's place is kept.
+int SitemapGenerator::LocationRule(std::string_view folderPart, std::string_view name, bool folderEntry) {
+    if (pathRules.empty()) {
+        return -1;
+    }
+    if (folderPart != ruleFolder || !ruleMatcher.IsCurrent(ruleFolderPlace)) {
+        ruleFolder.assign(folderPart);
+        ruleFolderPlace = ruleMatcher.After(folderPart);
+    }
+    return ruleMatcher.Match(ruleFolderPlace, name, folderEntry);
+}
+
+Decision SitemapGenerator::RuledDecision(bool listed, Decision decision) const {
+    if (RuleExcludes(entryRule)) {
+        const auto rule = static_cast<std::size_t>(entryRule);
+        return Decision::PathRule(PathRuleName(rule, pathRules[rule]));
+    }
+    if (!listed) {
+        return Decision::TooLong();
+    }
+    if (entryRule >= 0) {
+        const auto rule = static_cast<std::size_t>(entryRule);
+        decision.setBy = PathRuleName(rule, pathRules[rule]);
+    }
+    return decision;
 }
 
 }  // namespace sitemap

@@ -23,6 +23,7 @@
 #include "sitemap/folder_read_ahead.h"
 #include "sitemap/index_now_record.h"
 #include "sitemap/index_now_submission.h"
+#include "sitemap/path_rules.h"
 #include "sitemap/run_result.h"
 #include "sitemap/sitemap_file_set.h"
 #include "sitemap/sitemap_settings.h"
@@ -157,6 +158,11 @@ private:
         // the name of the file being tested (see IsExcludedListedFile).
         std::string fileTestText;
         std::size_t fileTestTailSize = 0;
+        // With per-path rules: the folder's part of a location's path ("blog/2024/"), where it
+        // leaves the patterns, and whether any of its files can match one.
+        std::string ruleFolder;
+        mutable PathRuleMatcher::Place rulePlace;
+        bool ruleFilesCanMatch = false;
 
         std::string_view Folder() const;
     };
@@ -216,11 +222,12 @@ private:
     void NoteDecided(const Decision& decision, std::string_view folder);
     // The selection and location steps, for runs with an option on that decides about files.
     void SelectFileIn(std::string_view path, std::string_view name, std::string_view folder, int folderFd);
-    void WriteEntryIn(std::string_view path, std::string_view folder, const Decision& decision = Decision::Listed());
-    bool WriteUrlEntryAt(std::string_view path, std::string_view locationPath,
-                         const char* nameInWalkedFolder = nullptr);
+    void WriteEntryIn(std::string_view path, std::string_view folder, const Decision& decision = Decision::Listed(),
+                      bool folderEntry = false);
+    bool WriteUrlEntryAt(std::string_view path, std::string_view locationPath, const char* nameInWalkedFolder = nullptr,
+                         bool folderEntry = false);
     bool WriteEntry(std::string_view path, std::string_view entryStart, std::string_view name,
-                    const char* nameInWalkedFolder);
+                    const char* nameInWalkedFolder, int rule = -1);
     std::string EntryStartFor(std::string_view folderPart) const;
     const std::string& LocationOf(std::string_view path);
     void Report(const Decision& decision, std::string_view path);
@@ -240,6 +247,15 @@ private:
     void NoteFact(std::string_view what, std::string_view value, std::string_view why);
     void ReportPageFacts();
     unsigned UpfrontExtensions() const;
+
+    // The per-path rules: the index of the rule that decides an entry, or -1.
+    void PrepareRules();
+    int FileRule(const WalkedFolder& here, std::string_view name) const;
+    int LocationRule(std::string_view folderPart, std::string_view name, bool folderEntry);
+    bool RuleExcludes(int rule) const { return rule >= 0 && pathRules[static_cast<std::size_t>(rule)].exclude; }
+    // The decision about an entry that was to be listed with `decision`, after entryRule and the
+    // writing (`listed`, false when it was left out) had their say.
+    Decision RuledDecision(bool listed, Decision decision) const;
 
     // The output's side of a run (sitemap_generator_output.cpp).
     int BeginOutputs();
@@ -264,9 +280,16 @@ private:
     // The walk writes a plain file's entry straight from the folder's listing: nothing but the
     // patterns decides it, and its entry needs nothing but its name and file (see Generate).
     bool filesFromListing = false;
-    std::string locationText;         // reused: an entry's location, unescaped
-    SubstringSet fileExclusionSet;    // the file patterns, prepared for the walk
-    SubstringSet folderExclusionSet;  // the folder patterns, prepared for the walk
+    std::string locationText;                 // reused: an entry's location, unescaped
+    SubstringSet fileExclusionSet;            // the file patterns, prepared for the walk
+    SubstringSet folderExclusionSet;          // the folder patterns, prepared for the walk
+    std::vector<PathRule> pathRules;          // the per-path rules, read
+    std::vector<std::string> ruleFieldLines;  // each rule's changefreq and priority lines
+    std::vector<char> ruleOwnFields;          // 1 where those differ from the run's own
+    PathRuleMatcher ruleMatcher;
+    std::string ruleFolder;  // the folder part of the location LocationRule last looked at
+    PathRuleMatcher::Place ruleFolderPlace;
+    int entryRule = -1;  // the rule that decided the last entry written or left out (-1: none)
     SitemapFileSet outputFile;
     SplitLimits splitLimits;
     ContentDates contentDates;

@@ -66,7 +66,9 @@ constexpr std::array kAboutControls = {
 
 constexpr DialogTemplate kAboutDialog{"About Vorlane", {212, 126}, kAboutControls};
 
-// The selection options above, the output options below, the preview at the right.
+constexpr std::array<std::string_view, 2> kRuleColumns = {"Pattern", "Settings"};
+
+// The selection options above, the output options below, the preview and the rules at the right.
 constexpr std::array kWebsiteOptionsControls = {
     DialogControl{IDC_INDEX_AS_FOLDER, K::CheckBox, "Index pages as folder addresses", {10, 10, 140, 10}},
     DialogControl{kNoControlId, K::Label, "Index names:", {22, 24, 50, 8}},
@@ -94,7 +96,17 @@ constexpr std::array kWebsiteOptionsControls = {
     DialogControl{kNoControlId, K::Label, "IndexNow key:", {10, 312, 62, 8}},
     DialogControl{IDC_INDEXNOW_KEY, K::Edit, "", {75, 310, 115, 12}},
     DialogControl{IDC_PREVIEW, K::PushButton, "Preview", {200, 10, 60, 14}},
-    DialogControl{IDC_PREVIEW_LIST, K::ListBox, "", {200, 28, 250, 278}},
+    DialogControl{IDC_PREVIEW_LIST, K::ListBox, "", {200, 28, 250, 150}},
+    // The window has more buttons and boxes than letters: the table's heading names it without
+    // taking a mnemonic of its own (a label with a number is no input's label), and the rule
+    // buttons take the number pad's keys: + adds, - removes, 8 moves up and 2 down.
+    DialogControl{
+        IDC_RULES_HEADING, K::Label, "Rules, tried from the top (the first that matches decides):", {200, 184, 250, 8}},
+    DialogControl{IDC_RULES, K::Table, "", {200, 194, 250, 94}, kNoStyle, kRuleColumns, {}, IDC_RULES_HEADING},
+    DialogControl{IDC_ADD_RULE, K::PushButton, "Add (&+)", {200, 292, 45, 14}},
+    DialogControl{IDC_REMOVE_RULE, K::PushButton, "Remove (&-)", {249, 292, 45, 14}},
+    DialogControl{IDC_RULE_UP, K::PushButton, "Up (&8)", {298, 292, 45, 14}},
+    DialogControl{IDC_RULE_DOWN, K::PushButton, "Down (&2)", {347, 292, 45, 14}},
     DialogControl{IDOK, K::DefaultPushButton, "&OK", {346, 314, 50, 14}},
     DialogControl{IDC_EXIT, K::PushButton, "&Cancel", {400, 314, 50, 14}},
     DialogControl{kNoControlId, K::Label, "What Generate would do:", {265, 13, 120, 8}},

@@ -71,6 +71,12 @@ inline constexpr int IDC_ALTERNATES = 1133;
 inline constexpr int IDC_IMAGES = 1134;
 inline constexpr int IDC_LASTMOD_FROM_PAGE = 1135;
 inline constexpr int IDC_INDEXNOW_KEY = 1140;
+inline constexpr int IDC_RULES = 1150;
+inline constexpr int IDC_RULES_HEADING = 1151;
+inline constexpr int IDC_ADD_RULE = 1152;
+inline constexpr int IDC_REMOVE_RULE = 1153;
+inline constexpr int IDC_RULE_UP = 1154;
+inline constexpr int IDC_RULE_DOWN = 1155;
 
 // Menu commands.
 inline constexpr int ID_MENU_EXIT = 32771;
@@ -93,6 +99,7 @@ enum class ControlKind {
     MultiLineEdit,  // Enter breaks the line
     GroupBox,
     ListBox,  // a list of lines to read, one selected at a time
+    Table,    // rows of editable cells; the entries are the columns' headings
 };
 
 enum ControlStyle : unsigned {

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTimeEdit>
 #include <algorithm>
 #include <climits>
@@ -194,6 +196,7 @@ bool IsInput(ControlKind kind) {
         case ControlKind::Edit:
         case ControlKind::MultiLineEdit:
         case ControlKind::ListBox:
+        case ControlKind::Table:
             return true;
         default:
             return false;
@@ -475,6 +478,18 @@ QWidget* TemplateDialog::CreateControl(const DialogControl& control, QWidget* pa
             auto* list = new QListWidget(parent);
             list->setUniformItemSizes(true);  // thousands of lines stay quick to lay out
             return list;
+        }
+        case ControlKind::Table: {
+            auto* table = new QTableWidget(0, static_cast<int>(control.entries.size()), parent);
+            QStringList headings;
+            for (const std::string_view heading : control.entries) {
+                headings.append(FromUtf8(heading));
+            }
+            table->setHorizontalHeaderLabels(headings);
+            table->horizontalHeader()->setStretchLastSection(true);
+            table->setSelectionMode(QAbstractItemView::SingleSelection);
+            table->setTabKeyNavigation(false);  // Tab leaves the table, as it leaves every other input
+            return table;
         }
     }
     return nullptr;

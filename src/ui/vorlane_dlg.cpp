@@ -32,6 +32,7 @@
 #include "profiles/website_profile_values.h"
 #include "sitemap/generate_command.h"
 #include "sitemap/option_lists.h"
+#include "sitemap/path_rules.h"
 #include "sitemap/sitemap_index.h"
 #include "sitemap/website_address.h"
 #include "ui/about_dlg.h"
@@ -439,6 +440,7 @@ sitemap::GenerateInput CVorlaneDlg::ReadGenerateInput(const WebsiteOptions& opti
     input.excludeFolders = GetDlgItemText(IDC_EXCLUDE_FOLDERS);
     input.output = options.output;
     input.selection = options.selection;
+    input.rules = options.rules;
     return input;
 }
 
@@ -455,6 +457,11 @@ std::optional<sitemap::ComposedSettings> CVorlaneDlg::ComposeFormSettings() {
     }
     if (const std::string problem = sitemap::WebsiteAddressProblem(input.websiteUrl); !problem.empty()) {
         ShowMessage(problem);
+        return std::nullopt;
+    }
+    // Website Options names the rule by its row.
+    if (const std::string problem = sitemap::PathRulesProblem(input.rules); !problem.empty()) {
+        ShowMessage("Website Options: " + problem + ".");
         return std::nullopt;
     }
     return composed;
@@ -700,6 +707,7 @@ profiles::WebsiteProfileValues CVorlaneDlg::FormValues() const {
     values.sitemapAddress = m_options.output.sitemapAddress;
     values.indexNowKey = m_options.output.indexNowKey;
     values.selection = m_options.selection;  // its keys likewise: only those set or already there
+    values.rules = m_options.rules;
     return values;
 }
 
@@ -791,6 +799,7 @@ void CVorlaneDlg::LoadWebsiteProfile() {
     m_options = WebsiteOptions{};
     m_options.output = form.output;
     m_options.selection = form.selection;
+    m_options.rules = form.rules;
     MarkFormSaved();
     if (!form.problems.empty()) {
         std::string text = path + ":";

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QThread>
 
 #include "sitemap/generate_command.h"
@@ -46,6 +47,14 @@ CWebsiteOptionsDlg::CWebsiteOptionsDlg(const WebsiteOptions& options, SettingsOf
     connect(m_chkLastmodFromFiles, &QCheckBox::clicked, this, &CWebsiteOptionsDlg::OnLastmodFromFiles);
     connect(m_chkLastmodFromContent, &QCheckBox::clicked, this, &CWebsiteOptionsDlg::OnLastmodFromContent);
     connect(m_chkLastmodFromPage, &QCheckBox::clicked, this, &CWebsiteOptionsDlg::OnLastmodFromPage);
+    DDX_Control(IDC_ADD_RULE, button);
+    connect(button, &QPushButton::clicked, this, &CWebsiteOptionsDlg::OnAddRule);
+    DDX_Control(IDC_REMOVE_RULE, button);
+    connect(button, &QPushButton::clicked, this, &CWebsiteOptionsDlg::OnRemoveRule);
+    DDX_Control(IDC_RULE_UP, button);
+    connect(button, &QPushButton::clicked, this, &CWebsiteOptionsDlg::OnRuleUp);
+    DDX_Control(IDC_RULE_DOWN, button);
+    connect(button, &QPushButton::clicked, this, &CWebsiteOptionsDlg::OnRuleDown);
     SetOptions(options);
 }
 
@@ -76,6 +85,7 @@ void CWebsiteOptionsDlg::DoDataExchange() {
     DDX_Control(IDC_INDEXNOW_KEY, m_edtIndexNowKey);
     DDX_Control(IDC_PREVIEW, m_btnPreview);
     DDX_Control(IDC_PREVIEW_LIST, m_lstPreview);
+    DDX_Control(IDC_RULES, m_tblRules);
 }
 
 int CWebsiteOptionsDlg::DoModal() {
@@ -114,6 +124,7 @@ WebsiteOptions CWebsiteOptionsDlg::Options() const {
     options.output.lastmodFromContent = m_chkLastmodFromContent->isChecked();
     options.output.lastmodFromPage = m_chkLastmodFromPage->isChecked();
     options.output.indexNowKey = ToUtf8(m_edtIndexNowKey->text());
+    options.rules = Rules();
     return options;
 }
 
@@ -139,6 +150,81 @@ void CWebsiteOptionsDlg::SetOptions(const WebsiteOptions& options) {
     m_chkLastmodFromContent->setChecked(options.output.lastmodFromContent);
     m_chkLastmodFromPage->setChecked(options.output.lastmodFromPage);
     m_edtIndexNowKey->setText(FromUtf8(options.output.indexNowKey));
+    SetRules(options.rules);
+}
+
+// A row is a rule: its pattern and its settings, joined by "=". A row left empty says nothing.
+std::vector<std::string> CWebsiteOptionsDlg::Rules() const {
+    std::vector<std::string> rules;
+    for (int row = 0; row < m_tblRules->rowCount(); ++row) {
+        const QTableWidgetItem* pattern = m_tblRules->item(row, 0);
+        const QTableWidgetItem* settings = m_tblRules->item(row, 1);
+        const QString patternText = pattern != nullptr ? pattern->text() : QString();
+        const QString settingsText = settings != nullptr ? settings->text() : QString();
+        if (!patternText.trimmed().isEmpty() || !settingsText.trimmed().isEmpty()) {
+            rules.push_back(ToUtf8(patternText) + "=" + ToUtf8(settingsText));
+        }
+    }
+    return rules;
+}
+
+// The settings hold no "=": a rule's last one ends its pattern.
+void CWebsiteOptionsDlg::SetRules(const std::vector<std::string>& rules) {
+    m_tblRules->setRowCount(0);
+    for (const std::string& rule : rules) {
+        const std::size_t equals = rule.rfind('=');
+        const std::string_view text = rule;
+        const int row = m_tblRules->rowCount();
+        m_tblRules->insertRow(row);
+        m_tblRules->setItem(row, 0, new QTableWidgetItem(FromUtf8(text.substr(0, equals))));
+        m_tblRules->setItem(
+            row, 1, new QTableWidgetItem(equals == std::string::npos ? QString() : FromUtf8(text.substr(equals + 1))));
+    }
+}
+
+// A new rule goes below the others, its pattern ready to be typed.
+void CWebsiteOptionsDlg::OnAddRule() {
+    const int row = m_tblRules->rowCount();
+    m_tblRules->insertRow(row);
+    m_tblRules->setItem(row, 0, new QTableWidgetItem());
+    m_tblRules->setItem(row, 1, new QTableWidgetItem());
+    m_tblRules->setCurrentCell(row, 0);
+    m_tblRules->setFocus();
+    m_tblRules->editItem(m_tblRules->item(row, 0));
+}
+
+void CWebsiteOptionsDlg::OnRemoveRule() {
+    const int row = m_tblRules->currentRow();
+    if (row < 0) {
+        return;
+    }
+    m_tblRules->removeRow(row);
+    m_tblRules->setCurrentCell(std::min(row, m_tblRules->rowCount() - 1), 0);
+}
+
+void CWebsiteOptionsDlg::OnRuleUp() {
+    MoveRule(-1);
+}
+
+void CWebsiteOptionsDlg::OnRuleDown() {
+    MoveRule(1);
+}
+
+// The current rule changes places with the one above (-1) or below (1); it stays the current one.
+void CWebsiteOptionsDlg::MoveRule(int by) {
+    const int row = m_tblRules->currentRow();
+    const int other = row + by;
+    if (row < 0 || other < 0 || other >= m_tblRules->rowCount()) {
+        return;
+    }
+    const int column = m_tblRules->currentColumn();
+    for (int cell = 0; cell < m_tblRules->columnCount(); ++cell) {
+        QTableWidgetItem* mine = m_tblRules->takeItem(row, cell);
+        QTableWidgetItem* theirs = m_tblRules->takeItem(other, cell);
+        m_tblRules->setItem(row, cell, theirs);
+        m_tblRules->setItem(other, cell, mine);
+    }
+    m_tblRules->setCurrentCell(other, std::max(column, 0));
 }
 
 // The recommended selection; the output options are no part of it and stay as they are, and so

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -18,6 +19,7 @@ class QCheckBox;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QTableWidget;
 class QThread;
 
 namespace ui {
@@ -26,13 +28,15 @@ namespace ui {
 struct WebsiteOptions {
     sitemap::SelectionOptions selection;
     sitemap::OutputOptions output;
+    std::vector<std::string> rules;  // per-path rules "PATTERN=SETTINGS", in order
 
     bool operator==(const WebsiteOptions& other) const {
         const auto outputFields = [](const sitemap::OutputOptions& o) {
             return std::tie(o.gzip, o.robotsSitemapLine, o.sitemapAddress, o.lastmodFromFiles, o.lastmodFromContent,
                             o.lastmodFromPage, o.contentDatesPath, o.indexNowKey);
         };
-        return selection == other.selection && outputFields(output) == outputFields(other.output);
+        return selection == other.selection && outputFields(output) == outputFields(other.output) &&
+               rules == other.rules;
     }
 };
 
@@ -79,6 +83,13 @@ private:
     void OnPreview();
     void StopPreview();
     void ShowPreview();
+    void OnAddRule();
+    void OnRemoveRule();
+    void OnRuleUp();
+    void OnRuleDown();
+    void MoveRule(int by);
+    std::vector<std::string> Rules() const;
+    void SetRules(const std::vector<std::string>& rules);
 
     SettingsOf m_settingsOf;
     QCheckBox* m_chkIndexAsFolder = nullptr;
@@ -103,6 +114,7 @@ private:
     QLineEdit* m_edtIndexNowKey = nullptr;  // IndexNow after each run: its key, "" for none
     QPushButton* m_btnPreview = nullptr;
     QListWidget* m_lstPreview = nullptr;
+    QTableWidget* m_tblRules = nullptr;
     sitemap::OutputOptions m_output;  // what the box does not show (the content-date record's path)
 
     std::unique_ptr<QThread> m_previewThread;

@@ -678,3 +678,61 @@ TEST_F(CliRunTest, ShowsAProgressLineOnATerminalUnlessQuiet) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CliRunTest, RulesSetAndLeaveOutEntriesAndABadOneIsNamed) {
+    site.AddFile("a.html");
+    site.AddFile("blog/b.html");
+    site.AddFile("tmp/c.html");
+    const std::string output = scratch / "s.xml";
+    std::vector<std::string> arguments = FlagsFor(output);
+    for (const char* argument : {"--priority", "0.5", "--rule", "blog/**=priority:0.9", "--rule", "tmp/=exclude"}) {
+        arguments.emplace_back(argument);
+    }
+    ASSERT_EQ(Cli(arguments).status, 0);
+    const std::string written = ReadWholeFile(output);
+    EXPECT_NE(written.find("<loc>http://www.example.org/blog/b.html</loc>\r\n   <priority>0.9</priority>"),
+              std::string::npos)
+        << written;
+    EXPECT_NE(written.find("<loc>http://www.example.org/a.html</loc>\r\n   <priority>0.5</priority>"),
+              std::string::npos);
+    EXPECT_EQ(written.find("tmp/"), std::string::npos) << written;
+    const Outcome explained =
+        Cli({"explain", "--url", kAddress, "--folder", site.Path(), "--rule", "tmp/=exclude", "--only", "out"});
+    EXPECT_EQ(explained.out, "out\trule 1: tmp/\thttp://www.example.org/tmp/c.html\n");
+
+    WriteWholeFile(output, "old");
+    for (const auto& [rule, problem] : std::vector<std::pair<std::string, std::string>>{
+             {"blog/**", "a rule is PATTERN=SETTINGS, such as blog/**=changefreq:daily"},
+             {"x=priority:2", "\"2\" is not a priority; use 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9 or 1.0"},
+             {"x=changefreq:sometimes",
+              "\"sometimes\" is not a change frequency; use always, hourly, daily, weekly, monthly, yearly or never"},
+             {"x=", "no settings after \"=\"; use changefreq:WORD, priority:P or exclude, separated by commas"},
+         }) {
+        std::vector<std::string> refused = FlagsFor(output);
+        for (const std::string& argument :
+             {std::string("--rule"), std::string("a=exclude"), std::string("--rule"), rule}) {
+            refused.push_back(argument);
+        }
+        const Outcome outcome = Cli(refused);
+        EXPECT_EQ(outcome.status, 2) << rule;
+        EXPECT_EQ(outcome.err, "vorlane-cli: rule 2 (" + rule + "): " + problem +
+                                   "\nTry 'vorlane-cli --help' for more information.\n");
+        EXPECT_EQ(ReadWholeFile(output), "old") << rule;
+    }
+
+    // A hand-edited profile's bad rule reaches the run, which writes nothing and says why.
+    AddProfile("example_org.ini", "URL=http://www.example.org\r\nFOLDER=" + site.Path() + "\r\nSitemap=" + output +
+                                      "\r\nRule1=tmp/=exclude\r\nRule2=a=often\r\n");
+    const Outcome saved = Cli({"generate", kAddress});
+    EXPECT_EQ(saved.status, 1);
+    EXPECT_NE(saved.err.find("vorlane-cli: the saved website \"http://www.example.org\": rule 2 (a=often): \"often\" "
+                             "is not a setting; use changefreq:WORD, priority:P or exclude, separated by commas; "
+                             "nothing was written\n"),
+              std::string::npos)
+        << saved.err;
+    EXPECT_EQ(ReadWholeFile(output), "old");
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableWidget>
 #include <functional>
 
 #include "dialog_test_support.h"
@@ -322,6 +323,99 @@ TEST_F(OptionsTest, StopDropsThePreview) {
         EXPECT_EQ(BoxControl<QListWidget>(box, IDC_PREVIEW_LIST)->count(), 0);
         EXPECT_EQ(PreviewLines(box).size(), 2);  // a new Preview starts afresh
     });
+}
+
+// The cell editor that is open, if any (a closed one is hidden until it is deleted).
+QLineEdit* OpenEditor(QTableWidget& table) {
+    for (QLineEdit* editor : table.findChildren<QLineEdit*>()) {
+        if (!editor->isHidden()) {
+            return editor;
+        }
+    }
+    return nullptr;
+}
+
+// Types into the cell as a user does: F2 opens its editor (unless Add has opened it), Enter closes it.
+void TypeIntoCell(QTableWidget& table, int row, int column, const QString& text) {
+    if (table.currentRow() != row || table.currentColumn() != column || OpenEditor(table) == nullptr) {
+        table.setCurrentCell(row, column);
+        QTest::keyClick(&table, Qt::Key_F2);
+    }
+    QLineEdit* editor = OpenEditor(table);
+    ASSERT_NE(editor, nullptr) << row << "," << column;
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the delegate commits and closes its editor when it gets to it
+    EXPECT_EQ(table.item(row, column)->text(), text);
+}
+
+TEST_F(OptionsTest, RulesAreAddedEditedMovedAndRemovedAndGoThroughSaveAndLoad) {
+    const std::string profile = SettingsFolder() + "example_org.ini";
+    m_temp.AddFile("Tessaly/Vorlane/Settings/example_org.ini",
+                   "[Settings]\r\nURL=http://www.example.org\r\nRule1=old/=exclude\r\nRule3=stale/=exclude\r\n");
+    RestartDialog();
+    ShowActive();
+    SelectWebsite("http://www.example.org");
+    EXPECT_EQ(ShownOptions().rules, std::vector<std::string>{"old/=exclude"});  // the gap ends them
+
+    std::vector<std::string> shown;
+    ASSERT_EQ(OpenOptions([&](CWebsiteOptionsDlg& box) {
+                  auto& table = *BoxControl<QTableWidget>(box, IDC_RULES);
+                  ASSERT_EQ(table.rowCount(), 1);
+                  table.setCurrentCell(0, 0);
+                  BoxClick(box, IDC_REMOVE_RULE);
+                  for (const auto& [pattern, settings] : std::vector<std::pair<QString, QString>>{
+                           {"blog/**", "changefreq:daily"}, {"tmp/", "exclude"}, {"x", "priority:0.1"}}) {
+                      BoxClick(box, IDC_ADD_RULE);  // its pattern's editor opens at once
+                      const int row = table.rowCount() - 1;
+                      TypeIntoCell(table, row, 0, pattern);
+                      TypeIntoCell(table, row, 1, settings);
+                  }
+                  table.setCurrentCell(2, 0);
+                  BoxClick(box, IDC_RULE_UP);  // blog, x, tmp
+                  table.setCurrentCell(0, 1);
+                  BoxClick(box, IDC_RULE_DOWN);  // x, blog, tmp
+                  EXPECT_EQ(table.currentRow(), 1);
+                  BoxClick(box, IDC_RULE_DOWN);  // x, tmp, blog
+                  BoxClick(box, IDC_RULE_DOWN);  // the last one stays
+                  table.setCurrentCell(1, 0);
+                  BoxClick(box, IDC_REMOVE_RULE);  // x, blog
+                  BoxClick(box, IDC_ADD_RULE);     // left empty: no rule
+                  shown = box.Options().rules;
+                  BoxClick(box, IDOK);
+              }),
+              1);
+    const std::vector<std::string> expected = {"x=priority:0.1", "blog/**=changefreq:daily"};
+    EXPECT_EQ(shown, expected);
+
+    Click(IDC_SAVE_WEBSITE);
+    const std::string saved = ReadWholeFile(profile);
+    for (const char* line : {"\r\nRule1=x=priority:0.1\r\n", "\r\nRule2=blog/**=changefreq:daily\r\n"}) {
+        EXPECT_NE(saved.find(line), std::string::npos) << line << " in " << saved;
+    }
+    EXPECT_EQ(saved.find("Rule3"), std::string::npos) << saved;
+    RestartDialog();
+    ShowActive();
+    SelectWebsite("http://www.example.org");
+    EXPECT_EQ(ShownOptions().rules, expected);
+}
+
+TEST_F(OptionsTest, ABadRuleIsNamedAndNothingIsWritten) {
+    m_temp.AddFile("site/a.html");
+    TypeWebsite("site");
+    OpenOptions([](CWebsiteOptionsDlg& box) {
+        auto& table = *BoxControl<QTableWidget>(box, IDC_RULES);
+        BoxClick(box, IDC_ADD_RULE);
+        TypeIntoCell(table, 0, 0, "a.html");
+        TypeIntoCell(table, 0, 1, "priority:2");
+        BoxClick(box, IDOK);
+    });
+    Click(IDC_GENERATE);
+    EXPECT_EQ(m_messages.Texts(),
+              std::vector<std::string>{"Website Options: rule 1 (a.html=priority:2): \"2\" is not a priority; use 0.1, "
+                                       "0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9 or 1.0."});
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(m_temp / "out/map.xml")));
 }
 
 TEST_F(OptionsTest, PreviewWithoutALocalFolderWalksNothing) {
