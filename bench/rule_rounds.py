@@ -8,7 +8,7 @@ in the same round), which cancel most of what a shared machine adds to a round.
 
 The rule sets match almost nothing in a bench/make_mirror.py mirror, so every entry is written
 as it is without rules and the sitemaps are the same bytes (checked after the warm-up round):
-  prefix   "section<N>/**=priority:0.8": a folder the walk never meets; no folder's files need a look
+  prefix   "zone<N>/**=priority:0.8": a folder the walk never meets; no folder's files need a look
   anywhere "**/*.x<N>=changefreq:yearly": a name's end at any depth; every file's name is stepped
 
 usage: rule_rounds.py --cli PATH --folder DIR --out DIR [--rounds N] [--jobs N]
@@ -22,7 +22,7 @@ import time
 
 ADDRESS = "http://www.example.org"
 RULE_SETS = {
-    "prefix": ["section%d/**=priority:0.8" % n for n in range(100)],
+    "prefix": ["zone%d/**=priority:0.8" % n for n in range(100)],
     "anywhere": ["**/*.x%d=changefreq:yearly" % n for n in range(100)],
 }
 
