@@ -295,6 +295,12 @@ private:
             }
             options.datesFile = value;
         });
+        AddValueOption("--format", [&options](const std::string& value) {
+            if (value != "xml" && value != "txt") {
+                throw RefusedArgument(Quoted(value) + " is not a sitemap format; use xml or txt");
+            }
+            options.plainText = value == "txt";
+        });
         AddFlag("--gzip", options.gzip);
         AddFlag("--robots-sitemap-line", options.robotsSitemapLine);
         AddIndexNowOptions(options);
@@ -515,6 +521,9 @@ private:
             m_result.command = Command::kGenerateSaved;
         } else if (!options.url || !options.folder) {
             Fail(command + " needs a saved website's address, or both --url and --folder");
+        } else if (options.plainText && (options.selection.alternates || options.selection.images)) {
+            Fail(std::string("option ") + (options.selection.alternates ? "--alternates" : "--images") +
+                 " needs an XML sitemap: a plain-text sitemap holds locations only");
         } else if (const std::string problem = IndexNowUsageProblem(options); !problem.empty()) {
             Fail(problem);
         } else if (!options.datesFile.empty() && options.lastmodForm != LastmodForm::kContent &&
@@ -681,6 +690,10 @@ Options of generate --url:
                             NAME.dates.sqlite in the Vorlane folder, NAME as a saved
                             website's profile is named).
   --include-folders         Give every folder an entry of its own.
+  --format xml|txt          xml (default), or txt: one location a line (UTF-8, LF line ends),
+                            nothing else: no lastmod, changefreq or priority, no alternates
+                            or images. A split text sitemap's index is XML, at NAME_index.xml
+                            beside it (sitemap.txt: sitemap_index.xml).
   --gzip                    Compress every file written with gzip; its name gets .gz.
   --robots-sitemap-line     After the run, give the local folder's robots.txt exactly one
                             "Sitemap:" line with the sitemap's address (created if missing);

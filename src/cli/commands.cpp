@@ -423,6 +423,7 @@ sitemap::GenerateInput InputFromOptions(const GenerateOptions& options) {
     input.output.lastmodFromPage = options.lastmodForm == LastmodForm::kPage;
     input.output.contentDatesPath = options.datesFile;
     input.output.indexNowKey = options.indexNowKey;
+    input.output.plainText = options.plainText;
 
     if (options.lastmodForm == LastmodForm::kDate || options.lastmodForm == LastmodForm::kDateTime) {
         input.dateChecked = true;

@@ -27,7 +27,7 @@ std::string ContentDatesPathFor(std::string_view websiteAddress) {
 
 void AddProgramPaths(sitemap::SitemapSettings& settings, bool sitemapToStandardOutput) {
     if (settings.sitemapPath.empty() && !sitemapToStandardOutput) {
-        settings.sitemapPath = GetProductFolderPath() + "sitemap.xml";
+        settings.sitemapPath = GetProductFolderPath() + (settings.output.plainText ? "sitemap.txt" : "sitemap.xml");
     }
     if (sitemap::UsesContentDates(settings.output) && settings.output.contentDatesPath.empty()) {
         settings.output.ownContentDatesPath = ContentDatesPathFor(settings.websiteUrl);

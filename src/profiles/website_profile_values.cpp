@@ -94,6 +94,10 @@ int SetOutputOptionKeys(platform::ProfileFile& file, const std::string& profileP
     if (writeFrom && file.SetString(kProfileSection, "LastmodFrom", values.lastmodFromPage == 1 ? "page" : "") != 1) {
         return 0;
     }
+    const bool writeFormat = values.plainText == 1 || (values.plainText == 0 && exists("Format"));
+    if (writeFormat && file.SetString(kProfileSection, "Format", values.plainText == 1 ? "txt" : "xml") != 1) {
+        return 0;
+    }
     const std::pair<const char*, const std::optional<std::string>*> texts[] = {
         {"SitemapAddress", &values.sitemapAddress},
         {"IndexNowKey", &values.indexNowKey},
@@ -166,6 +170,7 @@ sitemap::OutputOptions OutputOptionsFromProfile(const WebsiteProfileValues& valu
     options.lastmodFromFiles = IsFlagSet(values.lastmodFromFiles);
     options.lastmodFromContent = IsFlagSet(values.lastmodFromContent);
     options.lastmodFromPage = IsFlagSet(values.lastmodFromPage);
+    options.plainText = IsFlagSet(values.plainText);
     options.sitemapAddress = values.sitemapAddress.value_or("");
     options.indexNowKey = values.indexNowKey.value_or("");
     return options;
@@ -198,6 +203,9 @@ WebsiteProfileValues LoadWebsiteProfileValues(const std::string& profilePath) {
     values.lastmodFromContent = number("LastmodFromContent");
     if (const std::string from = file.GetString(kProfileSection, "LastmodFrom", kMissing); from != kMissing) {
         values.lastmodFromPage = from == "page" ? 1 : 0;
+    }
+    if (const std::string format = file.GetString(kProfileSection, "Format", kMissing); format != kMissing) {
+        values.plainText = format == "txt" ? 1 : 0;
     }
     if (file.GetString(kProfileSection, "SitemapAddress", kMissing) != kMissing) {
         values.sitemapAddress = text("SitemapAddress");

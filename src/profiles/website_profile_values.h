@@ -39,6 +39,7 @@ struct WebsiteProfileValues {
     int lastmodFromFiles = -1;                  // LastmodFromFiles
     int lastmodFromContent = -1;                // LastmodFromContent
     int lastmodFromPage = -1;                   // LastmodFrom=page (0: the key holds anything else)
+    int plainText = -1;                         // Format=txt (0: the key holds anything else, xml)
     std::optional<std::string> sitemapAddress;  // SitemapAddress
     std::optional<std::string> indexNowKey;     // IndexNowKey, likewise
 

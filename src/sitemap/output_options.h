@@ -10,7 +10,10 @@ namespace sitemap {
 
 // Every option off gives the sitemap of a plain run, byte for byte.
 struct OutputOptions {
-    bool gzip = false;                // every file written is gzip-compressed, its name ends with ".gz"
+    bool gzip = false;  // every file written is gzip-compressed, its name ends with ".gz"
+    // Format=txt: one location a line (UTF-8, LF), nothing else; split files go under an XML
+    // index at MakeTextIndexPath.
+    bool plainText = false;
     bool robotsSitemapLine = false;   // the local folder's robots.txt gets the "Sitemap:" line
     std::string sitemapAddress;       // where search engines find the sitemap; empty: worked out
     bool lastmodFromFiles = false;    // each entry: its own file's modification time

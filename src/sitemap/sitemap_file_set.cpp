@@ -128,6 +128,9 @@ SitemapKind KindOfSitemapFile(int folderFd, const char* name) {
     if (root == "sitemapindex") {
         return SitemapKind::kIndex;
     }
+    if (root.empty() && (start.starts_with("http://") || start.starts_with("https://"))) {
+        return SitemapKind::kText;
+    }
     if (root != "urlset") {
         return SitemapKind::kNone;
     }
@@ -139,7 +142,8 @@ int SitemapFileSet::Open(const std::string& path) {
     outputPath = path;
     toStandardOutput = false;
     // What the set to be replaced is made of, read before anything of it changes.
-    for (const std::string* index : {&outputPath, &layout.otherFormPath}) {
+    const std::string otherIndex = layout.plainText ? OtherIndexPath() : layout.otherFormPath;
+    for (const std::string* index : {&IndexPath(), &otherIndex}) {
         if (!index->empty() && KindOfSitemapFile(AT_FDCWD, index->c_str()) == SitemapKind::kIndex) {
             for (std::string& name : IndexedFileNames(ReadFileStart(AT_FDCWD, index->c_str(), kMostIndexBytes))) {
                 replacedFiles.push_back(std::move(name));
@@ -249,6 +253,9 @@ void SitemapFileSet::ChooseRunTag() {
 }
 
 int SitemapFileSet::WriteToPart(Part& part, std::string_view text) {
+    if (text.empty()) {
+        return 1;  // a plain-text file's header and footer
+    }
     const int written = part.gzip ? part.gzip->Write(text) : part.file->Write(text);
     return written == 1 ? 1 : -1;
 }
@@ -437,10 +444,10 @@ void SitemapFileSet::WaitForEarlySyncs() {
 }
 
 int SitemapFileSet::WriteIndex(platform::OutputFile& index) {
-    if (index.Open(outputPath) != 1) {
+    if (index.Open(IndexPath()) != 1) {
         openError = index.LastOpenError();
         notRegularKind = index.NotRegularKind();
-        return FailedAt(outputPath, index);
+        return FailedAt(IndexPath(), index);
     }
     platform::GzipStream gzip;
     if (layout.gzip && gzip.Open([&index](std::string_view bytes) { return index.Write(bytes); }) != 1) {
@@ -466,7 +473,7 @@ int SitemapFileSet::WriteIndex(platform::OutputFile& index) {
         ok = write(kIndexFooter);
     }
     if (ok != 1 || (layout.gzip && gzip.Close() != 1) || index.Finish() != 1) {
-        return FailedAt(outputPath, index);
+        return FailedAt(IndexPath(), index);
     }
     return 1;
 }
@@ -534,7 +541,7 @@ int SitemapFileSet::FinishSetOnDisk(platform::OutputFile& index) {
         }
     }
     if (index.SyncFinished() != 1) {
-        return FailedAt(outputPath, index);
+        return FailedAt(IndexPath(), index);
     }
     return 1;
 }
@@ -559,7 +566,7 @@ int SitemapFileSet::RenameNumberedFiles(std::size_t& renamed) {
 // The switch.
 int SitemapFileSet::SwitchToIndex(platform::OutputFile& index) {
     if (!StepAllowed(Step::kRenameIndex) || index.Commit() != 1) {
-        return FailedToReplace(outputPath, index);
+        return FailedToReplace(IndexPath(), index);
     }
     return 1;
 }
@@ -604,6 +611,9 @@ void SitemapFileSet::RemoveOldFiles() {
             remove(folder + name);
         }
     }
+    if (layout.plainText) {
+        RemoveOtherSetForm(remove);
+    }
     keptOtherForm.clear();
     if (!layout.otherFormPath.empty()) {
         struct stat status {};
@@ -621,14 +631,32 @@ void SitemapFileSet::RemoveOldFiles() {
     }
     std::vector<std::string> left;
     while (const dirent* entry = ::readdir(listing)) {
-        if (IsNumberedFileName(outputName, entry->d_name) && !isKept(entry->d_name) &&
-            KindOfSitemapFile(::dirfd(listing), entry->d_name) == SitemapKind::kOurSitemap) {
+        const SitemapKind kind = IsNumberedFileName(outputName, entry->d_name) && !isKept(entry->d_name)
+                                     ? KindOfSitemapFile(::dirfd(listing), entry->d_name)
+                                     : SitemapKind::kNone;
+        if (kind == SitemapKind::kOurSitemap || (layout.plainText && kind == SitemapKind::kText)) {
             left.push_back(entry->d_name);
         }
     }
     ::closedir(listing);
     for (const std::string& name : left) {
         remove(folder + name);
+    }
+}
+
+// A plain-text set keeps its index apart from its one file: a set of one file takes the index of
+// an earlier split set away (in both gzip forms), a split set the earlier one file.
+void SitemapFileSet::RemoveOtherSetForm(const std::function<void(const std::string&)>& remove) {
+    if (files.size() > 1) {
+        if (KindOfSitemapFile(AT_FDCWD, outputPath.c_str()) == SitemapKind::kText) {
+            remove(outputPath);  // its other gzip form goes below, as the output's
+        }
+        return;
+    }
+    for (const std::string& path : {IndexPath(), OtherIndexPath()}) {
+        if (KindOfSitemapFile(AT_FDCWD, path.c_str()) == SitemapKind::kIndex) {
+            remove(path);
+        }
     }
 }
 

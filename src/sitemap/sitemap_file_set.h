@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -59,6 +60,10 @@ public:
         // The output in the other gzip form ("sitemap.xml" for "sitemap.xml.gz" and the other way
         // round); empty when there is none. An earlier run's sitemap there goes with the old set.
         std::string otherFormPath;
+        // Plain text: the entries are lines, and the index of a split set goes to `indexPath`
+        // (the output path holds a text file, never an index).
+        bool plainText = false;
+        std::string indexPath;
     };
 
     // The steps of Commit after which a killed run leaves something on disk, for tests that stop
@@ -146,6 +151,9 @@ public:
     // Uncompressed bytes written, over all files.
     std::uint64_t BytesWritten() const { return bytesWritten; }
 
+    // The file search engines are to be told of: the index of a split set, else the one file.
+    const std::string& PublishedPath() const { return files.size() > 1 ? IndexPath() : outputPath; }
+
     // The sitemap files of the set: 1 when no index was needed (0 after a failure).
     std::size_t FileCount() const { return files.size(); }
 
@@ -161,6 +169,13 @@ private:
         unsigned extensions = 0;      // the namespaces its header declares
     };
 
+    const std::string& IndexPath() const { return layout.indexPath.empty() ? outputPath : layout.indexPath; }
+    // The index path in the other gzip form.
+    std::string OtherIndexPath() const {
+        const std::string& index = IndexPath();
+        return layout.gzip ? index.substr(0, index.size() - 3) : index + ".gz";
+    }
+    void RemoveOtherSetForm(const std::function<void(const std::string&)>& remove);
     const platform::OutputFile* First() const { return files.empty() ? nullptr : files[0].file.get(); }
     int OpenPart(const std::string& path);
     int OpenPartFile(const std::string& path, Part& part);
@@ -213,6 +228,7 @@ enum class SitemapKind {
     kSitemap,     // its root element is <urlset>
     kIndex,       // its root element is <sitemapindex>
     kOurSitemap,  // a <urlset> that this program wrote (its comment line says so)
+    kText,        // no XML: its first line is an http or https address (a plain-text sitemap)
 };
 SitemapKind KindOfSitemapFile(int folderFd, const char* name);
 

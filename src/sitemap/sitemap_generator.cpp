@@ -150,7 +150,9 @@ bool SitemapGenerator::OpenRootFolder(platform::FileFind& rootSearch) {
 // The whole sitemap, from the header to the footer, into the open output.
 void SitemapGenerator::WriteSitemap(platform::FileFind& rootSearch) {
     const unsigned upfront = UpfrontExtensions();
-    if (upfront == 0) {
+    if (settings.output.plainText) {
+        // Lines alone: no header, no footer.
+    } else if (upfront == 0) {
         WriteText(kHeader);
     } else {
         WriteText(HeaderWithExtensions(kHeader, upfront));
@@ -164,7 +166,9 @@ void SitemapGenerator::WriteSitemap(platform::FileFind& rootSearch) {
     WalkSearch(rootSearch, rootFolder, false);
     filesFromListing = false;
     readAhead.reset();
-    WriteText(kFooter);
+    if (!settings.output.plainText) {
+        WriteText(kFooter);
+    }
 }
 
 // After the walk: the written sitemap takes the old one's place, unless the run was cancelled
@@ -179,6 +183,9 @@ int SitemapGenerator::EndRun() {
         return FailOutput(contentDatesFailed ? RunFailure::kContentDatesFailed : RunFailure::kWriteFailed);
     }
     result.keptOtherForm = outputFile.KeptOtherForm();
+    if (!writeToStandardOutput) {
+        result.outputPath = outputFile.PublishedPath();  // the index of a split plain-text set
+    }
     FinishOutputs();
     return 1;
 }
@@ -241,6 +248,13 @@ void SitemapGenerator::PrepareOwnOutputs() {
         otherFormName = otherFormPath.substr(platform::FolderOf(otherFormPath).size());
     }
     lockName = platform::OutputLock::PathFor(outputPath).substr(folder.size());
+    indexName.clear();
+    otherIndexName.clear();
+    if (settings.output.plainText) {
+        indexName = MakeTextIndexPath(outputPath, settings.output.gzip).substr(folder.size());
+        otherIndexName = MakeTextIndexPath(otherFormPath.empty() ? outputPath : otherFormPath, !settings.output.gzip)
+                             .substr(folder.size());
+    }
     // Every name of the set begins with the output's name up to its first dot (after the first
     // character): a test of that prefix passes over every other file at once.
     outputStem = outputName.substr(0, outputName.find('.', 1));
@@ -254,6 +268,10 @@ void SitemapGenerator::PrepareOwnOutputs() {
 bool SitemapGenerator::IsOwnOutput(std::string_view name, int folderFd) const {
     if (name == outputName || name == lockName) {
         return true;
+    }
+    if (!indexName.empty() && (name == indexName || name == otherIndexName)) {
+        const std::string terminated(name);
+        return KindOfSitemapFile(folderFd, terminated.c_str()) == SitemapKind::kIndex;
     }
     if (!name.starts_with(outputStem)) {
         return false;
@@ -462,7 +480,8 @@ bool SitemapGenerator::WriteEntry(std::string_view path, std::string_view entryS
     }
     // The entry is made where the output file takes it, unless that file compresses what it takes.
     const std::size_t room = entryWriter.Room(entryStart, name, tail);
-    char* const inPlace = writeFailed || decideOnly ? nullptr : outputFile.EntrySpace(room);
+    char* const inPlace =
+        writeFailed || decideOnly || settings.output.plainText ? nullptr : outputFile.EntrySpace(room);
     const std::string_view entry =
         entryWriter.Compose(inPlace != nullptr ? inPlace : entryWriter.Scratch(room), entryStart, name, tail);
     if (entry.empty()) {
@@ -477,7 +496,9 @@ bool SitemapGenerator::WriteEntry(std::string_view path, std::string_view entryS
     if (indexNowLocations.IsActive()) {
         NoteIndexNowEntry(entry, time);  // before the output takes the entry's bytes
     }
-    if (inPlace == nullptr) {
+    if (settings.output.plainText) {
+        WriteEntryText(TextLineOf(entry), time, 0);
+    } else if (inPlace == nullptr) {
         WriteEntryText(entry, time, extensions);
     } else if (outputFile.CommitEntry(entry, time, extensions) != 1) {
         writeFailed = true;

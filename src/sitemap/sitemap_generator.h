@@ -261,6 +261,7 @@ private:
     int BeginOutputs();
     bool IndexNowNotesEntries() const;
     void NoteIndexNowEntry(std::string_view entry, std::int64_t time);
+    std::string_view TextLineOf(std::string_view entry);
     void FinishIndexNowLocations();
     void SubmitIndexNow();
     void FinishOutputs();
@@ -294,7 +295,10 @@ private:
     SplitLimits splitLimits;
     ContentDates contentDates;
     IndexNowLocations indexNowLocations;  // beside the dates, in the record's run
-    bool entryContentChanged = false;     // the last EntryLastmodLine found the content new or changed
+    bool entryContentChanged = false;
+    std::string textLine;        // reused: a plain-text sitemap's line
+    std::string indexName;       // a plain-text set's index in the output's folder, in both gzip forms
+    std::string otherIndexName;  // the last EntryLastmodLine found the content new or changed
     platform::HttpPoster* httpPoster = nullptr;
     IndexNowSubmission::LineSink indexNowDryRunSink;
     bool entryDatesOn = false;  // each entry's lastmod from its file (time or content)

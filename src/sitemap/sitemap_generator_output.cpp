@@ -18,8 +18,12 @@ namespace sitemap {
 
 int SitemapGenerator::BeginOutputs() {
     SitemapFileSet::Layout layout;
-    layout.header = kHeader;
-    layout.footer = kFooter;
+    // A plain-text file is its lines alone; its set's index goes beside it, never over it.
+    const bool text = settings.output.plainText;
+    layout.header = text ? std::string_view() : kHeader;
+    layout.footer = text ? std::string_view() : kFooter;
+    layout.plainText = text;
+    layout.indexPath = text ? MakeTextIndexPath(outputPath, settings.output.gzip) : std::string();
     layout.limits = splitLimits;
     layout.gzip = settings.output.gzip;
     entryDatesOn = settings.output.lastmodFromFiles || UsesContentDates(settings.output);
@@ -59,15 +63,35 @@ bool SitemapGenerator::IndexNowNotesEntries() const {
            IndexNowKeyProblem(settings.output.indexNowKey).empty();
 }
 
-// The entry's location as the sitemap lists it, its date and whether its content changed.
-void SitemapGenerator::NoteIndexNowEntry(std::string_view entry, std::int64_t time) {
+namespace {
+
+// The XML text of an entry's location: what stands between its first <loc> and </loc>.
+std::string_view LocationXmlOf(std::string_view entry) {
     static constexpr std::string_view kOpening = "<loc>";
     const std::size_t start = entry.find(kOpening);
     const std::size_t end = entry.find("</loc>");
     if (start == std::string_view::npos || end == std::string_view::npos || end < start) {
+        return {};
+    }
+    return entry.substr(start + kOpening.size(), end - start - kOpening.size());
+}
+
+}  // namespace
+
+// A plain-text sitemap's line of an entry: its location as text, the same as the XML one says.
+std::string_view SitemapGenerator::TextLineOf(std::string_view entry) {
+    textLine = LocationFromXml(LocationXmlOf(entry));
+    textLine.push_back('\n');
+    return textLine;
+}
+
+// The entry's location as the sitemap lists it, its date and whether its content changed.
+void SitemapGenerator::NoteIndexNowEntry(std::string_view entry, std::int64_t time) {
+    const std::string_view xml = LocationXmlOf(entry);
+    if (xml.empty()) {
         return;
     }
-    const std::string location = LocationFromXml(entry.substr(start + kOpening.size(), end - start - kOpening.size()));
+    const std::string location = LocationFromXml(xml);
     const std::int64_t date = time == SitemapFileSet::kNoTime ? IndexNowLocations::kNoDate : time;
     if (indexNowLocations.Note(location, date, entryContentChanged) != 1) {
         contentDatesFailed = true;
@@ -97,8 +121,8 @@ void SitemapGenerator::FinishOutputs() {
     }
     if (settings.output.robotsSitemapLine && !writeToStandardOutput) {
         std::string address;
-        if (MakeFileAddress(settings.websiteUrl, rootFolder, settings.output.sitemapAddress, outputPath, address) !=
-            1) {
+        if (MakeFileAddress(settings.websiteUrl, rootFolder, settings.output.sitemapAddress, result.outputPath,
+                            address) != 1) {
             result.sitemapAddressKnown = false;
         }
         const std::string robotsPath = rootFolder + "robots.txt";

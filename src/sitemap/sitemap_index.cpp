@@ -207,6 +207,13 @@ std::string MakeNumberedPath(std::string_view outputPath, std::string_view tag, 
     return MakeGzipPath(numbered, gzip);
 }
 
+std::string MakeTextIndexPath(std::string_view outputPath, bool gzip) {
+    const NumberedNameParts parts = SplitForNumbers(outputPath);
+    std::string index(parts.stem);
+    index.append("_index.xml").append(parts.gzipExtension);
+    return MakeGzipPath(index, gzip);
+}
+
 bool IsRunTag(std::string_view text) {
     if (text.size() != kRunTagSize) {
         return false;

@@ -46,6 +46,10 @@ std::string MakeNumberedPath(std::string_view outputPath, std::size_t number, bo
 //   /s/sitemap.xml, "k3f9", 2 -> /s/sitemap-k3f9-2.xml   (gzip: /s/sitemap-k3f9-2.xml.gz)
 std::string MakeNumberedPath(std::string_view outputPath, std::string_view tag, std::size_t number, bool gzip);
 
+// Where the XML index of a split plain-text sitemap goes: beside it, its name without its
+// extension + "_index.xml" (+ ".gz" by the gzip rule): /s/sitemap.txt -> /s/sitemap_index.xml.
+std::string MakeTextIndexPath(std::string_view outputPath, bool gzip);
+
 // A run tag: four characters of "0-9a-z", at least one of them a digit and one a letter (so that
 // words and years, as in "sitemap-news-1.xml" or "sitemap-2024-1.xml", are never taken for one).
 bool IsRunTag(std::string_view text);

@@ -77,6 +77,7 @@ inline constexpr int IDC_ADD_RULE = 1152;
 inline constexpr int IDC_REMOVE_RULE = 1153;
 inline constexpr int IDC_RULE_UP = 1154;
 inline constexpr int IDC_RULE_DOWN = 1155;
+inline constexpr int IDC_PLAIN_TEXT = 1141;
 
 // Menu commands.
 inline constexpr int ID_MENU_EXIT = 32771;

@@ -706,6 +706,7 @@ profiles::WebsiteProfileValues CVorlaneDlg::FormValues() const {
     values.lastmodFromPage = m_options.output.lastmodFromPage ? 1 : 0;
     values.sitemapAddress = m_options.output.sitemapAddress;
     values.indexNowKey = m_options.output.indexNowKey;
+    values.plainText = m_options.output.plainText ? 1 : 0;
     values.selection = m_options.selection;  // its keys likewise: only those set or already there
     values.rules = m_options.rules;
     return values;

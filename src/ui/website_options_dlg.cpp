@@ -83,6 +83,7 @@ void CWebsiteOptionsDlg::DoDataExchange() {
     DDX_Control(IDC_LASTMOD_FROM_CONTENT, m_chkLastmodFromContent);
     DDX_Control(IDC_LASTMOD_FROM_PAGE, m_chkLastmodFromPage);
     DDX_Control(IDC_INDEXNOW_KEY, m_edtIndexNowKey);
+    DDX_Control(IDC_PLAIN_TEXT, m_chkPlainText);
     DDX_Control(IDC_PREVIEW, m_btnPreview);
     DDX_Control(IDC_PREVIEW_LIST, m_lstPreview);
     DDX_Control(IDC_RULES, m_tblRules);
@@ -125,6 +126,7 @@ WebsiteOptions CWebsiteOptionsDlg::Options() const {
     options.output.lastmodFromPage = m_chkLastmodFromPage->isChecked();
     options.output.indexNowKey = ToUtf8(m_edtIndexNowKey->text());
     options.rules = Rules();
+    options.output.plainText = m_chkPlainText->isChecked();
     return options;
 }
 
@@ -225,6 +227,7 @@ void CWebsiteOptionsDlg::MoveRule(int by) {
         m_tblRules->setItem(other, cell, mine);
     }
     m_tblRules->setCurrentCell(other, std::max(column, 0));
+    m_chkPlainText->setChecked(options.output.plainText);
 }
 
 // The recommended selection; the output options are no part of it and stay as they are, and so

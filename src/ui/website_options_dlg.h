@@ -33,7 +33,7 @@ struct WebsiteOptions {
     bool operator==(const WebsiteOptions& other) const {
         const auto outputFields = [](const sitemap::OutputOptions& o) {
             return std::tie(o.gzip, o.robotsSitemapLine, o.sitemapAddress, o.lastmodFromFiles, o.lastmodFromContent,
-                            o.lastmodFromPage, o.contentDatesPath, o.indexNowKey);
+                            o.lastmodFromPage, o.contentDatesPath, o.indexNowKey, o.plainText);
         };
         return selection == other.selection && outputFields(output) == outputFields(other.output) &&
                rules == other.rules;
@@ -111,7 +111,8 @@ private:
     QCheckBox* m_chkLastmodFromFiles = nullptr;
     QCheckBox* m_chkLastmodFromContent = nullptr;
     QCheckBox* m_chkLastmodFromPage = nullptr;
-    QLineEdit* m_edtIndexNowKey = nullptr;  // IndexNow after each run: its key, "" for none
+    QLineEdit* m_edtIndexNowKey = nullptr;
+    QCheckBox* m_chkPlainText = nullptr;  // IndexNow after each run: its key, "" for none
     QPushButton* m_btnPreview = nullptr;
     QListWidget* m_lstPreview = nullptr;
     QTableWidget* m_tblRules = nullptr;
