@@ -53,7 +53,7 @@ struct GenerateOptions {
     std::string indexNowEndpoint;  // empty: the shared endpoint
     bool indexNowDryRun = false;
     std::vector<std::string> rules;  // --rule PATTERN=SETTINGS, in the order given
-    bool plainText = false;  // --format txt
+    bool plainText = false;          // --format txt
 
     std::optional<int> jobs;  // --jobs: threads of the run, 0 for one per core; also with ADDRESS
 

@@ -95,7 +95,7 @@ constexpr std::array kWebsiteOptionsControls = {
     DialogControl{IDC_LASTMOD_FROM_PAGE, K::CheckBox, "Lastmod the page declares", {10, 296, 180, 10}},
     DialogControl{kNoControlId, K::Label, "IndexNow key:", {10, 312, 62, 8}},
     DialogControl{IDC_INDEXNOW_KEY, K::Edit, "", {75, 310, 115, 12}},
-    DialogControl{IDC_PLAIN_TEXT, K::CheckBox, "Plain text (.txt): locations only", {10, 328, 180, 10}},
+    DialogControl{IDC_PLAIN_TEXT, K::CheckBox, "Plain text (&.txt): locations only", {10, 328, 180, 10}},
     DialogControl{IDC_PREVIEW, K::PushButton, "Preview", {200, 10, 60, 14}},
     DialogControl{IDC_PREVIEW_LIST, K::ListBox, "", {200, 28, 250, 150}},
     // The window has more buttons and boxes than letters: the table's heading names it without

@@ -152,6 +152,7 @@ void CWebsiteOptionsDlg::SetOptions(const WebsiteOptions& options) {
     m_chkLastmodFromContent->setChecked(options.output.lastmodFromContent);
     m_chkLastmodFromPage->setChecked(options.output.lastmodFromPage);
     m_edtIndexNowKey->setText(FromUtf8(options.output.indexNowKey));
+    m_chkPlainText->setChecked(options.output.plainText);
     SetRules(options.rules);
 }
 
@@ -227,7 +228,6 @@ void CWebsiteOptionsDlg::MoveRule(int by) {
         m_tblRules->setItem(other, cell, mine);
     }
     m_tblRules->setCurrentCell(other, std::max(column, 0));
-    m_chkPlainText->setChecked(options.output.plainText);
 }
 
 // The recommended selection; the output options are no part of it and stay as they are, and so
