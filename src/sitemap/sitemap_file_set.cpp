@@ -614,17 +614,7 @@ void SitemapFileSet::RemoveOldFiles() {
     if (layout.plainText) {
         RemoveOtherSetForm(remove);
     }
-    keptOtherForm.clear();
-    if (!layout.otherFormPath.empty()) {
-        struct stat status {};
-        if (::lstat(layout.otherFormPath.c_str(), &status) == 0) {
-            if (KindOfSitemapFile(AT_FDCWD, layout.otherFormPath.c_str()) != SitemapKind::kNone) {
-                remove(layout.otherFormPath);
-            } else {
-                keptOtherForm = layout.otherFormPath;
-            }
-        }
-    }
+    RemoveOtherGzipForm(remove);
     DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
     if (listing == nullptr) {
         return;
@@ -641,6 +631,20 @@ void SitemapFileSet::RemoveOldFiles() {
     ::closedir(listing);
     for (const std::string& name : left) {
         remove(folder + name);
+    }
+}
+
+// The output's other gzip form goes when it is a sitemap; anything else there is kept and named.
+void SitemapFileSet::RemoveOtherGzipForm(const std::function<void(const std::string&)>& remove) {
+    keptOtherForm.clear();
+    struct stat status {};
+    if (layout.otherFormPath.empty() || ::lstat(layout.otherFormPath.c_str(), &status) != 0) {
+        return;
+    }
+    if (KindOfSitemapFile(AT_FDCWD, layout.otherFormPath.c_str()) != SitemapKind::kNone) {
+        remove(layout.otherFormPath);
+    } else {
+        keptOtherForm = layout.otherFormPath;
     }
 }
 

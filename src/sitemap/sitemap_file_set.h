@@ -175,6 +175,7 @@ private:
         const std::string& index = IndexPath();
         return layout.gzip ? index.substr(0, index.size() - 3) : index + ".gz";
     }
+    void RemoveOtherGzipForm(const std::function<void(const std::string&)>& remove);
     void RemoveOtherSetForm(const std::function<void(const std::string&)>& remove);
     const platform::OutputFile* First() const { return files.empty() ? nullptr : files[0].file.get(); }
     int OpenPart(const std::string& path);
