@@ -218,11 +218,16 @@ bool FirstDateModifiedIn(const nlohmann::json& list, std::string& value) {
 
 }  // namespace
 
+// No web page was written before 1991: an earlier date is a template's placeholder, such as a
+// zero time ("0001-01-01T00:00:00Z" of Go's templates, the Unix epoch of a zero timestamp).
+constexpr int kFirstWebPageYear = 1991;
+
 bool ReadDeclaredDate(std::string_view text, std::string& lastmod, std::int64_t& seconds) {
     lastmod.clear();
     text = TrimBlanks(text);
     DateTime date;
-    if (!(ReadIsoDate(text, date) || ReadHttpDate(text, date)) || !IsRealDay(date) || !IsRealTime(date)) {
+    if (!(ReadIsoDate(text, date) || ReadHttpDate(text, date)) || !IsRealDay(date) || !IsRealTime(date) ||
+        date.year < kFirstWebPageYear) {
         return false;
     }
     seconds = DaysFromCivil(date.year, date.month, date.day) * 86400 + date.hour * 3600 + date.minute * 60 +

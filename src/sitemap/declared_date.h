@@ -15,7 +15,9 @@ namespace sitemap {
 //   fraction is dropped), the zone as "Z", "+02:00", "+0200" or "+02"; a time without a zone is
 //   taken as UTC and written with "+00:00", and so is "Z";
 // - an HTTP date, "Wed, 01 May 2024 08:00:00 GMT", as a "last-modified" meta may carry it.
-// Years 1 to 9999, real calendar days, zones up to 14 hours. True when read: `lastmod` holds the
+// Years 1991 (the first web page's) to 9999, real calendar days, zones up to 14 hours: an
+// earlier date is a template's placeholder for "no date" (the zero time 0001-01-01, the Unix
+// epoch), not a page's. True when read: `lastmod` holds the
 // form above and `seconds` the moment it names (a date alone: its start in UTC). False for
 // anything else (a year alone, a week, a text), and `lastmod` is left empty.
 bool ReadDeclaredDate(std::string_view text, std::string& lastmod, std::int64_t& seconds);
