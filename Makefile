@@ -37,3 +37,4 @@ package:
 bench: deps
 	bench/run-benchmark $(FILES)
 	bench/run-recommended $(FILES)
+	bench/run-window $(FILES)

@@ -150,15 +150,15 @@ void InsertAfter(KeyLocation& location, const Line& line) {
     location.insertAfterUnterminatedLine = !line.terminated;
 }
 
-// Looks for the key in the first section of that name; the first key of that name counts.
-// Lines before the first section, lines starting with ";" and lines without "=" are no keys.
-KeyLocation FindKey(std::string_view text, std::string_view section, std::string_view key) {
-    KeyLocation found;
+// Visits the lines of the first section named `section`, its header first, as `visit(line, first,
+// last, isHeader)` with [first, last) the line's text without the blanks around it; lines before
+// the first section, empty lines and lines starting with ";" are not visited. Ends at the next
+// section's header, or when `visit` returns false.
+template <typename Visit>
+void VisitSection(std::string_view text, std::string_view section, Visit visit) {
     bool inSection = false;
-    const bool keyCanMatch = CanBeFound(key);
     LineScanner lines(text);
-    std::size_t lineBegin = ByteOrderMarkLength(text);
-    while (lineBegin < text.size()) {
+    for (std::size_t lineBegin = ByteOrderMarkLength(text); lineBegin < text.size();) {
         const Line line = lines.From(lineBegin);
         const std::size_t first = SkipBlanks(text, lineBegin, line.contentEnd);
         const std::size_t last = SkipBlanksBackwards(text, first, line.contentEnd);
@@ -169,28 +169,39 @@ KeyLocation FindKey(std::string_view text, std::string_view section, std::string
         }
         if (const std::optional<std::string_view> name = SectionName(trimmed)) {
             if (inSection) {
-                break;
+                return;  // only the first section of the name counts
             }
             inSection = EqualsIgnoringAsciiCase(*name, section);
-            if (inSection) {
-                found.sectionFound = true;
-                InsertAfter(found, line);
+            if (inSection && !visit(line, first, last, true)) {
+                return;
             }
             continue;
         }
-        if (!inSection) {
-            continue;
-        }
-        InsertAfter(found, line);
-        const std::size_t valueBegin = keyCanMatch ? ValueOfKey(text, first, last, key) : std::string_view::npos;
-        if (valueBegin != std::string_view::npos) {
-            found.keyFound = true;
-            found.valueBegin = valueBegin;
-            found.valueEnd = last;
-            found.lineContentEnd = line.contentEnd;
-            return found;
+        if (inSection && !visit(line, first, last, false)) {
+            return;
         }
     }
+}
+
+// Looks for the key in the first section of that name; the first key of that name counts.
+// Lines without "=" are no keys.
+KeyLocation FindKey(std::string_view text, std::string_view section, std::string_view key) {
+    KeyLocation found;
+    const bool keyCanMatch = CanBeFound(key);
+    VisitSection(text, section, [&](const Line& line, std::size_t first, std::size_t last, bool isHeader) {
+        found.sectionFound = true;
+        InsertAfter(found, line);
+        const std::size_t valueBegin =
+            isHeader || !keyCanMatch ? std::string_view::npos : ValueOfKey(text, first, last, key);
+        if (valueBegin == std::string_view::npos) {
+            return true;
+        }
+        found.keyFound = true;
+        found.valueBegin = valueBegin;
+        found.valueEnd = last;
+        found.lineContentEnd = line.contentEnd;
+        return false;
+    });
     return found;
 }
 
@@ -424,29 +435,14 @@ int ProfileFile::DeleteKey(std::string_view section, std::string_view key) {
 std::vector<std::string> ProfileFile::KeyNames(std::string_view section) const {
     std::vector<std::string> names;
     const std::string_view text = m_text;
-    bool inSection = false;
-    LineScanner lines(text);
-    for (std::size_t lineBegin = ByteOrderMarkLength(text); lineBegin < text.size();) {
-        const Line line = lines.From(lineBegin);
-        const std::size_t first = SkipBlanks(text, lineBegin, line.contentEnd);
-        const std::size_t last = SkipBlanksBackwards(text, first, line.contentEnd);
+    VisitSection(text, section, [&](const Line& /*line*/, std::size_t first, std::size_t last, bool isHeader) {
         const std::string_view trimmed = text.substr(first, last - first);
-        lineBegin = line.end;
-        if (trimmed.empty() || trimmed.front() == ';') {
-            continue;
-        }
-        if (const std::optional<std::string_view> name = SectionName(trimmed)) {
-            if (inSection) {
-                break;  // only the first section of the name counts
-            }
-            inSection = EqualsIgnoringAsciiCase(*name, section);
-            continue;
-        }
         const std::size_t equals = trimmed.find('=');
-        if (inSection && equals != std::string_view::npos) {
+        if (!isHeader && equals != std::string_view::npos) {
             names.emplace_back(TrimBlanks(trimmed.substr(0, equals)));
         }
-    }
+        return true;
+    });
     return names;
 }
 

@@ -20,20 +20,13 @@ namespace {
 using platform::GetPrivateProfileInt;
 using platform::GetPrivateProfileString;
 using platform::WritePrivateProfileString;
+using testing_support::NamesIn;
 using testing_support::ReadWholeFile;
 using testing_support::TempFolder;
 using testing_support::WriteWholeFile;
 namespace fs = std::filesystem;
 
 constexpr const char* kDefault = "dflt";
-
-std::vector<std::string> EntriesOf(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    return names;
-}
 
 // ---- Reading: profile text in, value out ------------------------------------------------------
 
@@ -249,7 +242,7 @@ TEST_P(WriteValue, FileBytes) {
     ASSERT_TRUE(WritePrivateProfileString(c.section, c.key, c.value, path));
     EXPECT_EQ(ReadWholeFile(path), c.after);
     EXPECT_EQ(GetPrivateProfileString(c.section, c.key, kDefault, path), c.value);
-    EXPECT_EQ(EntriesOf(temp.Path()), std::vector<std::string>{"p.ini"});  // no temporary file left
+    EXPECT_EQ(NamesIn(temp.Path()), std::vector<std::string>{"p.ini"});  // no temporary file left
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -331,7 +324,7 @@ TEST(PrivateProfile, BadArgumentsAndPathsWriteNothing) {
     EXPECT_FALSE(WritePrivateProfileString("Settings", "URL", "a", temp / "missing/p.ini"));
     EXPECT_FALSE(WritePrivateProfileString("Settings", "URL", "a", temp.Path()));
     EXPECT_FALSE(WritePrivateProfileString("Settings", "URL", "a", temp.Path() + "/"));
-    EXPECT_TRUE(EntriesOf(temp.Path()).empty());
+    EXPECT_TRUE(NamesIn(temp.Path()).empty());
 }
 
 TEST(PrivateProfile, LineBreakInAValueOrNameIsRefused) {
@@ -381,7 +374,7 @@ TEST_P(ProtectedProfile, WriteFailsAndOldFileStays) {
     EXPECT_EQ(testing_support::RunWithoutPrivileges(WriteNewUrl, path), 0);
     fs::permissions(path, fs::perms(0644));
     EXPECT_EQ(ReadWholeFile(path), kOldProfile);
-    EXPECT_EQ(EntriesOf(folder), std::vector<std::string>{"p.ini"});
+    EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"p.ini"});
 }
 
 INSTANTIATE_TEST_SUITE_P(PrivateProfile, ProtectedProfile,
@@ -408,7 +401,7 @@ TEST(PrivateProfile, FailedWriteLeavesOldFileWhole) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(ReadWholeFile(path), kOldProfile);
-    EXPECT_EQ(EntriesOf(temp.Path()), std::vector<std::string>{"p.ini"});
+    EXPECT_EQ(NamesIn(temp.Path()), std::vector<std::string>{"p.ini"});
 }
 
 // Two programs saving different keys of one profile at the same time: every key each of them
@@ -445,7 +438,7 @@ TEST(PrivateProfile, TwoWritersLoseNoUpdate) {
     }
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(file.GetString("Settings", "URL", ""), "a");
-    EXPECT_EQ(EntriesOf(temp.Path()), std::vector<std::string>{"p.ini"});
+    EXPECT_EQ(NamesIn(temp.Path()), std::vector<std::string>{"p.ini"});
 }
 
 }  // namespace

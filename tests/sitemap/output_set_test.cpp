@@ -29,6 +29,7 @@ namespace {
 using sitemap::SitemapGenerator;
 using sitemap::SplitLimits;
 using testing_support::Gunzip;
+using testing_support::NamesIn;
 using testing_support::ReadWholeFile;
 using testing_support::TempFolder;
 using testing_support::ValidAgainstSchema;
@@ -77,16 +78,6 @@ std::vector<std::string> SetLocations(const std::string& output) {
         }
     }
     return all;
-}
-
-// The names in a folder, sorted.
-std::vector<std::string> NamesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // The output's name and those of the files its index lists: what its folder should hold.

@@ -15,6 +15,7 @@
 
 namespace {
 
+using testing_support::NamesIn;
 using testing_support::ReadWholeFile;
 using testing_support::TempFolder;
 
@@ -431,16 +432,6 @@ int GenerateBigSiteInto(const std::string& sitemapPath) {
     settings.sitemapPath = sitemapPath;
     sitemap::SitemapGenerator generator;
     return generator.Generate(settings);
-}
-
-// The names in a folder, "." and ".." left out.
-std::vector<std::string> NamesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 TEST_F(SitemapFileTest, DiskFullPartWayKeepsTheOldSitemapByteForByte) {

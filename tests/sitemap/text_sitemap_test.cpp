@@ -16,18 +16,10 @@ namespace {
 
 using sitemap::SitemapGenerator;
 using testing_support::Gunzip;
+using testing_support::NamesIn;
 using testing_support::ReadWholeFile;
 using testing_support::TempFolder;
 using testing_support::ValidAgainstSchema;
-
-std::vector<std::string> NamesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 class TextSitemapTest : public ::testing::Test {
 protected:

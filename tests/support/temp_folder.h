@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testing_support {
 
@@ -35,6 +36,8 @@ std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, std::string_view bytes);
 void MakeFolders(const std::string& path);
 void RemoveTree(const std::string& path);
+// The names in a folder ("." and ".." left out), sorted.
+std::vector<std::string> NamesIn(const std::string& folder);
 
 // Sets an environment variable for the life of the object, then restores the old value.
 class ScopedEnvironment {
