@@ -641,9 +641,10 @@ Commands:
                             decisions as generate.
   check SITEMAP --url URL --folder DIR [OPTIONS]
                             Check a sitemap or sitemap index (plain or gzip, written by any
-                            program; an index's files are read from beside it) against the
-                            website: one line per problem, where (file:line), what and the
-                            location, separated by tabs. Problems: schema errors, the limits
+                            program; an index's files are read from beside it), XML or plain
+                            text (one location a line), against the website: one line per
+                            problem, where (file:line), what and the location, separated by
+                            tabs. Problems: schema errors, the limits
                             (50,000 locations, 52,428,800 bytes, 2,048 characters, 1,000
                             images), locations outside the website address, duplicates (also
                             in another spelling of the same page), locations without a file in

@@ -367,8 +367,12 @@ bool SitemapCheck::ReadFile(const std::string& path, const std::string& label, b
         readLocations.push_back(std::move(address));
     }
     if (result == SitemapReader::Result::kBroken) {
+        const bool text = reader.FileKind() == SitemapReader::Kind::kText;
         Problem(Where(label, reader.ErrorLine()),
-                "the XML is broken here, the rest of the file is not read: " + reader.Error(), "");
+                (text ? "the file cannot be read past here, the rest of it is not read: "
+                      : "the XML is broken here, the rest of the file is not read: ") +
+                    reader.Error(),
+                "");
     }
     CheckFileLimits(reader, label);
     return true;

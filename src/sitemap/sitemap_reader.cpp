@@ -1,5 +1,6 @@
 // The sitemap reader: libxml2's streaming reader over zlib's gzread (which passes a plain file
-// through as it is), validating against the schemas built into the program.
+// through as it is), validating against the schemas built into the program; a plain-text sitemap
+// is split into its lines over gzread alike.
 #include "sitemap/sitemap_reader.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -116,6 +118,34 @@ int CloseInput(void* context) {
     }
     return 0;
 }
+
+// True when `text` is UTF-8 without a NUL byte; a sequence its end cuts off counts as whole.
+bool LooksLikeText(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        std::size_t length = 0;
+        if (lead >= 0x01 && lead < 0x80) {
+            length = 1;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+        } else {
+            return false;
+        }
+        for (std::size_t i = 1; i < length && at + i < text.size(); ++i) {
+            if ((static_cast<unsigned char>(text[at + i]) & 0xC0U) != 0x80U) {
+                return false;
+            }
+        }
+        at += length;
+    }
+    return true;
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string Trimmed(std::string_view text) {
     constexpr std::string_view kBlanks = " \t\r\n";
@@ -321,6 +351,88 @@ SitemapReader::Kind SitemapReader::SniffKind(const std::string& path, Result& re
     return name == "urlset" ? Kind::kSitemap : Kind::kIndex;
 }
 
+// True when the file's content (a gzip file's, uncompressed) is no XML: its first non-blank byte is
+// not "<". Empty or unreadable content is left to the XML reading, which says what it is.
+bool SitemapReader::SniffText(const std::string& path, Result& result) {
+    result = Result::kDone;
+    gzFile file = OpenInput(path, error);
+    if (file == nullptr) {
+        result = Result::kCannotOpen;
+        return false;
+    }
+    constexpr unsigned kSniffBytes = 4096;
+    std::string head(kSniffBytes, '\0');
+    const int read = ::gzread(file, head.data(), kSniffBytes);
+    ::gzclose(file);
+    head.resize(read > 0 ? static_cast<std::size_t>(read) : 0);
+    std::string_view content = head;
+    if (content.starts_with(kByteOrderMark)) {
+        content.remove_prefix(kByteOrderMark.size());
+    }
+    const std::size_t first = content.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos || content[first] == '<') {
+        return false;
+    }
+    if (!LooksLikeText(head)) {
+        result = Result::kNotASitemap;
+        error = "it holds binary data, neither XML nor text";
+    }
+    return true;
+}
+
+// One line of a plain-text sitemap, gathered in `text`, to the entry sink unless it is blank.
+// False when the cancel test says to stop.
+bool SitemapReader::TakeTextLine(std::string& text, long line) {
+    std::string_view content = text;
+    if (line == 1 && content.starts_with(kByteOrderMark)) {
+        content.remove_prefix(kByteOrderMark.size());
+    }
+    ReadEntry entry;
+    entry.line = line;
+    entry.loc = Trimmed(content);
+    text.clear();
+    if (!entry.loc.empty() && entrySink) {
+        entrySink(entry);
+    }
+    return !cancelTest || !cancelTest();
+}
+
+SitemapReader::Result SitemapReader::ReadText(const std::string& path) {
+    gzFile file = OpenInput(path, error);
+    if (file == nullptr) {
+        return Result::kCannotOpen;
+    }
+    std::string buffer(128 * 1024, '\0');
+    std::string text;  // the line being gathered, at most kMaxTextLine of it
+    const auto gather = [&text](std::string_view part) {
+        text.append(part.substr(0, kMaxTextLine - std::min(text.size(), kMaxTextLine)));
+    };
+    long line = 1;
+    int read = 0;
+    while ((read = ::gzread(file, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
+        bytes += static_cast<std::uint64_t>(read);
+        std::string_view chunk(buffer.data(), static_cast<std::size_t>(read));
+        for (std::size_t end = chunk.find('\n'); end != std::string_view::npos; end = chunk.find('\n')) {
+            gather(chunk.substr(0, end));
+            chunk.remove_prefix(end + 1);
+            if (!TakeTextLine(text, line++)) {
+                ::gzclose(file);
+                return Result::kCancelled;
+            }
+        }
+        gather(chunk);
+    }
+    if (read < 0) {
+        int code = 0;
+        error = ::gzerror(file, &code);
+        errorLine = line;
+        ::gzclose(file);
+        return Result::kBroken;
+    }
+    ::gzclose(file);
+    return TakeTextLine(text, line) ? Result::kDone : Result::kCancelled;
+}
+
 SitemapReader::Result SitemapReader::ReadWithSchema(const std::string& path) {
     gzFile file = OpenInput(path, error);
     if (file == nullptr) {
@@ -357,6 +469,16 @@ SitemapReader::Result SitemapReader::Read(const std::string& path) {
     errorLine = 0;
     SchemaFor(kind);  // also puts the loader in place that refuses every external entity
     Result result = Result::kDone;
+    if (SniffText(path, result)) {
+        if (result != Result::kDone) {
+            return result;
+        }
+        kind = Kind::kText;
+        return ReadText(path);
+    }
+    if (result != Result::kDone) {
+        return result;
+    }
     kind = SniffKind(path, result);
     if (result != Result::kDone) {
         return result;

@@ -1,6 +1,6 @@
 // Reading a sitemap or sitemap index written by any program, plain or gzip-compressed, as a stream:
-// its entries one at a time, with the complaints of the protocol's schemas. Memory does not grow
-// with the file.
+// its entries one at a time, with the complaints of the protocol's schemas. A plain-text sitemap
+// (one location a line) is read too. Memory does not grow with the file.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +13,7 @@
 namespace sitemap {
 
 // One <url> of a sitemap or <sitemap> of an index, its texts as the XML holds them (entities
-// decoded, blanks around them trimmed).
+// decoded, blanks around them trimmed); or one line of a plain-text sitemap, trimmed alike.
 struct ReadEntry {
     long line = 0;  // where the element begins
     std::string loc;
@@ -24,7 +24,8 @@ struct ReadEntry {
 
 class SitemapReader {
 public:
-    enum class Kind { kUnknown, kSitemap, kIndex };
+    // kText: a plain-text sitemap, one location a line, no schema.
+    enum class Kind { kUnknown, kSitemap, kIndex, kText };
 
     // The outcome of Read.
     enum class Result {
@@ -52,8 +53,13 @@ public:
     // Off: an index is not read (an index may list sitemaps, not other indexes). On by default.
     void SetIndexAllowed(bool on) { indexAllowed = on; }
 
-    // Reads the file at `path`, validating it against the schema of its kind as it goes.
+    // Reads the file at `path`, validating it against the schema of its kind as it goes. What
+    // the file is goes by its content: XML when its first non-blank byte is "<", otherwise a
+    // plain-text sitemap (kNotASitemap when that content is binary).
     Result Read(const std::string& path);
+
+    // The longest line of a plain-text sitemap kept whole; the rest of a longer one is dropped.
+    static constexpr std::size_t kMaxTextLine = 64 * 1024;
 
     // After Read: what the file turned out to be, its uncompressed size, and why it could not be
     // read to its end (with the line, for kNotXml and kBroken).
@@ -65,7 +71,10 @@ public:
 private:
     struct Reading;
     Kind SniffKind(const std::string& path, Result& result);
+    bool SniffText(const std::string& path, Result& result);
     Result ReadWithSchema(const std::string& path);
+    Result ReadText(const std::string& path);
+    bool TakeTextLine(std::string& text, long line);
 
     EntrySink entrySink;
     ProblemSink schemaSink;

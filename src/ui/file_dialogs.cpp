@@ -119,7 +119,8 @@ std::unique_ptr<QFileDialog> MakeOpenSitemapDialog(QWidget* owner, const std::st
     auto dialog = std::make_unique<QFileDialog>(owner, QStringLiteral("Check Sitemap"));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilters({QStringLiteral("Sitemap Files (*.xml *.xml.gz *.gz)"), QStringLiteral("All Files (*)")});
+    dialog->setNameFilters(
+        {QStringLiteral("Sitemap Files (*.xml *.xml.gz *.txt *.txt.gz *.gz)"), QStringLiteral("All Files (*)")});
     const QString path = QString::fromStdString(proposed);
     if (QFileInfo::exists(path)) {
         dialog->selectFile(path);

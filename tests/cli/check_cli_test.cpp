@@ -89,4 +89,36 @@ TEST(CheckRunTest, OwnSitemapIsCleanUntilTheFolderChanges) {
                                   " is not a sitemap: its root element is <html>, not <urlset> or <sitemapindex>\n");
 }
 
+// A plain-text sitemap that generate wrote, plain or gzip, is clean to check.
+TEST(CheckRunTest, OwnPlainTextSitemapIsClean) {
+    TempFolder data;
+    TempFolder site;
+    TempFolder scratch;
+    site.AddFile("index.html", "<html><head><title>t</title></head></html>");
+    site.AddFile("a b/caf\xC3\xA9.html", "<html><head><title>t</title></head></html>");
+    site.AddFile("draft.html", "<html><head><meta name=\"robots\" content=\"noindex\"></head></html>");
+    site.AddFile("robots.txt", "User-agent: *\nDisallow: /private/\n");
+    site.AddFile("private/p.html", "<html></html>");
+    const auto cli = [&](std::vector<std::string> arguments) {
+        return RunProgram(VORLANE_CLI_PATH, arguments, EnvironmentWith({{"XDG_DATA_HOME", data.Path()}}), scratch);
+    };
+    const std::vector<std::string> options = {"--url",        "http://www.example.org/", "--folder",
+                                              site.Path(),    "--index-as-folder",       "--pages-only",
+                                              "--robots-txt", "--skip-noindex"};
+    for (const bool gzip : {false, true}) {
+        std::vector<std::string> generate = {"-q", "generate", "--format", "txt", "--output", site / "sitemap.txt"};
+        if (gzip) {
+            generate.emplace_back("--gzip");
+        }
+        generate.insert(generate.end(), options.begin(), options.end());
+        ASSERT_EQ(cli(generate).status, 0);
+        std::vector<std::string> check = {"check", site / (gzip ? "sitemap.txt.gz" : "sitemap.txt")};
+        check.insert(check.end(), options.begin(), options.end());
+        const Outcome clean = cli(check);
+        EXPECT_EQ(clean.status, 0) << clean.out << clean.err;
+        EXPECT_EQ(clean.out, "");
+        EXPECT_EQ(clean.err, "vorlane-cli: 0 problems in 2 locations of 1 sitemap file\n");
+    }
+}
+
 }  // namespace

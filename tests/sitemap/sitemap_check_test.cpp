@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -100,10 +101,20 @@ std::vector<std::string> Expand(std::vector<std::string> lines, const std::strin
     return lines;
 }
 
+// A plain-text sitemap of these lines, each ended by a line feed: line 1 holds the first.
+std::string TextSitemap(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    return text;
+}
+
 struct ProblemCase {
     const char* name;
-    std::vector<std::string> urls;
+    std::vector<std::string> urls;  // <url> elements, or the lines of a plain-text sitemap
     std::vector<std::string> lines;
+    bool text = false;
 };
 
 TEST(SitemapCheckTest, EachKindOfProblemGivesItsLine) {
@@ -158,6 +169,26 @@ TEST(SitemapCheckTest, EachKindOfProblemGivesItsLine) {
          {"{s}:6\tschema: Element 'changefreq': [facet 'enumeration'] The value 'often' is not an element of the set "
           "{'always', 'hourly', 'daily', 'weekly', 'monthly', 'yearly', 'never'}.\t",
           "{s}:6\tduplicate of {s}:5\thttp://www.example.org/a.html"}},
+        {"plain text, one problem of each kind a text can have",
+         {"http://www.example.org/", "http://www.example.org/about/", "http://www.example.org/a.html", "",
+          "http://www.example.org/draft.html", "http://www.example.org/moved.html", "http://www.example.org/copy.html",
+          "http://www.example.org/private/secret.html", "http://www.example.org/gone.html",
+          "https://other.example/a.html", "http://www.example.org/a.html",
+          "  HTTP://WWW.EXAMPLE.ORG:80/about/index.html\r", "www.example.org/a.html",
+          "http://www.example.org/" + longPath},
+         {"{s}:5\tthe page says noindex\thttp://www.example.org/draft.html",
+          "{s}:6\tthe page redirects to http://www.example.org/a.html\thttp://www.example.org/moved.html",
+          "{s}:7\tthe page names another canonical address: http://www.example.org/a.html\t"
+          "http://www.example.org/copy.html",
+          "{s}:8\trobots.txt line 2 disallows it: Disallow: /private/\thttp://www.example.org/private/secret.html",
+          "{s}:9\tno such file in the local folder\thttp://www.example.org/gone.html",
+          "{s}:10\toutside the website address http://www.example.org/\thttps://other.example/a.html",
+          "{s}:11\tduplicate of {s}:3\thttp://www.example.org/a.html",
+          "{s}:12\tthe same page as http://www.example.org/about/ ({s}:2)\tHTTP://WWW.EXAMPLE.ORG:80/about/index.html",
+          "{s}:13\tnot an absolute address\twww.example.org/a.html",
+          "{s}:14\tlocation longer than 2,048 characters\thttp://www.example.org/" + longPath,
+          "{s}:14\tno such file in the local folder\thttp://www.example.org/" + longPath},
+         true},
         {"left out",
          {Url("")},
          {"{f}\tnot in the sitemap, though the options would list it\thttp://www.example.org/a.html",
@@ -167,8 +198,8 @@ TEST(SitemapCheckTest, EachKindOfProblemGivesItsLine) {
     for (const ProblemCase& c : cases) {
         TempFolder site;
         MakeSite(site);
-        const std::string path = site / "sitemap.xml";
-        testing_support::WriteWholeFile(path, Sitemap(c.urls));
+        const std::string path = site / (c.text ? "sitemap.txt" : "sitemap.xml");
+        testing_support::WriteWholeFile(path, c.text ? TextSitemap(c.urls) : Sitemap(c.urls));
         sitemap::SitemapSettings settings = Settings(site);
         settings.selection.sorted = true;
         const Outcome outcome = Check(path, settings);
@@ -246,6 +277,11 @@ TEST(SitemapCheckTest, LimitsOfOneFileAreCountedPerFile) {
     testing_support::WriteWholeFile(path, Sitemap(Listed()));
     const Outcome urls = Check(path, Settings(site), {2, 52428800});
     EXPECT_EQ(urls.lines, Expand({"{s}\t3 locations, more than the 2 a sitemap may hold\t"}, path));
+    const std::string text = site / "sitemap.txt";
+    testing_support::WriteWholeFile(text, TextSitemap({"http://www.example.org/", "", "http://www.example.org/a.html",
+                                                       "http://www.example.org/about/"}));
+    const Outcome lines = Check(text, Settings(site), {2, 52428800});
+    EXPECT_EQ(lines.lines, Expand({"{s}\t3 locations, more than the 2 a sitemap may hold\t"}, text));
     const Outcome bytes = Check(path, Settings(site), {50000, 100});
     EXPECT_EQ(bytes.lines, Expand({"{s}\t" + std::to_string(Sitemap(Listed()).size()) +
                                    " bytes uncompressed, more than the 100 a sitemap file may have\t"},
@@ -284,25 +320,65 @@ TEST(SitemapCheckTest, ReadsAnotherProgramsGzipIndexAndTheFilesBesideIt) {
     EXPECT_EQ(outcome.result, 1);
 }
 
+// Our own plain-text set: an XML index listing numbered text files beside it, one of them gzip;
+// the lines of a text file are where its problems are.
+TEST(SitemapCheckTest, ReadsAnIndexOfPlainTextFilesOneOfThemGzip) {
+    TempFolder site;
+    MakeSite(site);
+    const std::string index = site / "sitemap_index.xml";
+    testing_support::WriteWholeFile(index,
+                                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                    "<sitemapindex xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n"
+                                    "<sitemap><loc>http://www.example.org/sitemap1.txt</loc></sitemap>\n"
+                                    "<sitemap><loc>http://www.example.org/sitemap2.txt.gz</loc></sitemap>\n"
+                                    "</sitemapindex>\n");
+    testing_support::WriteWholeFile(site / "sitemap1.txt",
+                                    TextSitemap({"http://www.example.org/", "", "http://www.example.org/gone.html"}));
+    WriteGzip(site / "sitemap2.txt.gz", TextSitemap({"http://www.example.org/about/", "http://www.example.org/a.html",
+                                                     "http://www.example.org/"}));
+    sitemap::SitemapCheck check;
+    std::vector<std::string> lines;
+    const int result = check.Run(index, Settings(site), [&lines](std::string_view line) { lines.emplace_back(line); });
+    const std::string folder = site.Path() + "/";
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  folder + "sitemap1.txt:3\tno such file in the local folder\thttp://www.example.org/gone.html",
+                  folder + "sitemap2.txt.gz:3\tduplicate of " + folder + "sitemap1.txt:1\thttp://www.example.org/",
+              }));
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(check.EntryCount(), 5U);
+    EXPECT_EQ(check.FileCount(), 3U);
+}
+
 TEST(SitemapCheckTest, AFileThatIsNoSitemapIsUnreadableWithOneLine) {
     TempFolder site;
     MakeSite(site);
     struct Case {
         const char* name;
-        const char* text;  // nullptr: no file
+        std::string text;  // "-": no file
         std::string line;
+        bool gzip = false;
     };
+    const std::string binary("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
     const std::vector<Case> cases = {
-        {"missing", nullptr, " cannot be read: No such file or directory"},
+        {"missing", "-", " cannot be read: No such file or directory"},
         {"empty", "", " is not XML: the file is empty"},
-        {"text", "just text\n", " is not XML: no element could be read (Document is empty, line 1)"},
         {"html", "<html><body>x</body></html>",
          " is not a sitemap: its root element is <html>, not <urlset> or "
          "<sitemapindex>"},
+        {"binary", binary, " is not a sitemap: it holds binary data, neither XML nor text"},
+        {"binary in gzip", binary, " is not a sitemap: it holds binary data, neither XML nor text", true},
+        {"text with a NUL", std::string("http://www.example.org/\n\0\n", 26),
+         " is not a sitemap: it holds binary data, neither XML nor text"},
+        {"not UTF-8", "http://www.example.org/caf\xE9.html\n",
+         " is not a sitemap: it holds binary data, neither XML nor text"},
     };
     for (const Case& c : cases) {
         const std::string path = site / "sitemap.xml";
-        if (c.text != nullptr) {
+        std::remove(path.c_str());
+        if (c.gzip) {
+            WriteGzip(path, c.text);
+        } else if (c.text != "-") {
             testing_support::WriteWholeFile(path, c.text);
         }
         const Outcome outcome = Check(path, Settings(site));
