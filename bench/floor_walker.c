@@ -10,10 +10,13 @@
 // share the work: every folder down to the third level is a task of its own, listed, dated and
 // written into a buffer of its own by whichever thread takes it, and the buffers are written out
 // in the walk's order at the end. That is the least two threads can do for the same file.
+// With --read each listed file is opened relative to the folder, its time taken from the open file
+// (fstat) and its content read whole, a 1 MiB read at a time until a short read, and closed: the
+// least that dating entries by their content can do, on a first run that has to read every file.
 // With --sync the file is written the way a run must leave it, whole or not at all: under a
 // temporary name beside OUTPUT, put on disk, renamed over OUTPUT, and the rename put on disk.
 //
-// usage: floor_walker [--mtime] [--statx] [--threads 2] [--sync] FOLDER OUTPUT
+// usage: floor_walker [--mtime] [--statx] [--read] [--threads 2] [--sync] FOLDER OUTPUT
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <fcntl.h>
@@ -68,6 +71,7 @@ struct Task {
 static int failed;
 static int withMtime;
 static int withStatx;
+static int withRead;
 static int threads = 1;
 static pthread_mutex_t queueLock = PTHREAD_MUTEX_INITIALIZER;
 static pthread_cond_t queueChanged = PTHREAD_COND_INITIALIZER;
@@ -131,8 +135,36 @@ static size_t Escape(char* to, const char* name) {
     return (size_t)(to - start);
 }
 
+// Opens the file, takes its time and reads it whole (a read shorter than asked for ends a regular
+// file). A folder (the root's entry) is only looked at.
+static int ReadFile(int folder, const char* name, time_t* seconds) {
+    static __thread char* content;
+    enum { kReadSize = 1 << 20 };
+    if (content == NULL && (content = malloc(kReadSize)) == NULL) {
+        return 0;
+    }
+    const int fd = openat(folder, name, O_RDONLY | O_CLOEXEC);
+    struct stat status;
+    if (fd < 0 || fstat(fd, &status) != 0) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        return 0;
+    }
+    *seconds = status.st_mtime;
+    ssize_t got = kReadSize;
+    while (S_ISREG(status.st_mode) && got == kReadSize) {
+        got = read(fd, content, kReadSize);
+    }
+    close(fd);
+    return got >= 0;
+}
+
 // The file's modification time: fstatat, or statx asking for the time alone.
 static int FileTime(int folder, const char* name, time_t* seconds) {
+    if (withRead) {
+        return ReadFile(folder, name, seconds);
+    }
     if (withStatx) {
         struct statx status;
         if (statx(folder, name, 0, STATX_MTIME, &status) != 0) {
@@ -341,6 +373,8 @@ int main(int argc, char** argv) {
             withMtime = 1;
         } else if (strcmp(argv[argument], "--statx") == 0) {
             withMtime = withStatx = 1;
+        } else if (strcmp(argv[argument], "--read") == 0) {
+            withMtime = withRead = 1;
         } else if (strcmp(argv[argument], "--threads") == 0 && argument + 1 < argc) {
             threads = atoi(argv[++argument]);
         } else if (strcmp(argv[argument], "--sync") == 0) {
@@ -350,7 +384,7 @@ int main(int argc, char** argv) {
         }
     }
     if (argc - argument != 2 || threads < 1) {
-        fprintf(stderr, "usage: floor_walker [--mtime] [--statx] [--threads N] [--sync] FOLDER OUTPUT\n");
+        fprintf(stderr, "usage: floor_walker [--mtime] [--statx] [--read] [--threads N] [--sync] FOLDER OUTPUT\n");
         return 2;
     }
     const char* outputPath = argv[argument + 1];

@@ -5,7 +5,6 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <xxhash.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,7 +21,6 @@ namespace {
 // Marks the database as ours, so that another program's database is never taken for a record.
 constexpr int kApplicationId = 0x566F724C;  // "VorL"
 constexpr int kSchemaVersion = 1;
-constexpr std::size_t kReadBufferSize = 256 * 1024;
 
 constexpr const char* kCreateSchema =
     "CREATE TABLE content_dates("
@@ -580,7 +578,7 @@ int ContentDates::DeleteRows(std::string_view from, std::string_view before) {
 }
 
 int ContentDates::Upsert(std::string_view relativePath, std::int64_t size, std::int64_t mtimeSeconds,
-                         const std::string& hash, std::int64_t dateSeconds) {
+                         const ContentHash& hash, std::int64_t dateSeconds) {
     BindText(upsertStatement, 1, relativePath);
     sqlite3_bind_int64(upsertStatement, 2, size);
     sqlite3_bind_int64(upsertStatement, 3, mtimeSeconds);
@@ -593,57 +591,217 @@ int ContentDates::Upsert(std::string_view relativePath, std::int64_t size, std::
 
 int ContentDates::DateFor(std::string_view relativePath, std::int64_t size, std::int64_t mtimeSeconds,
                           const ContentOpener& openContent, std::int64_t& dateSeconds) {
+    return DateForContent(relativePath, size, mtimeSeconds, ContentPlace{&openContent}, dateSeconds);
+}
+
+int ContentDates::DateFor(std::string_view relativePath, std::int64_t size, std::int64_t mtimeSeconds, int folderFd,
+                          const char* name, std::int64_t& dateSeconds) {
+    return DateForContent(relativePath, size, mtimeSeconds, ContentPlace{nullptr, folderFd, name}, dateSeconds);
+}
+
+int ContentDates::DateForContent(std::string_view relativePath, std::int64_t size, std::int64_t mtimeSeconds,
+                                 const ContentPlace& place, std::int64_t& dateSeconds) {
     dateSeconds = mtimeSeconds;
     lastContentChanged = false;
     if (database == nullptr) {
         return -1;
     }
-    const std::size_t slash = relativePath.rfind('/');
-    const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
-    if (EnterFolder(relativePath.substr(0, nameStart)) != 1) {
+    RecordedFile* file = nullptr;
+    if (FindFile(relativePath, file) != 1) {
         NoteDatabaseError();
         return -1;
     }
-    std::vector<RecordedFile>& files = folders.back().files;
-    const std::string_view name = relativePath.substr(nameStart);
-    auto file = std::lower_bound(files.begin(), files.end(), name,
-                                 [](const RecordedFile& each, std::string_view key) { return each.name < key; });
-    const bool recorded = file != files.end() && file->name == name;
-    const std::int64_t recordedDate = recorded ? file->changed : mtimeSeconds;
-    if (recorded) {
+    if (file != nullptr) {
         file->listed = true;
         lastContentChanged = file->changedInRun;
         // Same size and time: the content is taken as unchanged, nothing is read or written.
         if (file->size == size && file->mtime == mtimeSeconds) {
-            dateSeconds = recordedDate;
+            dateSeconds = file->changed;
             return 1;
         }
+    } else if (hashThreads > 0 && place.opener == nullptr) {
+        // New: its time is its date whatever its content, which is hashed beside the walk.
+        const int queued = QueueNewFile(relativePath, size, mtimeSeconds, place);
+        if (queued != 0) {
+            lastContentChanged = queued == 1;
+            return queued;
+        }
     }
-    std::string hash;
-    if (HashContent(openContent, hash) != 1) {
+    return DateFromHash(relativePath, size, mtimeSeconds, place, file, dateSeconds);
+}
+
+// The file's row as the walk's folder holds it, or null when it is new to the record.
+int ContentDates::FindFile(std::string_view relativePath, RecordedFile*& file) {
+    const std::size_t slash = relativePath.rfind('/');
+    const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+    if (EnterFolder(relativePath.substr(0, nameStart)) != 1) {
+        return -1;
+    }
+    FolderRows& rows = folders.back();
+    const std::string_view name = relativePath.substr(nameStart);
+    const auto found = std::lower_bound(rows.files.begin(), rows.files.end(), name,
+                                        [](const RecordedFile& each, std::string_view key) { return each.name < key; });
+    if (found != rows.files.end() && found->name == name) {
+        file = &*found;
+    } else if (const auto added = rows.added.find(name); added != rows.added.end()) {
+        file = &added->second;
+    } else {
+        file = nullptr;
+    }
+    return 1;
+}
+
+// The date from the content's hash, read here; the row is written when the content could be read.
+int ContentDates::DateFromHash(std::string_view relativePath, std::int64_t size, std::int64_t mtimeSeconds,
+                               const ContentPlace& place, RecordedFile* file, std::int64_t& dateSeconds) {
+    const bool recorded = file != nullptr;
+    const std::int64_t recordedDate = recorded ? file->changed : mtimeSeconds;
+    int fd = -1;
+    if (place.opener != nullptr) {
+        fd = *place.opener ? (*place.opener)() : -1;
+    } else {
+        fd = ::openat(place.folderFd, place.name, O_RDONLY | O_CLOEXEC);
+    }
+    ContentHash hash{};
+    if (fd < 0 || !Hasher().Hash(fd, size, hash)) {
         // Kept as recorded, size and time included, so that the next run reads it again.
         dateSeconds = recordedDate;
         return 0;
     }
-    const bool sameHash = recorded && file->hashKnown && std::string_view(file->hash.data(), file->hash.size()) == hash;
+    ++contentsRead;
+    const bool sameHash = recorded && file->hashKnown && file->hash == hash;
     dateSeconds = sameHash ? recordedDate : mtimeSeconds;
-    if (Upsert(relativePath, size, mtimeSeconds, hash, dateSeconds) != 1) {
+    if (WriteRow(relativePath, size, mtimeSeconds, hash, dateSeconds) != 1) {
         NoteDatabaseError();
         return -1;
     }
     if (!recorded) {
-        file = files.insert(file, RecordedFile{});
-        file->name = name;
+        file = &AddFile(relativePath.substr(relativePath.rfind('/') + 1));
     }
     file->size = size;
     file->mtime = mtimeSeconds;
     file->changed = dateSeconds;
-    file->hashKnown = hash.size() == file->hash.size();
-    std::memcpy(file->hash.data(), hash.data(), std::min(hash.size(), file->hash.size()));
-    file->listed = true;
+    file->hashKnown = true;
+    file->hash = hash;
     lastContentChanged = lastContentChanged || !recorded || dateSeconds != recordedDate;
     file->changedInRun = lastContentChanged;
     return 1;
+}
+
+// A file new to the record, asked for in this run.
+ContentDates::RecordedFile& ContentDates::AddFile(std::string_view name) {
+    RecordedFile& file = folders.back().added[std::string(name)];
+    file.name = name;
+    file.listed = true;
+    return file;
+}
+
+// Queues a new file's content to be hashed beside the walk: 1 queued, 0 it cannot be (its
+// folder's descriptor could not be copied: it is read here), -1 the record failed.
+int ContentDates::QueueNewFile(std::string_view relativePath, std::int64_t size, std::int64_t mtimeSeconds,
+                               const ContentPlace& place) {
+    const std::size_t nameStart = relativePath.rfind('/') + 1;
+    if (!ShareFolder(place, relativePath.substr(0, nameStart))) {
+        return 0;
+    }
+    if (!queue) {
+        queue = std::make_unique<ContentHashQueue>(hashThreads, kHashQueueCapacity);
+    }
+    while (queue->Full()) {
+        if (WriteOldest(true) != 1) {
+            return -1;
+        }
+    }
+    ContentHashQueue::File& next = queue->Next();
+    next.path.assign(relativePath);
+    next.name.assign(place.name);
+    next.folder = place.folderFd == AT_FDCWD ? nullptr : sharedFolder;
+    next.size = size;
+    next.mtime = mtimeSeconds;
+    next.date = mtimeSeconds;
+    next.readBeside = true;
+    queue->Add(false);
+    RecordedFile& file = AddFile(relativePath.substr(nameStart));
+    file.size = size;
+    file.mtime = mtimeSeconds;
+    file.changed = mtimeSeconds;
+    file.changedInRun = true;
+    return WriteQueued(false) == 1 ? 1 : -1;
+}
+
+// A copy of the caller's descriptor of the folder the file is in, shared by its files in the queue.
+bool ContentDates::ShareFolder(const ContentPlace& place, std::string_view folderPrefix) {
+    if (place.folderFd == AT_FDCWD) {
+        return true;
+    }
+    if (sharedFolder && place.folderFd == sharedFolderSource && folderPrefix == sharedFolderPrefix) {
+        return true;
+    }
+    const int copy = ::fcntl(place.folderFd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+        return false;
+    }
+    sharedFolder = std::make_shared<const SharedFolder>(copy);
+    sharedFolderSource = place.folderFd;
+    sharedFolderPrefix.assign(folderPrefix);
+    return true;
+}
+
+// A row of a content read here: after the queued ones when there are any, so rows go in the order
+// their files were asked for.
+int ContentDates::WriteRow(std::string_view relativePath, std::int64_t size, std::int64_t mtimeSeconds,
+                           const ContentHash& hash, std::int64_t dateSeconds) {
+    if (!queue) {
+        return Upsert(relativePath, size, mtimeSeconds, hash, dateSeconds);
+    }
+    while (queue->Full()) {
+        if (WriteOldest(true) != 1) {
+            return -1;
+        }
+    }
+    ContentHashQueue::File& next = queue->Next();
+    next.path.assign(relativePath);
+    next.folder.reset();
+    next.size = size;
+    next.mtime = mtimeSeconds;
+    next.date = dateSeconds;
+    next.hash = hash;
+    next.hashed = true;
+    next.readBeside = false;
+    queue->Add(true);
+    return WriteQueued(false);
+}
+
+// Writes the row of the oldest queued file (waiting for its hash with `wait`): 1 written, or
+// left out when its content was unreadable; 0 none ready; -1 the record failed.
+int ContentDates::WriteOldest(bool wait) {
+    ContentHashQueue::File* file = queue->Oldest(wait, Hasher());
+    if (file == nullptr) {
+        return 0;
+    }
+    if (file->hashed) {
+        contentsRead += file->readBeside ? 1 : 0;  // a content read by DateFor was counted then
+        if (Upsert(file->path, file->size, file->mtime, file->hash, file->date) != 1) {
+            return -1;
+        }
+    }
+    queue->RemoveOldest();
+    return 1;
+}
+
+// Writes the rows of the queued files whose hashes are known, in order; with `wait`, all of them.
+int ContentDates::WriteQueued(bool wait) {
+    int written = 1;
+    while (queue && (written = WriteOldest(wait)) == 1) {
+    }
+    return written < 0 ? -1 : 1;
+}
+
+ContentHasher& ContentDates::Hasher() {
+    if (!hasher) {
+        hasher = std::make_unique<ContentHasher>();
+    }
+    return *hasher;
 }
 
 int ContentDates::Commit(bool success) {
@@ -652,9 +810,11 @@ int ContentDates::Commit(bool success) {
     }
     int result = 1;
     if (success) {
-        // The folders the walk was still in are done with too; in a run that listed no file at
-        // all, that is the local folder, so that every row goes.
-        if (folders.empty()) {
+        // The rows of the contents still being read go first; then the folders the walk was still
+        // in are done with too; in a run that listed no file at all, that is the local folder, so
+        // that every row goes.
+        result = WriteQueued(true);
+        if (result == 1 && folders.empty()) {
             result = LoadFolder(std::string());
         }
         while (!folders.empty() && result == 1) {
@@ -665,6 +825,8 @@ int ContentDates::Commit(bool success) {
             result = -1;
         }
     }
+    queue.reset();  // what still waits is dropped with a failed run
+    sharedFolder.reset();
     folders.clear();
     if (sqlite3_get_autocommit(database) == 0) {
         Execute("ROLLBACK");
@@ -686,36 +848,6 @@ int ContentDates::Prepare(sqlite3_stmt*& statement, const char* sql) {
 
 int ContentDates::Execute(const char* sql) {
     return sqlite3_exec(database, sql, nullptr, nullptr, nullptr) == SQLITE_OK ? 1 : -1;
-}
-
-int ContentDates::HashContent(const ContentOpener& openContent, std::string& hash) {
-    const int fd = openContent ? openContent() : -1;
-    if (fd < 0) {
-        return 0;
-    }
-    XXH3_state_t* state = XXH3_createState();
-    bool ok = state != nullptr && XXH3_128bits_reset(state) == XXH_OK;
-    readBuffer.resize(kReadBufferSize);
-    while (ok) {
-        const ssize_t got = ::read(fd, readBuffer.data(), readBuffer.size());
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        ok = XXH3_128bits_update(state, readBuffer.data(), static_cast<std::size_t>(got)) == XXH_OK;
-    }
-    ::close(fd);
-    if (ok) {
-        XXH128_canonical_t canonical;
-        XXH128_canonicalFromHash(&canonical, XXH3_128bits_digest(state));
-        hash.assign(reinterpret_cast<const char*>(canonical.digest), sizeof canonical.digest);
-        ++contentsRead;
-    }
-    XXH3_freeState(state);
-    return ok ? 1 : 0;
 }
 
 void ContentDates::Close() {

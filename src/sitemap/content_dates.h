@@ -4,9 +4,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "sitemap/content_hashing.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -46,6 +50,10 @@ int MoveContentDatesRecord(const std::string& oldPath, const std::string& newPat
 // - other hash, or a file new to the record: its modification time.
 // A run in which nothing changed writes nothing, so the record's file keeps its bytes (it can be
 // kept under version control beside the site without churn).
+//
+// A file new to the record gets its time whatever its content, so with hash threads (see
+// SetHashThreads) its date is given at once and its content is read and hashed beside the walk; its
+// row reaches the record before Commit ends the run, in the order the files were asked for.
 class ContentDates {
 public:
     // The rows are read and written a folder at a time, in path order, so few pages are in use at
@@ -55,6 +63,9 @@ public:
     // Opens the content of a file for reading: a file descriptor, or -1 when it cannot be opened.
     // The record reads it to its end and closes it.
     using ContentOpener = std::function<int()>;
+
+    // Files new to the record waiting for their hash, at most.
+    static constexpr std::size_t kHashQueueCapacity = 128;
 
     ContentDates() = default;
     ContentDates(const ContentDates&) = delete;
@@ -75,6 +86,11 @@ public:
     // For 0 and -1, Problem() says why and what to do.
     int Open(const std::string& databasePath, bool pathIsOurs = false);
 
+    // The threads that hash the contents of files new to the record beside the caller, for the
+    // runs opened from now on (see the DateFor that takes a folder). 0, the default: every content
+    // is read by DateFor itself.
+    void SetHashThreads(unsigned threads) { hashThreads = threads; }
+
     // Why the last Open or run failed, for after the record's path: "Permission denied (...)",
     // "not a Vorlane dates record (...)", "damaged: moved aside to ...". Empty when none.
     const std::string& Problem() const { return problem; }
@@ -92,6 +108,14 @@ public:
     int DateFor(std::string_view relativePath, std::int64_t size, std::int64_t mtimeSeconds,
                 const ContentOpener& openContent, std::int64_t& dateSeconds);
 
+    // The same for the file `name` of the open folder `folderFd` (AT_FDCWD: `name` is a path). With
+    // hash threads, a file new to the record is answered at once with 1 and its time, and counts
+    // as changed; its content is read beside the caller, from a copy of the folder's descriptor,
+    // so the folder may be closed after the call. Should its content then be unreadable, it gets
+    // no row, as above.
+    int DateFor(std::string_view relativePath, std::int64_t size, std::int64_t mtimeSeconds, int folderFd,
+                const char* name, std::int64_t& dateSeconds);
+
     // Ends the run. With `success`, removes the rows of files not listed in this run and commits: 1 when
     // committed, -1 when the commit failed (the record is left as it was). Without, rolls back: 1.
     // 0 when no run was open. The database is closed either way.
@@ -104,7 +128,7 @@ public:
     // IndexNowLocations); null when no run is open.
     sqlite3* RunDatabase() const { return database; }
 
-    // The contents read in this run.
+    // The contents read in this run (all of them once it is committed).
     std::uint64_t ContentsRead() const { return contentsRead; }
 
 private:
@@ -127,7 +151,6 @@ private:
     void NoteBusyOrError();
     int MoveAside(const std::string& databasePath);
     void NoteDatabaseError();
-    int HashContent(const ContentOpener& openContent, std::string& hash);
     void Close();
 
     // A file's row as the record holds it, within its folder.
@@ -136,7 +159,7 @@ private:
         std::int64_t size = 0;
         std::int64_t mtime = 0;
         std::int64_t changed = 0;
-        std::array<char, 16> hash{};
+        ContentHash hash{};
         bool hashKnown = false;  // the record's hash has the size of ours
         bool listed = false;     // asked for in this run
         // Found new or changed in this run: a file asked for again (an index page dates its
@@ -144,16 +167,38 @@ private:
         bool changedInRun = false;
     };
     // The rows of one folder of the walk: its files' (in name order) and the names of its
-    // subfolders that hold rows, with whether the walk entered them.
+    // subfolders that hold rows, with whether the walk entered them; and the files new to the
+    // record that this run asked for.
     struct FolderRows {
         std::string prefix;  // "" for the local folder, else "a/b/"
         std::vector<RecordedFile> files;
         std::vector<std::pair<std::string, bool>> subfolders;
+        std::map<std::string, RecordedFile, std::less<>> added;
     };
+    // Where a file's content is: through an opener, or a name in an open folder.
+    struct ContentPlace {
+        const ContentOpener* opener = nullptr;
+        int folderFd = -1;
+        const char* name = nullptr;
+    };
+    int DateForContent(std::string_view relativePath, std::int64_t size, std::int64_t mtimeSeconds,
+                       const ContentPlace& place, std::int64_t& dateSeconds);
+    int FindFile(std::string_view relativePath, RecordedFile*& file);
+    int DateFromHash(std::string_view relativePath, std::int64_t size, std::int64_t mtimeSeconds,
+                     const ContentPlace& place, RecordedFile* file, std::int64_t& dateSeconds);
+    int QueueNewFile(std::string_view relativePath, std::int64_t size, std::int64_t mtimeSeconds,
+                     const ContentPlace& place);
+    bool ShareFolder(const ContentPlace& place, std::string_view folderPrefix);
+    RecordedFile& AddFile(std::string_view name);
+    int WriteRow(std::string_view relativePath, std::int64_t size, std::int64_t mtimeSeconds, const ContentHash& hash,
+                 std::int64_t dateSeconds);
+    int WriteOldest(bool wait);
+    int WriteQueued(bool wait);
+    ContentHasher& Hasher();
     int EnterFolder(std::string_view folder);
     int LoadFolder(std::string folderPrefix);
     int LeaveFolder();
-    int Upsert(std::string_view relativePath, std::int64_t size, std::int64_t mtimeSeconds, const std::string& hash,
+    int Upsert(std::string_view relativePath, std::int64_t size, std::int64_t mtimeSeconds, const ContentHash& hash,
                std::int64_t dateSeconds);
     int DeleteRows(std::string_view from, std::string_view before);
 
@@ -163,7 +208,12 @@ private:
     sqlite3_stmt* deleteStatement = nullptr;  // the rows in a range of paths
     std::vector<FolderRows> folders;          // the walk's folders, the one it is in last
     std::uint64_t contentsRead = 0;
-    std::string readBuffer;
+    unsigned hashThreads = 0;
+    std::unique_ptr<ContentHasher> hasher;             // made when a content is first read here
+    std::unique_ptr<ContentHashQueue> queue;           // made when a file is first queued
+    std::shared_ptr<const SharedFolder> sharedFolder;  // the folder the last queued file is in
+    int sharedFolderSource = -1;                       // the caller's descriptor of it
+    std::string sharedFolderPrefix;
     std::string path;  // of the open record
     std::string problem;
     std::string movedAside;

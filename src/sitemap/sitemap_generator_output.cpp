@@ -44,6 +44,11 @@ int SitemapGenerator::BeginOutputs() {
     if (pathIsOurs && !settings.output.earlierContentDatesPath.empty()) {
         MoveContentDatesRecord(settings.output.earlierContentDatesPath, path);
     }
+    // New files' contents are read beside the walk by as many threads as read folders ahead of it.
+    // What IndexNow learns of a file must not wait for that: it needs to know at once whether the
+    // content could be read.
+    const unsigned threads = FolderReadAhead::ThreadsForJobs(settings.jobs);
+    contentDates.SetHashThreads(IndexNowNotesEntries() ? 0 : threads - 1);
     if (contentDates.Open(path, pathIsOurs) != 1) {
         return 0;
     }
@@ -110,10 +115,10 @@ void SitemapGenerator::FinishIndexNowLocations() {
 void SitemapGenerator::FinishOutputs() {
     if (UsesContentDates(settings.output)) {
         FinishIndexNowLocations();
-        result.contentsRead = contentDates.ContentsRead();
         if (result.contentDatesSaved) {
             result.contentDatesSaved = contentDates.Commit(true) == 1;
         }
+        result.contentsRead = contentDates.ContentsRead();
     }
     // The address is needed by the index (when there is one) and by the robots.txt line.
     if (outputFile.FileCount() > 1 && outputFile.IndexAddressesKnown() == 0) {
@@ -180,11 +185,10 @@ std::string_view SitemapGenerator::EntryLastmodLine(std::string_view path, const
             std::replace(relative.begin(), relative.end(), platform::kSeparator, '/');
         }
         fileTimePath.assign(path);
-        const std::string& file = fileTimePath;
         const int folderFd = nameInWalkedFolder != nullptr ? walkedEntry->FolderFd() : AT_FDCWD;
-        const char* const name = nameInWalkedFolder != nullptr ? nameInWalkedFolder : file.c_str();
-        const auto open = [folderFd, name] { return ::openat(folderFd, name, O_RDONLY | O_CLOEXEC); };
-        if (contentDates.DateFor(relative, static_cast<std::int64_t>(status.st_size), seconds, open, seconds) == -1) {
+        const char* const name = nameInWalkedFolder != nullptr ? nameInWalkedFolder : fileTimePath.c_str();
+        if (contentDates.DateFor(relative, static_cast<std::int64_t>(status.st_size), seconds, folderFd, name,
+                                 seconds) == -1) {
             contentDatesFailed = true;
             writeFailed = true;  // ends the run: a sitemap with dates that cannot be kept is not written
         }

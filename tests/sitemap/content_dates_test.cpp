@@ -5,8 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -235,6 +240,148 @@ TEST_F(ContentDatesTest, UnreadableContentKeepsTheRecordedDateAndIsTriedAgain) {
     opens = 0;
     EXPECT_EQ(Run({"a.html"})["a.html"], kT1);
     EXPECT_EQ(opens, 1);
+}
+
+// A run as the walk does it: each file named in its open folder, which is closed right after the
+// file was asked for; its contents hashed beside it by `threads` threads. The dates it gave.
+std::map<std::string, std::int64_t> RunInFolders(const std::string& database, const TempFolder& site,
+                                                 const std::vector<std::string>& listed, unsigned threads,
+                                                 bool commit = true, std::uint64_t* contentsRead = nullptr) {
+    std::map<std::string, std::int64_t> dates;
+    ContentDates record;
+    record.SetHashThreads(threads);
+    EXPECT_EQ(record.Open(database), 1);
+    for (const std::string& relative : listed) {
+        const std::size_t slash = relative.rfind('/');
+        const std::string folder = slash == std::string::npos ? site.Path() : site / relative.substr(0, slash);
+        const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        EXPECT_GE(folderFd, 0) << folder;
+        const std::string name = relative.substr(slash + 1);
+        struct stat status {};
+        ::fstatat(folderFd, name.c_str(), &status, 0);  // a file gone since its listing keeps zeros
+        std::int64_t date = -1;
+        // Unreadable: 0 when read where asked, 1 when it is read beside (found unreadable later).
+        EXPECT_NE(record.DateFor(relative, status.st_size, status.st_mtime, folderFd, name.c_str(), date), -1)
+            << relative;
+        ::close(folderFd);
+        dates[relative] = date;
+    }
+    EXPECT_EQ(record.Commit(commit), 1);
+    if (contentsRead != nullptr) {
+        *contentsRead = record.ContentsRead();
+    }
+    return dates;
+}
+
+// The first line where two records' dumps differ, "" when they are the same.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+    std::size_t line = 0;
+    while (line < a.size() && line < b.size() &&
+           a.compare(line, a.find('\n', line) - line + 1, b, line, b.find('\n', line) - line + 1) == 0) {
+        line = a.find('\n', line) + 1;
+    }
+    return a.size() == b.size() && line == a.size() ? std::string()
+                                                    : a.substr(line, 200) + " <> " + b.substr(line, 200);
+}
+
+std::string HashHex(const std::string& content) {
+    XXH128_canonical_t canonical;
+    XXH128_canonicalFromHash(&canonical, XXH3_128bits(content.data(), content.size()));
+    std::string hex;
+    for (const unsigned char byte : canonical.digest) {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 15];
+    }
+    return hex;
+}
+
+// Contents hashed beside the walk give the record that hashing each file on its own gives, in
+// every folder and at every size around the read buffer's; a file that vanished after its listing
+// and a folder listed as a file (it opens, but cannot be read) get no row and keep their time.
+TEST_F(ContentDatesTest, ContentsHashedBesideTheWalkGiveTheSameRecord) {
+    constexpr std::size_t kRead = sitemap::ContentHasher::kReadSize;
+    std::map<std::string, std::string> contents;
+    for (int i = 0; i < 3 * static_cast<int>(ContentDates::kHashQueueCapacity); ++i) {
+        const std::string relative =
+            (i % 3 == 0 ? std::string() : "f" + std::to_string(i % 7) + "/g/") + "p" + std::to_string(i) + ".html";
+        contents[relative] = std::string(static_cast<std::size_t>(i % 50), static_cast<char>('a' + i % 26));
+    }
+    for (const std::size_t size : {std::size_t{0}, kRead - 1, kRead, kRead + 1, 3 * kRead + 5}) {
+        std::string content(size, 'z');
+        if (size > 0) {
+            content.back() = 'q';
+        }
+        contents["big/" + std::to_string(size) + ".bin"] = content;
+    }
+    std::vector<std::string> listed;
+    std::string expected;
+    for (const auto& [relative, content] : contents) {
+        Put(relative, content, kT1 + static_cast<std::int64_t>(listed.size()));
+        listed.push_back(relative);
+        expected += relative + "|" + std::to_string(content.size()) + "|" + std::to_string(kT1 + listed.size() - 1) +
+                    "|" + HashHex(content) + "|" + std::to_string(kT1 + listed.size() - 1) + "|\n";
+    }
+    site.AddFolder("f1/g/folder.html");
+    Touch("f1/g/folder.html", kT2);
+    listed.push_back("f1/g/folder.html");
+    listed.push_back("f2/g/vanished.html");
+    // A folder's files in the order of its listing, one folder after the other.
+    std::shuffle(listed.begin(), listed.end(), std::mt19937(7));
+    std::stable_sort(listed.begin(), listed.end(), [](const std::string& a, const std::string& b) {
+        return a.substr(0, a.rfind('/') + 1) < b.substr(0, b.rfind('/') + 1);
+    });
+    for (const unsigned threads : {0U, 1U, 2U}) {
+        SCOPED_TRACE(threads);
+        std::filesystem::remove(database);
+        std::uint64_t read = 0;
+        const auto dates = RunInFolders(database, site, listed, threads, true, &read);
+        EXPECT_EQ(FirstDifference(Dump(), expected), "");
+        EXPECT_EQ(read, contents.size());
+        EXPECT_EQ(dates.at("f1/g/folder.html"), kT2);
+        EXPECT_EQ(dates.at("f2/g/vanished.html"), 0);
+    }
+}
+
+// New files are hashed beside the walk, changed ones where they are asked for; the dates and the
+// record are those of a run that reads each content itself. A run that fails or is cancelled
+// while contents are still being read leaves the record as it was.
+TEST_F(ContentDatesTest, ChangesAmongNewFilesHashedBesideTheWalk) {
+    std::vector<std::string> listed;
+    for (int i = 0; i < 300; ++i) {
+        listed.push_back("d" + std::to_string(i / 60) + "/" + std::to_string(i) + ".html");
+        Put(listed.back(), "v1 " + std::to_string(i), kT1);
+    }
+    RunInFolders(database, site, {listed.begin(), listed.begin() + 150}, 2);
+    for (int i = 0; i < 150; i += 3) {
+        Put(listed[i], i % 2 == 0 ? "v2 " + std::to_string(i) : "v1 " + std::to_string(i), kT3);
+    }
+    const std::string before = Dump();
+    for (const unsigned threads : {0U, 2U}) {
+        RunInFolders(database, site, listed, threads, /*commit=*/false);
+        EXPECT_EQ(Dump(), before);
+    }
+    {
+        ContentDates cancelled;
+        cancelled.SetHashThreads(2);
+        ASSERT_EQ(cancelled.Open(database), 1);
+        std::int64_t date = 0;
+        for (const std::string& relative : listed) {
+            cancelled.DateFor(relative, 5, kT2, AT_FDCWD, (site / relative).c_str(), date);
+        }
+    }
+    EXPECT_EQ(Dump(), before);
+    std::string copy = data / "copy.sqlite";
+    std::filesystem::copy_file(database, copy);
+    const auto besides = RunInFolders(database, site, listed, 2);
+    const auto here = RunInFolders(copy, site, listed, 0);
+    EXPECT_EQ(besides, here);
+    EXPECT_EQ(besides.at(listed[0]), kT3);  // changed
+    EXPECT_EQ(besides.at(listed[3]), kT1);  // touched, same bytes
+    EXPECT_EQ(besides.at(listed[299]), kT1);
+    const std::string record = Dump();
+    std::swap(database, copy);
+    EXPECT_EQ(FirstDifference(Dump(), record), "");
 }
 
 TEST_F(ContentDatesTest, RecordIsOneWalFileThatHoldsOneRowPerFile) {
