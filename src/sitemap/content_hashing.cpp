@@ -74,7 +74,7 @@ SharedFolder::~SharedFolder() {
     ::close(fd);
 }
 
-ContentHashQueue::ContentHashQueue(unsigned threadCount, std::size_t capacity) : slots(capacity) {
+ContentHashQueue::ContentHashQueue(unsigned threadCount, std::size_t capacity) : ring(capacity) {
     threads.reserve(threadCount);
     for (unsigned i = 0; i < threadCount; ++i) {
         threads.emplace_back([this] { Work(); });
@@ -100,7 +100,7 @@ void ContentHashQueue::HashFile(File& file, ContentHasher& hasher) {
 
 void ContentHashQueue::Add(bool done) {
     std::unique_lock<std::mutex> lock(mutex);
-    Slot& slot = slots[added % slots.size()];
+    Slot& slot = ring[added % ring.size()];
     slot.state = done ? State::kDone : State::kWaiting;
     if (done && taken == added) {
         ++taken;  // nothing to hash: no thread need look at it
@@ -122,7 +122,7 @@ ContentHashQueue::File* ContentHashQueue::Oldest(bool wait, ContentHasher& hashe
     if (removed == added) {
         return nullptr;
     }
-    Slot& slot = slots[removed % slots.size()];
+    Slot& slot = ring[removed % ring.size()];
     if (slot.state == State::kDone || !wait) {
         return slot.state == State::kDone ? &slot.file : nullptr;
     }
@@ -146,7 +146,7 @@ ContentHashQueue::File* ContentHashQueue::Oldest(bool wait, ContentHasher& hashe
 }
 
 void ContentHashQueue::RemoveOldest() {
-    Slot& slot = slots[removed % slots.size()];
+    Slot& slot = ring[removed % ring.size()];
     slot.file.folder.reset();  // the folder closes with its last file
     const std::lock_guard<std::mutex> lock(mutex);
     ++removed;
@@ -168,7 +168,7 @@ void ContentHashQueue::Work() {
             return;
         }
         while (!stopping && taken < added) {
-            Slot& slot = slots[taken++ % slots.size()];
+            Slot& slot = ring[taken++ % ring.size()];
             if (slot.state != State::kWaiting) {
                 continue;
             }

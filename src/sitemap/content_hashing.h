@@ -79,10 +79,10 @@ public:
     ContentHashQueue(const ContentHashQueue&) = delete;
     ContentHashQueue& operator=(const ContentHashQueue&) = delete;
 
-    bool Full() const { return added - removed == slots.size(); }
+    bool Full() const { return added - removed == ring.size(); }
 
     // The place of the next file, to be filled and then added (only when not Full).
-    File& Next() { return slots[added % slots.size()].file; }
+    File& Next() { return ring[added % ring.size()].file; }
     // Adds the file filled in at Next(); `hashed`: the caller has its hash already (or knows it
     // unreadable), so it only waits for its turn.
     void Add(bool done);
@@ -106,7 +106,7 @@ private:
     void Work();
     void WakeThreads(std::unique_lock<std::mutex>& lock);
 
-    std::vector<Slot> slots;
+    std::vector<Slot> ring;
     // Counts of files since the start: added, taken (begun by a thread, or done when added), and
     // removed. A file's slot is its number modulo the capacity.
     std::uint64_t added = 0;
