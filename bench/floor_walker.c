@@ -13,10 +13,12 @@
 // With --read each listed file is opened relative to the folder, its time taken from the open file
 // (fstat) and its content read whole, a 1 MiB read at a time until a short read, and closed: the
 // least that dating entries by their content can do, on a first run that has to read every file.
+// With --head the first 16 KiB of every listed file are read too (open, one read, close): the
+// least a run that reads each page's head can do.
 // With --sync the file is written the way a run must leave it, whole or not at all: under a
 // temporary name beside OUTPUT, put on disk, renamed over OUTPUT, and the rename put on disk.
 //
-// usage: floor_walker [--mtime] [--statx] [--read] [--threads 2] [--sync] FOLDER OUTPUT
+// usage: floor_walker [--mtime] [--statx] [--read] [--threads 2] [--head] [--sync] FOLDER OUTPUT
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <fcntl.h>
@@ -72,6 +74,7 @@ static int failed;
 static int withMtime;
 static int withStatx;
 static int withRead;
+static int withHead;
 static int threads = 1;
 static pthread_mutex_t queueLock = PTHREAD_MUTEX_INITIALIZER;
 static pthread_cond_t queueChanged = PTHREAD_COND_INITIALIZER;
@@ -201,6 +204,18 @@ static void PutLastmod(struct Sink* sink, int folder, const char* name) {
     Put(sink, sink->line, sink->lineLength);
 }
 
+static void ReadHead(int folder, const char* name) {
+    static __thread char head[16384];
+    const int fd = openat(folder, name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    if (read(fd, head, sizeof head) < 0) {
+        failed = 1;
+    }
+    close(fd);
+}
+
 static void PutEntry(struct Sink* sink, int folder, const char* location, size_t locationLength, const char* name) {
     Reserve(sink, locationLength + 6 * strlen(name) + 512);
     Put(sink, " <url>\r\n  <loc>" ADDRESS, sizeof " <url>\r\n  <loc>" ADDRESS - 1);
@@ -270,6 +285,9 @@ static void Walk(struct Sink* sink, int folder, char* location, size_t locationL
             }
             const int php = insidePhp || strstr(name, ".php") != NULL;
             if (entry->d_type != DT_DIR) {
+                if (!php && withHead) {
+                    ReadHead(folder, name);
+                }
                 if (!php) {
                     PutEntry(sink, folder, location, locationLength, name);
                 }
@@ -377,6 +395,8 @@ int main(int argc, char** argv) {
             withMtime = withRead = 1;
         } else if (strcmp(argv[argument], "--threads") == 0 && argument + 1 < argc) {
             threads = atoi(argv[++argument]);
+        } else if (strcmp(argv[argument], "--head") == 0) {
+            withHead = 1;
         } else if (strcmp(argv[argument], "--sync") == 0) {
             withSync = 1;
         } else {
@@ -384,7 +404,8 @@ int main(int argc, char** argv) {
         }
     }
     if (argc - argument != 2 || threads < 1) {
-        fprintf(stderr, "usage: floor_walker [--mtime] [--statx] [--read] [--threads N] [--sync] FOLDER OUTPUT\n");
+        fprintf(stderr,
+                "usage: floor_walker [--mtime] [--statx] [--read] [--threads N] [--head] [--sync] FOLDER OUTPUT\n");
         return 2;
     }
     const char* outputPath = argv[argument + 1];

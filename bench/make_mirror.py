@@ -10,7 +10,12 @@ With --heads the .html and .htm files carry a page head (one in 20 marked noinde
 copy of another address, one in 100 a redirect) and the root a robots.txt, for the options that
 read them; the tree is the same as without.
 
-usage: make_mirror.py FOLDER FILE_COUNT [--seed N] [--heads]
+With --pages every file is an HTML page (.html or .htm in place of the other extensions) with a
+head such as sites have (a charset, a viewport, a title, a description, a stylesheet, a script;
+noindex, copies and redirects at the rates above, one in 10 with language alternates) and a
+body of 2 to 6 KiB, and the root has the robots.txt: the mirror where reading pages costs most.
+
+usage: make_mirror.py FOLDER FILE_COUNT [--seed N] [--heads | --pages]
 """
 import argparse
 import os
@@ -42,13 +47,49 @@ def head(roll):
             '<body><h1>A page</h1><p>Text.</p></body></html>\n' % extra).encode()
 
 
+PARAGRAPH = ("<p>Our team has worked on this for years, and the <a href=\"/about/\">story of how it "
+             "began</a> is told on another page. Read the <em>notes</em> below before you order.</p>\n")
+
+
+def page(roll, body_paragraphs):
+    """A whole page: a head as sites write them, what `roll` (0 to 99) picks in it, then a body."""
+    extra = ""
+    if roll < 5:
+        extra = '<meta name="robots" content="noindex, follow">\n'
+    elif roll < 7:
+        extra = '<link rel="canonical" href="/">\n'
+    elif roll < 8:
+        extra = '<meta http-equiv="refresh" content="0; url=/">\n'
+    elif roll < 18:
+        extra = ('<link rel="alternate" hreflang="en" href="/en/page.html">\n'
+                 '<link rel="alternate" hreflang="de" href="/de/page.html">\n'
+                 '<link rel="alternate" hreflang="x-default" href="/page.html">\n')
+    return ('<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n'
+            '<meta name="viewport" content="width=device-width, initial-scale=1">\n'
+            '<title>Products and services of the benchmark mirror | Example</title>\n'
+            '<meta name="description" content="Everything about our products and services, '
+            'with prices, opening hours and the way to reach us.">\n'
+            '<meta property="og:title" content="Products and services">\n'
+            '<meta property="og:type" content="website">\n%s'
+            '<link rel="stylesheet" href="/css/site.css?v=3">\n'
+            '<link rel="icon" href="/favicon.ico">\n'
+            '<script>window.dataLayer = window.dataLayer || []; function gtag(){dataLayer.push(arguments);}'
+            ' gtag("js", new Date()); gtag("config", "G-XXXXXXX");</script>\n'
+            '<script src="/js/site.js" defer></script>\n</head>\n'
+            '<body class="page">\n<header><nav><a href="/">Home</a> <a href="/news/">News</a> '
+            '<a href="/shop/">Shop</a></nav></header>\n<main>\n<h1>A page</h1>\n%s</main>\n'
+            '<footer><p>&copy; Example</p></footer>\n</body>\n</html>\n'
+            % (extra, PARAGRAPH * body_paragraphs)).encode()
+
+
 class Mirror:
-    def __init__(self, root, file_count, seed, heads=False):
+    def __init__(self, root, file_count, seed, heads=False, pages=False):
         self.root = root
         self.remaining = file_count
         self.random = random.Random(seed)
         # A generator of its own, so that the tree stays the one the seed gives.
-        self.heads = random.Random(seed + 1) if heads else None
+        self.heads = random.Random(seed + 1) if heads or pages else None
+        self.pages = pages
 
     def name(self, index):
         return self.random.choice(WORDS) + str(index) + self.random.choice(DECORATIONS)
@@ -74,13 +115,18 @@ class Mirror:
                 used.add(name)
                 self.fill(os.path.join(folder, name), depth + 1)
             else:
-                name = self.name(index) + self.random.choice(EXTENSIONS)
+                extension = self.random.choice(EXTENSIONS)
+                if self.pages and extension not in (".html", ".htm"):
+                    extension = ".html"
+                name = self.name(index) + extension
                 if name in used:
                     continue
                 used.add(name)
-                with open(os.path.join(folder, name), "wb") as page:
-                    if self.heads is not None and name.endswith((".html", ".htm")):
-                        page.write(head(self.heads.randrange(100)))
+                with open(os.path.join(folder, name), "wb") as file:
+                    if self.pages:
+                        file.write(page(self.heads.randrange(100), self.heads.randint(10, 30)))
+                    elif self.heads is not None and name.endswith((".html", ".htm")):
+                        file.write(head(self.heads.randrange(100)))
                 self.remaining -= 1
 
     def make(self):
@@ -98,11 +144,13 @@ def main():
     parser.add_argument("folder")
     parser.add_argument("file_count", type=int)
     parser.add_argument("--seed", type=int, default=2012)
-    parser.add_argument("--heads", action="store_true", help="pages with heads, and a robots.txt")
+    kind = parser.add_mutually_exclusive_group()
+    kind.add_argument("--heads", action="store_true", help="pages with heads, and a robots.txt")
+    kind.add_argument("--pages", action="store_true", help="every file a whole page, and a robots.txt")
     arguments = parser.parse_args()
     if os.path.exists(arguments.folder) and os.listdir(arguments.folder):
         sys.exit("%s exists and is not empty" % arguments.folder)
-    Mirror(arguments.folder, arguments.file_count, arguments.seed, arguments.heads).make()
+    Mirror(arguments.folder, arguments.file_count, arguments.seed, arguments.heads, arguments.pages).make()
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <unordered_set>
@@ -344,14 +345,20 @@ const GumboNode* FindChild(const GumboOutput* output, GumboTag tag) {
 constexpr std::size_t kCutMargin = 64;
 constexpr std::size_t kBeyondHeadEnd = 1024;
 
-std::size_t FirstCut(std::string_view html) {
+// Where the first "<body" or "</head" text begins (npos when there is none).
+std::size_t HeadEndText(std::string_view html) {
     for (std::size_t i = html.find('<'); i != std::string_view::npos; i = html.find('<', i + 1)) {
         if (platform::EqualsIgnoringAsciiCase(html.substr(i + 1, 4), "body") ||
             platform::EqualsIgnoringAsciiCase(html.substr(i + 1, 5), "/head")) {
-            return std::min(html.size(), i + kBeyondHeadEnd);
+            return i;
         }
     }
-    return html.size();
+    return std::string_view::npos;
+}
+
+std::size_t FirstCut(std::string_view html) {
+    const std::size_t end = HeadEndText(html);
+    return end == std::string_view::npos ? html.size() : std::min(html.size(), end + kBeyondHeadEnd);
 }
 
 // The parser checks each attribute of a tag against the ones before it, so a tag with thousands
@@ -729,55 +736,34 @@ void TakePageFacts(std::string_view html, std::string_view pageLocation, const P
     TakeImages(findings, base, directives);
 }
 
-}  // namespace
-
-std::string_view DateSourceName(DateSource source) {
-    switch (source) {
-        case DateSource::kArticleModifiedTime:
-            return "article:modified_time";
-        case DateSource::kOgUpdatedTime:
-            return "og:updated_time";
-        case DateSource::kItempropDateModified:
-            return "itemprop dateModified";
-        case DateSource::kJsonLd:
-            return "JSON-LD dateModified";
-        case DateSource::kLastModifiedMeta:
-            return "last-modified";
-        case DateSource::kNone:
-            break;
+// Parses the head from the first `length` bytes of `headPart` (the page's first kPageReadLimit
+// bytes, or only their beginning when `more` is true) into `findings`, and what `reading` asks
+// for beyond the head's directives from `html`. False when the head may go on beyond `length`:
+// nothing is taken then, and the page must be parsed further.
+bool ParseHeadUpTo(std::string_view headPart, std::size_t length, bool more, std::string_view html,
+                   std::string_view pageLocation, const PageReading& reading, HeadFindings& findings,
+                   PageDirectives& directives) {
+    thread_local ParseArena arena;
+    thread_local std::string bounded;
+    const GumboOptions options = ParseOptions(arena);
+    const std::string_view parsed = WithBoundedAttributes(headPart.substr(0, length), bounded);
+    GumboOutput* output = gumbo_parse_with_options(&options, parsed.data(), parsed.size());
+    const bool complete = (length == headPart.size() && !more) || HeadIsComplete(output, length);
+    if (complete) {
+        if (const GumboNode* head = FindChild(output, GUMBO_TAG_HEAD)) {
+            VisitElements(head, [&](const GumboElement& element) { VisitHead(element, reading, findings); });
+        }
+        if (reading.Any()) {
+            TakePageFacts(html, pageLocation, reading, arena, findings, directives);
+        }
     }
-    return {};
+    arena.Reset();  // the whole tree at once, without walking it
+    return complete;
 }
 
-void ParsePageDirectives(std::string_view html, std::string_view pageLocation, bool isIndexPage,
-                         PageDirectives& directives, const PageReading& reading) {
-    directives = PageDirectives{};
-    html = html.substr(0, reading.images ? kPageBodyReadLimit : kPageReadLimit);
-    const std::string_view headPart = html.substr(0, kPageReadLimit);
-    thread_local ParseArena arena;
-    const GumboOptions options = ParseOptions(arena);
-    HeadFindings findings;
-    std::size_t length = FirstCut(headPart);
-    thread_local std::string bounded;
-    while (true) {
-        const std::string_view parsed = WithBoundedAttributes(headPart.substr(0, length), bounded);
-        GumboOutput* output = gumbo_parse_with_options(&options, parsed.data(), parsed.size());
-        const bool complete = length == headPart.size() || HeadIsComplete(output, length);
-        if (complete) {
-            if (const GumboNode* head = FindChild(output, GUMBO_TAG_HEAD)) {
-                VisitElements(head, [&](const GumboElement& element) { VisitHead(element, reading, findings); });
-            }
-            if (reading.Any()) {
-                TakePageFacts(html, pageLocation, reading, arena, findings, directives);
-            }
-        }
-        arena.Reset();  // the whole tree at once, without walking it
-        if (complete) {
-            break;
-        }
-        length = headPart.size();
-    }
-
+// The head's directives from what was found in it.
+void TakeDirectives(const HeadFindings& findings, std::string_view pageLocation, bool isIndexPage,
+                    PageDirectives& directives) {
     // Most pages name no other address: the comparison is only made for those that do.
     const auto namesPage = [&](const std::string& address) {
         return HowAddressNamesPage(pageLocation, isIndexPage, address);
@@ -798,52 +784,233 @@ void ParsePageDirectives(std::string_view html, std::string_view pageLocation, b
     }
 }
 
+// True when `word` (lower case) occurs in `text`, letters in any case. It is looked for by its
+// letter at `anchor`, one that pages seldom hold, with memchr: the scan is most of what a page
+// without directives costs.
+bool ContainsIgnoringCase(std::string_view text, std::string_view word, std::size_t anchor) {
+    if (text.size() < word.size()) {
+        return false;
+    }
+    const std::size_t last = text.size() - word.size() + anchor;  // the last place the anchor may stand
+    for (const char letter : {word[anchor], static_cast<char>(word[anchor] - 'a' + 'A')}) {
+        for (std::size_t at = anchor; at <= last;) {
+            const void* found = std::memchr(text.data() + at, letter, last + 1 - at);
+            if (found == nullptr) {
+                break;
+            }
+            at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+            if (platform::EqualsIgnoringAsciiCase(text.substr(at - anchor, word.size()), word)) {
+                return true;
+            }
+            ++at;
+        }
+    }
+    return false;
+}
+
+// True when a character reference in `text` could stand for a letter, so that a word may be
+// spelled without its letters: a numeric one (&#110;), or a named one other than those for
+// punctuation and blanks that pages use most.
+bool HasLetterReference(std::string_view text) {
+    for (std::size_t i = text.find('&'); i != std::string_view::npos; i = text.find('&', i + 1)) {
+        if (i + 1 < text.size() && text[i + 1] == '#') {
+            return true;
+        }
+        std::size_t end = i + 1;
+        while (end < text.size() && (IsAsciiLetter(text[end]) || (text[end] >= '0' && text[end] <= '9'))) {
+            ++end;
+        }
+        const std::string_view name = text.substr(i + 1, end - i - 1);
+        constexpr std::array<std::string_view, 16> kPunctuation = {
+            "amp",   "lt",    "gt",     "quot",  "apos",  "nbsp",   "copy", "reg",
+            "mdash", "ndash", "hellip", "laquo", "raquo", "middot", "bull", "trade"};
+        if (!name.empty() && std::find(kPunctuation.begin(), kPunctuation.end(), name) == kPunctuation.end()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string_view DateSourceName(DateSource source) {
+    switch (source) {
+        case DateSource::kArticleModifiedTime:
+            return "article:modified_time";
+        case DateSource::kOgUpdatedTime:
+            return "og:updated_time";
+        case DateSource::kItempropDateModified:
+            return "itemprop dateModified";
+        case DateSource::kJsonLd:
+            return "JSON-LD dateModified";
+        case DateSource::kLastModifiedMeta:
+            return "last-modified";
+        case DateSource::kNone:
+            break;
+    }
+    return {};
+}
+
+bool MayHoldDirectives(std::string_view html, const PageReading& reading) {
+    if (reading.date || reading.images) {
+        return true;
+    }
+    html = html.substr(0, kPageReadLimit);
+    if (HasLetterReference(html)) {
+        return true;
+    }
+    // Each directive needs its words in the page as they stand: an attribute's name or value.
+    const bool robots = ContainsIgnoringCase(html, "robots", 2) || ContainsIgnoringCase(html, "googlebot", 6);
+    if (robots && (ContainsIgnoringCase(html, "noindex", 6) || ContainsIgnoringCase(html, "none", 0))) {
+        return true;
+    }
+    if (ContainsIgnoringCase(html, "refresh", 2) || ContainsIgnoringCase(html, "canonical", 0)) {
+        return true;
+    }
+    return reading.alternates && ContainsIgnoringCase(html, "hreflang", 3) &&
+           ContainsIgnoringCase(html, "alternate", 0);
+}
+
+void ParsePageDirectives(std::string_view html, std::string_view pageLocation, bool isIndexPage,
+                         PageDirectives& directives, const PageReading& reading) {
+    directives = PageDirectives{};
+    html = html.substr(0, reading.images ? kPageBodyReadLimit : kPageReadLimit);
+    const std::string_view headPart = html.substr(0, kPageReadLimit);
+    HeadFindings findings;
+    if (!ParseHeadUpTo(headPart, FirstCut(headPart), false, html, pageLocation, reading, findings, directives)) {
+        ParseHeadUpTo(headPart, headPart.size(), false, html, pageLocation, reading, findings, directives);
+    }
+    TakeDirectives(findings, pageLocation, isIndexPage, directives);
+}
+
 int ReadPageDirectives(const std::string& path, std::string_view pageLocation, bool isIndexPage,
                        PageDirectives& directives, const PageReading& reading) {
     return ReadPageDirectivesAt(AT_FDCWD, path.c_str(), pageLocation, isIndexPage, directives, reading);
 }
 
-int ReadPageDirectivesAt(int folderFd, const char* name, std::string_view pageLocation, bool isIndexPage,
-                         PageDirectives& directives, const PageReading& reading) {
-    directives = PageDirectives{};
-    int fd;
+namespace {
+
+// A page's file, open for reading.
+class PageFile {
+public:
+    PageFile() = default;
+    PageFile(const PageFile&) = delete;
+    PageFile& operator=(const PageFile&) = delete;
+    ~PageFile();
+
+    // 1 when open, 0 when the file cannot be opened, -1 when it is no regular file.
+    int Open(int folderFd, const char* name);
+    // Reads on into `buffer` until `size` bytes are there and `limit` is reached or the file
+    // ends. False when it cannot be read.
+    bool ReadUpTo(char* buffer, std::size_t& size, std::size_t limit);
+    bool AtEnd() const { return m_atEnd; }
+
+private:
+    int m_fd = -1;
+    std::size_t m_size = 0;  // when opened
+    bool m_atEnd = false;
+};
+
+// Buffers made once per thread for every page: a fresh one would be cleared each time. The larger
+// one is made only for runs that read bodies.
+char* HeadBuffer() {
+    thread_local const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kPageReadLimit);
+    return buffer.get();
+}
+
+char* BodyBuffer() {
+    thread_local const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kPageBodyReadLimit);
+    return buffer.get();
+}
+
+int PageFile::Open(int folderFd, const char* name) {
     do {
-        fd = openat(folderFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
+        m_fd = openat(folderFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (m_fd < 0 && errno == EINTR);
+    if (m_fd < 0) {
         return 0;
     }
     // Only a regular file is read: a pipe or a device under a page's name would never end.
     struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(fd);
+    if (fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         return -1;
     }
-    // One buffer per thread for every page: a fresh one would be cleared each time. The larger
-    // one is made only for runs that read bodies.
-    thread_local const std::unique_ptr<char[]> head = std::make_unique_for_overwrite<char[]>(kPageReadLimit);
-    thread_local std::unique_ptr<char[]> body;
-    const std::size_t limit = reading.images ? kPageBodyReadLimit : kPageReadLimit;
-    if (reading.images && body == nullptr) {
-        body = std::make_unique_for_overwrite<char[]>(kPageBodyReadLimit);
+    m_size = static_cast<std::size_t>(status.st_size);
+    return 1;
+}
+
+PageFile::~PageFile() {
+    if (m_fd >= 0) {
+        close(m_fd);
     }
-    char* const page = reading.images ? body.get() : head.get();
-    std::size_t size = 0;
-    while (size < limit) {
-        const ssize_t got = read(fd, page + size, limit - size);
+}
+
+bool PageFile::ReadUpTo(char* buffer, std::size_t& size, std::size_t limit) {
+    while (size < limit && !m_atEnd) {
+        const ssize_t got = read(m_fd, buffer + size, limit - size);
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got < 0) {
-            close(fd);
-            return -1;
-        }
-        if (got == 0) {
-            break;
+            return false;
         }
         size += static_cast<std::size_t>(got);
+        // A file read as far as its size is at its end without another read to tell (a size of 0
+        // says nothing: some files of the system have content all the same).
+        m_atEnd = got == 0 || (m_size > 0 && size >= m_size && size < limit);
     }
-    close(fd);
+    return true;
+}
+
+// The directives of a page read only as far as its head, which most pages hold in their first
+// kPageFirstRead bytes; what the page holds is parsed only when it may say something.
+int ReadPageHead(PageFile& file, std::string_view pageLocation, bool isIndexPage, PageDirectives& directives,
+                 const PageReading& reading) {
+    directives = PageDirectives{};
+    char* const page = HeadBuffer();
+    std::size_t size = 0;
+    if (!file.ReadUpTo(page, size, kPageFirstRead)) {
+        return -1;
+    }
+    if (!file.AtEnd()) {
+        // More follows: when the head ends well inside the first part, that part is all it takes.
+        const std::string_view first(page, size);
+        const std::size_t end = HeadEndText(first);
+        HeadFindings findings;
+        if (end != std::string_view::npos && end + kBeyondHeadEnd <= size &&
+            ParseHeadUpTo(first, end + kBeyondHeadEnd, true, first, pageLocation, reading, findings, directives)) {
+            TakeDirectives(findings, pageLocation, isIndexPage, directives);
+            return 1;
+        }
+        if (!file.ReadUpTo(page, size, kPageReadLimit)) {
+            return -1;
+        }
+    }
+    const std::string_view html(page, size);
+    if (MayHoldDirectives(html, reading)) {
+        ParsePageDirectives(html, pageLocation, isIndexPage, directives, reading);
+    }
+    return 1;
+}
+
+}  // namespace
+
+int ReadPageDirectivesAt(int folderFd, const char* name, std::string_view pageLocation, bool isIndexPage,
+                         PageDirectives& directives, const PageReading& reading) {
+    directives = PageDirectives{};
+    PageFile file;
+    if (const int opened = file.Open(folderFd, name); opened != 1) {
+        return opened;
+    }
+    if (!reading.date && !reading.images) {
+        return ReadPageHead(file, pageLocation, isIndexPage, directives, reading);
+    }
+    char* const page = reading.images ? BodyBuffer() : HeadBuffer();
+    const std::size_t limit = reading.images ? kPageBodyReadLimit : kPageReadLimit;
+    std::size_t size = 0;
+    if (!file.ReadUpTo(page, size, limit)) {
+        return -1;
+    }
     ParsePageDirectives(std::string_view(page, size), pageLocation, isIndexPage, directives, reading);
     return 1;
 }

@@ -74,6 +74,8 @@ struct PageDirectives {
 
 // Only the beginning of a page is read: the head comes first, and a page cut here still parses.
 inline constexpr std::size_t kPageReadLimit = 64 * 1024;
+// A page's file is read this far first: most pages are whole in it, and most heads end in it.
+inline constexpr std::size_t kPageFirstRead = 16 * 1024;
 // Images are taken from the body, which is read this far; what lies beyond is not looked at.
 inline constexpr std::size_t kPageBodyReadLimit = 1024 * 1024;
 
@@ -86,8 +88,14 @@ inline constexpr std::size_t kPageBodyReadLimit = 1024 * 1024;
 void ParsePageDirectives(std::string_view html, std::string_view pageLocation, bool isIndexPage,
                          PageDirectives& directives, const PageReading& reading = {});
 
-// Reads the first kPageReadLimit (or kPageBodyReadLimit) bytes of the file at `path` and parses
-// them as above.
+// False when the parse above, with `reading`, surely finds nothing in `html`: none of the words
+// that a directive (or, with PageReading::alternates, an alternate) is made of stands in it, nor
+// a character reference that could spell one. Always true when the date or images are read.
+bool MayHoldDirectives(std::string_view html, const PageReading& reading = {});
+
+// Reads the file at `path` and parses it as above: its first kPageReadLimit (or
+// kPageBodyReadLimit) bytes, or when neither the date nor images are read, only as far as its head
+// takes (from kPageFirstRead bytes on), and not at all when MayHoldDirectives says there is nothing.
 // 1 when read, 0 when the file cannot be opened, -1 when it cannot be read; `directives` stays
 // empty unless 1.
 int ReadPageDirectives(const std::string& path, std::string_view pageLocation, bool isIndexPage,

@@ -5,12 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "sitemap/page_directives.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 using testing_support::TempFolder;
+using namespace std::string_view_literals;
 
 constexpr const char* kPage = "https://www.example.org/docs/page.html";
 constexpr const char* kIndex = "https://www.example.org/docs/index.html";
@@ -174,6 +180,113 @@ TEST(PageDirectives, ATagWithThousandsOfAttributesKeepsTheDirectivesAroundIt) {
         EXPECT_EQ(directives.canonical, "https://www.example.org/elsewhere/");
         EXPECT_TRUE(directives.canonicalElsewhere);
     }
+}
+
+// Everything the head's reading gives, in one text, so that two readings compare whole.
+std::string Described(const sitemap::PageDirectives& d) {
+    std::string text = std::to_string(d.noindex) + std::to_string(d.redirect) + std::to_string(d.canonicalElsewhere) +
+                       std::to_string(static_cast<int>(d.canonicalNamesPage)) + " [" + d.redirectTarget + "] [" +
+                       d.canonical + "]";
+    for (const sitemap::PageAlternate& alternate : d.alternates) {
+        text += " " + alternate.language + "=" + alternate.address + (alternate.isLanguageTag ? "" : "?");
+    }
+    return text;
+}
+
+const std::string kNothing = Described(sitemap::PageDirectives{});
+
+struct QuickCase {
+    std::string_view head;
+    bool mayHold;  // what the quick scan says, without alternates
+};
+
+void PrintTo(const QuickCase& c, std::ostream* os) {
+    *os << '"' << c.head << '"';
+}
+
+class QuickScanTest : public ::testing::TestWithParam<QuickCase> {};
+
+// The scan may pass a page over only when the parser finds nothing in it: for every head, with
+// and without alternates, a "nothing" from the scan must be the parser's own answer.
+TEST_P(QuickScanTest, SaysNothingOnlyWhereTheParserFindsNothing) {
+    const std::string page = std::string("<!DOCTYPE html><html><head><meta charset=utf-8><title>T</title>") +
+                             std::string(GetParam().head) + "</head><body><p>Text &amp; more &copy;</p></body></html>";
+    for (const bool alternates : {false, true}) {
+        sitemap::PageReading reading;
+        reading.alternates = alternates;
+        sitemap::PageDirectives directives;
+        sitemap::ParsePageDirectives(page, kPage, false, directives, reading);
+        const bool mayHold = sitemap::MayHoldDirectives(page, reading);
+        if (!mayHold) {
+            EXPECT_EQ(Described(directives), kNothing) << "alternates " << alternates;
+        }
+        if (!alternates) {
+            EXPECT_EQ(mayHold, GetParam().mayHold);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Heads, QuickScanTest,
+    ::testing::Values(
+        QuickCase{"<meta name=viewport content='width=device-width'><link rel=stylesheet href=/s.css>", false},
+        QuickCase{"", false}, QuickCase{"<meta name=robots content='index, follow'>", false},  // nothing acted on
+        QuickCase{"<base href=/elsewhere/>", false},                     // only with an address to resolve
+        QuickCase{"<meta name=rob\0ots content=noindex>"sv, false},      // the parser reads no "robots" either
+        QuickCase{"<link rel=alternate hreflang=de href=/de/>", false},  // read only with alternates
+        QuickCase{"<meta name=ROBOTS content=NOINDEX>", true}, QuickCase{"<meta name=googlebot content=None>", true},
+        QuickCase{"<meta name='robots' content='nofollow,noindex'>", true},
+        QuickCase{"<meta name=\"&#114;obots\" content=noindex>", true},
+        QuickCase{"<meta name=robots content=\"&#x6E;oindex\">", true},
+        QuickCase{"<meta name=robots content=\"&fjlig;x\">", true},  // one that stands for letters
+        QuickCase{"<META HTTP-EQUIV=Refresh CONTENT='0;url=/new/'>", true},
+        QuickCase{"<link rel=CANONICAL href=/c/>", true},
+        QuickCase{"<link rel='canonical' href=/docs/page.html>", true},
+        QuickCase{"<script>var s = '</head><body>';</script><meta name=robots content=noindex>", true},
+        QuickCase{"<!-- <body> --><link rel=canonical href=/c/>", true},
+        QuickCase{"<noscript><meta http-equiv=refresh content='0; url=/js/'></noscript>", true}),
+    [](const ::testing::TestParamInfo<QuickCase>& info) { return "Head" + std::to_string(info.index); });
+
+// A page is read only as far as its head: its file gives the same directives as the whole page
+// parsed in memory, wherever the head ends around the first read's end, and wherever a false end
+// of the head (in a comment, in a script) lies.
+TEST(PageDirectives, ReadingAFileAsFarAsItsHeadGivesWhatTheWholePageGives) {
+    const std::string body = "<body><p>" + std::string(70 * 1024, 'x') + "</p></body></html>";
+    const std::string directives =
+        "<meta name=robots content=noindex><link rel=canonical href=/c/>"
+        "<link rel=alternate hreflang=de href=/de/>";
+    std::vector<std::string> pages;
+    for (const std::size_t size : std::initializer_list<std::size_t>{
+             100, sitemap::kPageFirstRead - 2000, sitemap::kPageFirstRead - 1100, sitemap::kPageFirstRead - 1030,
+             sitemap::kPageFirstRead - 1000, sitemap::kPageFirstRead - 30, sitemap::kPageFirstRead + 10, 20000,
+             sitemap::kPageReadLimit - 500, sitemap::kPageReadLimit + 500}) {
+        const std::string padding = "<style>" + std::string(size, ' ') + "</style>";
+        pages.push_back("<html><head>" + padding + directives + "</head>" + body);
+        pages.push_back("<html><head>" + directives + padding + "</head>" + body);
+        pages.push_back("<html><head><!-- <body> -->" + padding + directives + "</head>" + body);
+        pages.push_back("<html><head><script>'</head>'</script>" + padding + directives + "</head>" + body);
+        pages.push_back("<html><head>" + padding + "</head>" + std::string(size % 2000, '\n') + directives + body);
+        pages.push_back("<html><head>" + padding + "</head>" + body.substr(0, size));  // nothing in it
+        pages.push_back("<html><head>" + padding + directives);                        // the file ends in the head
+    }
+    pages.push_back(std::string(sitemap::kPageFirstRead, ' '));  // exactly the first read
+    TempFolder folder;
+    const int fd = open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const std::string name = "page" + std::to_string(i) + ".html";
+        folder.AddFile(name, pages[i]);
+        for (const bool alternates : {false, true}) {
+            sitemap::PageReading reading;
+            reading.alternates = alternates;
+            sitemap::PageDirectives read;
+            sitemap::PageDirectives parsed;
+            ASSERT_EQ(sitemap::ReadPageDirectivesAt(fd, name.c_str(), kPage, false, read, reading), 1);
+            sitemap::ParsePageDirectives(pages[i], kPage, false, parsed, reading);
+            EXPECT_EQ(Described(read), Described(parsed)) << "page " << i << ", alternates " << alternates;
+        }
+    }
+    close(fd);
 }
 
 TEST(PageDirectives, ReportAMissingAndAnUnreadablePage) {
