@@ -193,6 +193,14 @@ std::string Described(const sitemap::PageDirectives& d) {
     return text;
 }
 
+std::string Joined(std::initializer_list<std::string_view> parts) {
+    std::string joined;
+    for (const std::string_view part : parts) {
+        joined += part;
+    }
+    return joined;
+}
+
 const std::string kNothing = Described(sitemap::PageDirectives{});
 
 struct QuickCase {
@@ -260,14 +268,15 @@ TEST(PageDirectives, ReadingAFileAsFarAsItsHeadGivesWhatTheWholePageGives) {
              100, sitemap::kPageFirstRead - 2000, sitemap::kPageFirstRead - 1100, sitemap::kPageFirstRead - 1030,
              sitemap::kPageFirstRead - 1000, sitemap::kPageFirstRead - 30, sitemap::kPageFirstRead + 10, 20000,
              sitemap::kPageReadLimit - 500, sitemap::kPageReadLimit + 500}) {
-        const std::string padding = "<style>" + std::string(size, ' ') + "</style>";
-        pages.push_back("<html><head>" + padding + directives + "</head>" + body);
-        pages.push_back("<html><head>" + directives + padding + "</head>" + body);
-        pages.push_back("<html><head><!-- <body> -->" + padding + directives + "</head>" + body);
-        pages.push_back("<html><head><script>'</head>'</script>" + padding + directives + "</head>" + body);
-        pages.push_back("<html><head>" + padding + "</head>" + std::string(size % 2000, '\n') + directives + body);
-        pages.push_back("<html><head>" + padding + "</head>" + body.substr(0, size));  // nothing in it
-        pages.push_back("<html><head>" + padding + directives);                        // the file ends in the head
+        const std::string padding = Joined({"<style>", std::string(size, ' '), "</style>"});
+        const std::string lines(size % 2000, '\n');
+        pages.push_back(Joined({"<html><head>", padding, directives, "</head>", body}));
+        pages.push_back(Joined({"<html><head>", directives, padding, "</head>", body}));
+        pages.push_back(Joined({"<html><head><!-- <body> -->", padding, directives, "</head>", body}));
+        pages.push_back(Joined({"<html><head><script>'</head>'</script>", padding, directives, "</head>", body}));
+        pages.push_back(Joined({"<html><head>", padding, "</head>", lines, directives, body}));
+        pages.push_back(Joined({"<html><head>", padding, "</head>", body.substr(0, size)}));  // nothing in it
+        pages.push_back(Joined({"<html><head>", padding, directives}));  // the file ends in the head
     }
     pages.push_back(std::string(sitemap::kPageFirstRead, ' '));  // exactly the first read
     TempFolder folder;
