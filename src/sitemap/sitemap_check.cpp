@@ -1,6 +1,7 @@
 // The sitemap check: one pass over the sitemap (and the files its index lists), each location
-// held as a hash of its page's form, then one decide-only run over the folder to find the pages
-// the sitemap leaves out.
+// held as a hash of its page's form, then one decide-only run over the folder that finds the
+// pages the sitemap leaves out and vouches for the locations it lists itself, spelled alike: only
+// the others are looked up in the folder one by one.
 #include "sitemap/sitemap_check.h"
 
 #include <fcntl.h>
@@ -188,8 +189,9 @@ std::string ProblemLine(std::string_view where, std::string_view what, std::stri
 }  // namespace
 
 void SitemapCheck::Problem(std::string_view where, std::string_view what, std::string_view location) {
-    if (queueing) {
-        batch.emplace_back().line = ProblemLine(where, what, location);
+    if (deferring) {
+        steps.push_back(kLineStep | static_cast<std::uint32_t>(deferredLines.size()));
+        deferredLines.push_back(ProblemLine(where, what, location));
     } else {
         Emit(ProblemLine(where, what, location));
     }
@@ -201,10 +203,10 @@ void SitemapCheck::Emit(const std::string& line) {
 }
 
 // A location's file, its robots.txt rule and its page are looked at on a worker thread while the
-// reading goes on: one batch is checked while the next is read.
+// lines go out: one batch is checked while the last is emitted.
 void SitemapCheck::QueueFileCheck(const std::string& loc, const std::string& where) {
-    std::string relative =
-        entryForm.size() >= websiteForm.size() ? entryForm.substr(websiteForm.size()) : std::string();
+    const std::string form = SamePageForm(loc);
+    std::string relative = form.size() >= websiteForm.size() ? form.substr(websiteForm.size()) : std::string();
     relative.resize(std::min(relative.size(), relative.find_first_of("?#")));
     QueuedCheck& check = batch.emplace_back();
     check.loc = loc;
@@ -281,6 +283,10 @@ void SitemapCheck::Prepare(const SitemapSettings& settings) {
     }
     listed.clear();
     readLocations.clear();
+    steps.clear();
+    deferredLines.clear();
+    leftOutLines.clear();
+    leftOut = 0;
     seenText.clear();
     seen.clear();
     labels.clear();
@@ -290,10 +296,14 @@ void SitemapCheck::Prepare(const SitemapSettings& settings) {
     cancelled = false;
 }
 
+// Nothing goes to the sink before the walk is done: an unreadable sitemap gives one line only,
+// and the locations the walk listed need no look of their own.
 int SitemapCheck::Run(const std::string& sitemapPath, const SitemapSettings& settings, const LineSink& sink) {
     out = &sink;
     Prepare(settings);
-    if (ReadTop(sitemapPath, sink) == kUnreadable) {
+    deferring = true;
+    if (!ReadFile(sitemapPath, sitemapPath, true)) {
+        deferring = false;
         return kUnreadable;
     }
     for (const Listed& file : listed) {
@@ -310,24 +320,48 @@ int SitemapCheck::Run(const std::string& sitemapPath, const SitemapSettings& set
         compared.sitemapPath = sitemapPath;
         CompareWithFolder(compared);
     }
+    deferring = false;
+    EmitInOrder();
+    for (const std::string& line : leftOutLines) {
+        (*out)(line);  // counted once, below
+    }
+    if (leftOut > 0) {
+        ++problemCount;
+        const std::string shown = verbose || leftOut <= kExamples
+                                      ? std::string()
+                                      : " (the first " + std::to_string(kExamples) + " named above)";
+        (*out)(localFolder + "\t" + WithThousands(leftOut) + (leftOut == 1 ? " page" : " pages") +
+               " of the folder not in the sitemap, though the options would list " + (leftOut == 1 ? "it" : "them") +
+               shown + "\t");
+    }
     return problemCount > 0 ? kProblems : kClean;
 }
 
-int SitemapCheck::ReadTop(const std::string& path, const LineSink& sink) {
-    // Nothing goes to the sink until the file is known to be a sitemap: an unreadable one gives
-    // one line only.
-    std::vector<std::string> early;
-    const LineSink collect = [&early](std::string_view line) { early.emplace_back(line); };
-    out = &collect;
-    const bool readable = ReadFile(path, path, true);
-    out = &sink;
-    if (!readable) {
-        return kUnreadable;
+// The lines in the sitemap's order. A location the walk listed as it stands, its page read and
+// clean, only has robots.txt asked; every other one is looked up in the folder (not once the
+// check is cancelled).
+void SitemapCheck::EmitInOrder() {
+    for (const std::uint32_t step : steps) {
+        QueueStep(step);
     }
-    for (const std::string& line : early) {
-        sink(line);
+    DrainBatches();
+    steps.clear();
+    deferredLines.clear();
+}
+
+void SitemapCheck::QueueStep(std::uint32_t step) {
+    if ((step & kLineStep) != 0) {
+        batch.emplace_back().line = std::move(deferredLines[step & ~kLineStep]);
+        return;
     }
-    return kClean;
+    const Seen& entry = seen[step];
+    if (entry.walked == Walked::kListedClean) {
+        if (std::string why = RobotsProblem(SeenText(entry)); !why.empty()) {
+            batch.emplace_back().line = ProblemLine(Where(labels[entry.file], entry.line), why, SeenText(entry));
+        }
+    } else if (!cancelled && !CancelRequested()) {
+        QueueFileCheck(std::string(SeenText(entry)), Where(labels[entry.file], entry.line));
+    }
 }
 
 void SitemapCheck::ReadListed(const Listed& file) {
@@ -353,10 +387,7 @@ bool SitemapCheck::ReadFile(const std::string& path, const std::string& label, b
         fileKind = reader.FileKind();
         OnEntry(entry);
     });
-    queueing = true;
     const SitemapReader::Result result = reader.Read(path);
-    queueing = false;
-    DrainBatches();
     if (result != SitemapReader::Result::kDone && result != SitemapReader::Result::kBroken &&
         result != SitemapReader::Result::kCancelled) {
         ReportUnreadable(result, reader, label, top);
@@ -480,10 +511,9 @@ void SitemapCheck::CheckUrl(const ReadEntry& entry, const std::string& where) {
         Problem(where, "outside the website address " + websiteUrl, entry.loc);
         return;
     }
-    if (IsDuplicate(entry, where)) {
-        return;
+    if (!IsDuplicate(entry, where)) {
+        steps.push_back(static_cast<std::uint32_t>(seen.size() - 1));
     }
-    QueueFileCheck(entry.loc, where);
 }
 
 // The form in which two locations of one page are equal: the same-page form, with an index
@@ -518,9 +548,7 @@ bool SitemapCheck::IsDuplicate(const ReadEntry& entry, const std::string& where)
     const std::uint64_t hash = XXH3_64bits(key.data(), key.size());
     const auto [found, added] = byKey.try_emplace(hash, static_cast<std::uint32_t>(seen.size()));
     if (added) {
-        seen.push_back({seenText.size(), static_cast<std::uint32_t>(entry.loc.size()),
-                        static_cast<std::uint32_t>(entry.line), fileNumber});
-        seenText.append(entry.loc);
+        AddSeen(entry);
         return false;
     }
     const Seen& first = seen[found->second];
@@ -534,10 +562,21 @@ bool SitemapCheck::IsDuplicate(const ReadEntry& entry, const std::string& where)
     std::string firstCut;
     PageKey(firstLoc, &firstCut);
     if (!cut.empty() && !firstCut.empty() && cut != firstCut) {
+        AddSeen(entry);  // checked on its own, though not found by its key
         return false;
     }
     Problem(where, "the same page as " + std::string(firstLoc) + " (" + firstWhere + ")", entry.loc);
     return true;
+}
+
+void SitemapCheck::AddSeen(const ReadEntry& entry) {
+    seen.push_back({seenText.size(), static_cast<std::uint32_t>(entry.loc.size()),
+                    static_cast<std::uint32_t>(entry.line), fileNumber});
+    seenText.append(entry.loc);
+}
+
+std::string_view SitemapCheck::SeenText(const Seen& entry) const {
+    return std::string_view(seenText).substr(entry.textAt, entry.textSize);
 }
 
 // The file a web server answers the location with: the file itself, a folder's index page, or a
@@ -613,15 +652,23 @@ void SitemapCheck::CheckFile(QueuedCheck& check) {
         problem("no such file in the local folder");
         return;
     }
-    if (robotsState == 1) {
-        const RobotsDecision decision = robots.Decide(UrlPathAndQuery(check.loc));
-        if (!decision.allowed && decision.rule != nullptr) {
-            problem("robots.txt line " + std::to_string(decision.rule->line) + " disallows it: " + decision.rule->text);
-        }
+    if (const std::string why = RobotsProblem(check.loc); !why.empty()) {
+        problem(why);
     }
     if (!page.path.empty() && IsHtmlName(page.path.substr(page.path.rfind('/') + 1)) == 1) {
         CheckPage(check, page);
     }
+}
+
+std::string SitemapCheck::RobotsProblem(std::string_view loc) const {
+    if (robotsState != 1) {
+        return {};
+    }
+    const RobotsDecision decision = robots.Decide(UrlPathAndQuery(loc));
+    if (decision.allowed || decision.rule == nullptr) {
+        return {};
+    }
+    return "robots.txt line " + std::to_string(decision.rule->line) + " disallows it: " + decision.rule->text;
 }
 
 void SitemapCheck::CheckPage(QueuedCheck& check, const PageFile& page) const {
@@ -658,42 +705,47 @@ void SitemapCheck::CompareWithFolder(const SitemapSettings& settings) {
     SitemapGenerator generator;
     generator.SetDecideOnly(true);
     generator.SetCancelFlag(cancelFlag);
-    std::size_t missing = 0;
     std::vector<std::string> ownFiles;
     for (const std::string& location : readLocations) {
         ownFiles.push_back(PageKey(location, nullptr));
     }
-    const std::string where = localFolder;
     generator.SetDecisionObserver([&](const Decision& decision, std::string_view location) {
-        if (!decision.in) {
-            return;
-        }
-        const std::string key = PageKey(location, nullptr);
-        if (byKey.contains(XXH3_64bits(key.data(), key.size())) ||
-            std::find(ownFiles.begin(), ownFiles.end(), key) != ownFiles.end()) {
-            return;
-        }
-        if (++missing <= kExamples || verbose) {
-            Problem(where, "not in the sitemap, though the options would list it", location);
-            --problemCount;  // counted once, below
+        if (decision.in) {
+            NoteListed(location, generator.DecidedPageFacts(), ownFiles);
         }
     });
     if (generator.Generate(settings) != 1) {
         cancelled = generator.Result().failure == RunFailure::kCancelled;
         if (!cancelled) {
-            Problem(where, "the local folder could not be read, so the sitemap was not compared with it", "");
+            Problem(localFolder, "the local folder could not be read, so the sitemap was not compared with it", "");
+        }
+        leftOut = 0;
+        leftOutLines.clear();
+    }
+}
+
+// A location the run lists: in the sitemap by its page's key, or a page the sitemap leaves out.
+// Listed once in the very spelling of the sitemap, with its page read, the walk has found its
+// file and what its page says, as the look of its own would.
+void SitemapCheck::NoteListed(std::string_view location, const PageDirectives* facts,
+                              const std::vector<std::string>& ownFiles) {
+    const std::string key = PageKey(location, nullptr);
+    const auto found = byKey.find(XXH3_64bits(key.data(), key.size()));
+    if (found == byKey.end()) {
+        if (std::find(ownFiles.begin(), ownFiles.end(), key) == ownFiles.end() && (++leftOut <= kExamples || verbose)) {
+            leftOutLines.push_back(
+                ProblemLine(localFolder, "not in the sitemap, though the options would list it", location));
         }
         return;
     }
-    if (missing > 0) {
-        ++problemCount;
-        const std::string shown = verbose || missing <= kExamples
-                                      ? std::string()
-                                      : " (the first " + std::to_string(kExamples) + " named above)";
-        (*out)(where + "\t" + WithThousands(missing) + (missing == 1 ? " page" : " pages") +
-               " of the folder not in the sitemap, though the options would list " + (missing == 1 ? "it" : "them") +
-               shown + "\t");
+    Seen& entry = seen[found->second];
+    if (SeenText(entry) != location) {
+        return;
     }
+    const bool clean = entry.walked == Walked::kNotListed && facts != nullptr && !facts->noindex && !facts->redirect &&
+                       !facts->canonicalElsewhere &&
+                       (facts->canonical.empty() || SamePageForm(facts->canonical) == SamePageForm(location));
+    entry.walked = clean ? Walked::kListedClean : Walked::kLookUp;
 }
 
 }  // namespace sitemap

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sitemap/page_directives.h"
 #include "sitemap/robots_rules.h"
 #include "sitemap/sitemap_index.h"
 #include "sitemap/sitemap_reader.h"
@@ -68,13 +69,20 @@ public:
     bool Cancelled() const { return cancelled; }
 
 private:
+    // What the walk found of a location read: kNotListed; listed once at that very text, its
+    // page read and saying nothing against it (kListedClean); or listed otherwise (kLookUp).
+    enum class Walked : std::uint8_t { kNotListed, kListedClean, kLookUp };
     // A location already read: where its text starts in `seenText`, and where it was read.
     struct Seen {
         std::uint64_t textAt = 0;
         std::uint32_t textSize = 0;
         std::uint32_t line = 0;
         std::uint32_t file = 0;
+        Walked walked = Walked::kNotListed;
     };
+    // One step of the lines in the sitemap's order: a location of `seen` whose file is to be
+    // checked, or with kLineStep a line of `deferredLines`.
+    static constexpr std::uint32_t kLineStep = 0x80000000U;
     // A file an index lists.
     struct Listed {
         std::string path;
@@ -121,7 +129,6 @@ private:
     };
 
     void Prepare(const SitemapSettings& settings);
-    int ReadTop(const std::string& path, const LineSink& sink);
     void ReadListed(const Listed& listed);
     bool ReadFile(const std::string& path, const std::string& label, bool top);
     void ReportUnreadable(SitemapReader::Result result, const SitemapReader& reader, const std::string& label,
@@ -132,7 +139,13 @@ private:
     void CheckIndexEntry(const ReadEntry& entry, const std::string& where);
     void CheckLastmod(const ReadEntry& entry, const std::string& where);
     bool IsDuplicate(const ReadEntry& entry, const std::string& where);
+    void AddSeen(const ReadEntry& entry);
+    std::string_view SeenText(const Seen& entry) const;
     void QueueFileCheck(const std::string& loc, const std::string& where);
+    void EmitInOrder();
+    void QueueStep(std::uint32_t step);
+    void NoteListed(std::string_view location, const PageDirectives* facts, const std::vector<std::string>& ownFiles);
+    std::string RobotsProblem(std::string_view loc) const;
     void SubmitBatch();
     void DrainBatches();
     void EmitBatch(CheckBatch& done);
@@ -157,7 +170,11 @@ private:
     std::string websiteUrl;
     std::string websiteForm;  // its same-page form, ending with "/"
     std::string entryForm;    // the same-page form of the location being checked
-    bool queueing = false;    // problems go to `batch`, in order with the file checks
+    bool deferring = false;   // problems wait in `deferredLines` until the walk is done
+    std::vector<std::uint32_t> steps;
+    std::vector<std::string> deferredLines;
+    std::size_t leftOut = 0;                // the pages of the folder the sitemap leaves out
+    std::vector<std::string> leftOutLines;  // those named
     CheckBatch batch;
     std::size_t batchChecks = 0;
     std::future<CheckBatch> inFlight;  // the batch the worker checks

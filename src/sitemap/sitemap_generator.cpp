@@ -31,6 +31,9 @@ namespace {
 constexpr char kSeparator = platform::kSeparator;
 constexpr std::string_view kSeparatorText(&platform::kSeparator, 1);
 
+// What an entry with no HTML page to read declares (see DecidedPageFacts).
+const PageDirectives kNothingDeclared;
+
 bool EndsWith(std::string_view text, char last) {
     return !text.empty() && text.back() == last;
 }
@@ -320,7 +323,9 @@ void SitemapGenerator::WriteRootEntry() {
     const bool listed = WriteUrlEntryAt(dated, {}, nullptr, true);
     entryFacts = nullptr;
     if (decisionObserver) {
+        decidedFacts = page != nullptr ? selection.PageFacts() : &kNothingDeclared;
         Report(RuledDecision(listed, Decision::Listed()), rootFolder);
+        decidedFacts = nullptr;
     }
     ReportPageFacts();
     if (listed && entryObserver) {
@@ -636,7 +641,7 @@ void SitemapGenerator::WriteFolderEntryIn(const platform::FileFind& search, std:
         decision = RuledDecision(WriteUrlEntryAt(dated, locationPath, datedInWalkedFolder.c_str(), true), decision);
     }
     entryFacts = nullptr;
-    NoteDecided(decision, folder);
+    NoteDecided(decision, folder, page != nullptr ? selection.PageFacts() : nullptr);
 }
 
 // What robots.txt, when honoured, says of a folder's location (locationText).
@@ -654,10 +659,13 @@ Decision SitemapGenerator::FolderLocationDecision() {
     return decision;
 }
 
-// Tells the observers of an entry decided at locationText, in `folder`.
-void SitemapGenerator::NoteDecided(const Decision& decision, std::string_view folder) {
+// Tells the observers of an entry decided at locationText, in `folder`; `facts`: what its page
+// declared, when the decision read it.
+void SitemapGenerator::NoteDecided(const Decision& decision, std::string_view folder, const PageDirectives* facts) {
     if (decisionObserver) {
+        decidedFacts = facts;
         decisionObserver(decision, locationText);
+        decidedFacts = nullptr;
     }
     ReportPageFacts();
     if (decision.in && entryObserver) {
@@ -694,7 +702,8 @@ void SitemapGenerator::SelectFileIn(std::string_view path, std::string_view name
         decision = RuledDecision(WriteUrlEntryAt(path, locationPath, nullptr, folderEntry), decision);
         entryFacts = nullptr;
     }
-    NoteDecided(decision, folder);
+    const PageDirectives* facts = selection.PageFacts();
+    NoteDecided(decision, folder, facts == nullptr && IsHtmlName(name) != 1 ? &kNothingDeclared : facts);
 }
 
 std::string SitemapGenerator::FileTimeLastmod(std::int64_t secondsSinceEpoch) {

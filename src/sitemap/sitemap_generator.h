@@ -59,6 +59,11 @@ public:
     // Told of every entry the walk meets, in or out, with the rule that decided (see
     // EntrySelection): what explain prints. None by default.
     void SetDecisionObserver(DecisionObserver observer) { decisionObserver = std::move(observer); }
+    // Inside the decision observer: what the page of the entry being told declared, when its
+    // decision read it (a file's own page, a folder's index page); nothing (an empty set) for an
+    // entry with no HTML page to read (a file of another type, the root without an index page);
+    // null when its page was not read.
+    const PageDirectives* DecidedPageFacts() const { return decidedFacts; }
 
     // Told, after the line of an entry, of what its page declared that the options took or
     // dropped ("alternate de https://...", "date from article:modified_time 2024-05-01", "image
@@ -219,7 +224,7 @@ private:
     void ConsiderFile(std::string_view path, std::string_view name, std::string_view folder, int folderFd);
     void WriteFolderEntryIn(const platform::FileFind& search, std::string_view folder);
     Decision FolderLocationDecision();
-    void NoteDecided(const Decision& decision, std::string_view folder);
+    void NoteDecided(const Decision& decision, std::string_view folder, const PageDirectives* facts);
     // The selection and location steps, for runs with an option on that decides about files.
     void SelectFileIn(std::string_view path, std::string_view name, std::string_view folder, int folderFd);
     void WriteEntryIn(std::string_view path, std::string_view folder, const Decision& decision = Decision::Listed(),
@@ -337,6 +342,7 @@ private:
     // What the page of the entry being written declared (null for none), and what is made of it
     // for that entry alone: nothing of it outlives the entry.
     const PageDirectives* entryFacts = nullptr;
+    const PageDirectives* decidedFacts = nullptr;  // see DecidedPageFacts
     PageFactObserver pageFactObserver;
     std::string entryPagePath;
     std::string entryLocation;

@@ -214,6 +214,55 @@ TEST(SitemapCheckTest, EachKindOfProblemGivesItsLine) {
     }
 }
 
+// The walk of the folder vouches for a location it lists in the sitemap's spelling only as far
+// as it looked: robots.txt it did not honour, pages it did not read and a canonical in another
+// spelling still give their lines.
+TEST(SitemapCheckTest, ALocationTheWalkListsKeepsTheLinesTheWalkDidNotLookFor) {
+    struct Case {
+        const char* name;
+        bool honourRobots;
+        bool skipNoindex;
+        std::vector<std::string> urls;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"robots.txt not honoured",
+         false,
+         true,
+         Listed({Url("private/secret.html")}),
+         {"{s}:6\trobots.txt line 2 disallows it: Disallow: /private/\thttp://www.example.org/private/secret.html"}},
+        {"pages not read",
+         true,
+         false,
+         Listed({Url("draft.html"), Url("moved.html"), Url("copy.html")}),
+         {"{s}:6\tthe page says noindex\thttp://www.example.org/draft.html",
+          "{s}:7\tthe page redirects to http://www.example.org/a.html\thttp://www.example.org/moved.html",
+          "{s}:8\tthe page names another canonical address: http://www.example.org/a.html\t"
+          "http://www.example.org/copy.html"}},
+        {"canonical in another spelling",
+         true,
+         true,
+         Listed({Url("c/")}),
+         {"{s}:6\tlisted in another spelling than its canonical address http://www.example.org/c/index.html\t"
+          "http://www.example.org/c/"}},
+    };
+    for (const Case& c : cases) {
+        TempFolder site;
+        MakeSite(site);
+        if (c.urls.back() == Url("c/")) {
+            site.AddFile("c/index.html", Page(R"(<link rel="canonical" href="/c/index.html">)"));
+        }
+        const std::string path = site / "sitemap.xml";
+        testing_support::WriteWholeFile(path, Sitemap(c.urls));
+        sitemap::SitemapSettings settings = Settings(site);
+        settings.selection.honourRobots = c.honourRobots;
+        settings.selection.skipNoindex = c.skipNoindex;
+        const Outcome outcome = Check(path, settings);
+        EXPECT_EQ(outcome.lines, Expand(c.lines, path)) << c.name;
+        EXPECT_EQ(outcome.result, 1) << c.name;
+    }
+}
+
 TEST(SitemapCheckTest, LeftOutPagesAreCountedWithAFewNamedUnlessAllAreAsked) {
     TempFolder site;
     MakeSite(site);
