@@ -53,7 +53,8 @@ public:
 
     // Checks the sitemap or index at `sitemapPath` (an index's files are read from beside it)
     // against the website of `settings` (address, local folder) and compares it with the list a
-    // run with those settings would write. Every problem goes to `sink` as it is found.
+    // run with those settings would write. Every problem goes to `sink`, in the sitemap's order,
+    // once the folder has been walked.
     // kClean, kProblems, or kUnreadable when the file at `sitemapPath` cannot be read as a sitemap
     // at all: then UnreadableLine says why and nothing went to `sink`.
     int Run(const std::string& sitemapPath, const SitemapSettings& settings, const LineSink& sink);
