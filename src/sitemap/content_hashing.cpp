@@ -35,7 +35,8 @@ void Canonical(XXH128_hash_t value, ContentHash& hash) {
 
 }  // namespace
 
-ContentHasher::ContentHasher() : buffer(std::make_unique<char[]>(kReadSize)), state(XXH3_createState()) {}
+// The buffer is left as it comes: only what reads fill takes memory.
+ContentHasher::ContentHasher() : buffer(std::make_unique_for_overwrite<char[]>(kReadSize)), state(XXH3_createState()) {}
 
 ContentHasher::~ContentHasher() {
     XXH3_freeState(state);
