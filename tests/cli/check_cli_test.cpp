@@ -55,7 +55,7 @@ TEST(CheckRunTest, OwnSitemapIsCleanUntilTheFolderChanges) {
     site.AddFile("about/index.html", "<html><head><title>t</title></head></html>");
     site.AddFile("robots.txt", "User-agent: *\nDisallow: /private/\n");
     site.AddFile("private/p.html", "<html></html>");
-    const auto cli = [&](std::vector<std::string> arguments) {
+    const auto cli = [&](const std::vector<std::string>& arguments) {
         return RunProgram(VORLANE_CLI_PATH, arguments, EnvironmentWith({{"XDG_DATA_HOME", data.Path()}}), scratch);
     };
     const std::string sitemap = site / "sitemap.xml.gz";
@@ -99,7 +99,7 @@ TEST(CheckRunTest, OwnPlainTextSitemapIsClean) {
     site.AddFile("draft.html", "<html><head><meta name=\"robots\" content=\"noindex\"></head></html>");
     site.AddFile("robots.txt", "User-agent: *\nDisallow: /private/\n");
     site.AddFile("private/p.html", "<html></html>");
-    const auto cli = [&](std::vector<std::string> arguments) {
+    const auto cli = [&](const std::vector<std::string>& arguments) {
         return RunProgram(VORLANE_CLI_PATH, arguments, EnvironmentWith({{"XDG_DATA_HOME", data.Path()}}), scratch);
     };
     const std::vector<std::string> options = {"--url",        "http://www.example.org/", "--folder",

@@ -178,8 +178,8 @@ TEST(SitemapCheckTest, EachKindOfProblemGivesItsLine) {
           "http://www.example.org/" + longPath},
          {"{s}:5\tthe page says noindex\thttp://www.example.org/draft.html",
           "{s}:6\tthe page redirects to http://www.example.org/a.html\thttp://www.example.org/moved.html",
-          "{s}:7\tthe page names another canonical address: http://www.example.org/a.html\t"
-          "http://www.example.org/copy.html",
+          std::string("{s}:7\tthe page names another canonical address: http://www.example.org/a.html\t") +
+              "http://www.example.org/copy.html",
           "{s}:8\trobots.txt line 2 disallows it: Disallow: /private/\thttp://www.example.org/private/secret.html",
           "{s}:9\tno such file in the local folder\thttp://www.example.org/gone.html",
           "{s}:10\toutside the website address http://www.example.org/\thttps://other.example/a.html",
