@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 namespace sitemap {
 
@@ -77,8 +78,13 @@ SharedFolder::~SharedFolder() {
 
 ContentHashQueue::ContentHashQueue(unsigned threadCount, std::size_t capacity) : ring(capacity) {
     threads.reserve(threadCount);
-    for (unsigned i = 0; i < threadCount; ++i) {
-        threads.emplace_back([this] { Work(); });
+    try {
+        for (unsigned i = 0; i < threadCount; ++i) {
+            threads.emplace_back([this] { Work(); });
+        }
+    } catch (const std::system_error&) {
+        // Fewer threads than asked for (none at all, at worst: the caller then hashes every file
+        // itself when it takes it back).
     }
 }
 

@@ -9,6 +9,7 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -284,9 +285,13 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
                                                     : a.substr(line, 200) + " <> " + b.substr(line, 200);
 }
 
-std::string HashHex(const std::string& content) {
+// The hash of `content` as the record's dump shows it; with `isHash`, `content` is a hash already.
+std::string HashHex(const std::string& content, bool isHash = false) {
     XXH128_canonical_t canonical;
     XXH128_canonicalFromHash(&canonical, XXH3_128bits(content.data(), content.size()));
+    if (isHash) {
+        std::memcpy(canonical.digest, content.data(), sizeof canonical.digest);
+    }
     std::string hex;
     for (const unsigned char byte : canonical.digest) {
         static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -382,6 +387,44 @@ TEST_F(ContentDatesTest, ChangesAmongNewFilesHashedBesideTheWalk) {
     const std::string record = Dump();
     std::swap(database, copy);
     EXPECT_EQ(FirstDifference(Dump(), record), "");
+}
+
+// With no thread to hash them (none could be started), queued files are hashed by the one who
+// takes them back, in the order they were added; a file that cannot be opened comes back unhashed.
+TEST_F(ContentDatesTest, QueueWithoutThreadsIsHashedByWhoTakesItBack) {
+    sitemap::ContentHashQueue queue(0, 4);
+    sitemap::ContentHasher hasher;
+    std::vector<std::string> taken;
+    const auto takeOldest = [&] {
+        sitemap::ContentHashQueue::File* file = queue.Oldest(true, hasher);
+        ASSERT_NE(file, nullptr);
+        const std::string content = file->path == "q3" ? std::string() : file->path + " content";
+        taken.push_back(file->path + (file->hashed ? "" : " unread"));
+        if (file->hashed) {
+            EXPECT_EQ(HashHex(content), HashHex(std::string(file->hash.data(), file->hash.size()), true)) << file->path;
+        }
+        queue.RemoveOldest();
+    };
+    for (int i = 0; i < 10; ++i) {
+        const std::string path = "q" + std::to_string(i);
+        if (path != "q3") {
+            Put(path, path + " content", kT1);
+        }
+        while (queue.Full()) {
+            takeOldest();
+        }
+        sitemap::ContentHashQueue::File& next = queue.Next();
+        next.path = path;
+        next.name = site / path;
+        next.size = static_cast<std::int64_t>(path.size() + 8);
+        queue.Add(false);
+        EXPECT_EQ(queue.Oldest(false, hasher), nullptr) << "not hashed until taken back";
+    }
+    while (taken.size() < 10) {
+        takeOldest();
+    }
+    EXPECT_EQ(queue.Oldest(true, hasher), nullptr);
+    EXPECT_EQ(taken, (std::vector<std::string>{"q0", "q1", "q2", "q3 unread", "q4", "q5", "q6", "q7", "q8", "q9"}));
 }
 
 TEST_F(ContentDatesTest, RecordIsOneWalFileThatHoldsOneRowPerFile) {
