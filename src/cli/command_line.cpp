@@ -521,8 +521,9 @@ private:
             m_result.command = Command::kGenerateSaved;
         } else if (!options.url || !options.folder) {
             Fail(command + " needs a saved website's address, or both --url and --folder");
-        } else if (options.plainText && (options.selection.alternates || options.selection.images)) {
-            Fail(std::string("option ") + (options.selection.alternates ? "--alternates" : "--images") +
+        } else if (options.plainText && (IsOneOf(m_given, "--alternates") || IsOneOf(m_given, "--images"))) {
+            // --recommended's alternates are only dropped: what it selects holds for any format.
+            Fail(std::string("option ") + (IsOneOf(m_given, "--alternates") ? "--alternates" : "--images") +
                  " needs an XML sitemap: a plain-text sitemap holds locations only");
         } else if (const std::string problem = IndexNowUsageProblem(options); !problem.empty()) {
             Fail(problem);

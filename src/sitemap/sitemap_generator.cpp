@@ -382,6 +382,10 @@ void SitemapGenerator::PrepareRun() {
     PrepareFolderPatterns();
     PreparePatternSets();
     PrepareRules();
+    if (settings.output.plainText) {
+        // A line holds a location only: what a page declares for its entry is not read.
+        settings.selection.alternates = settings.selection.images = false;
+    }
     selection.Prepare(settings.selection, rootFolder, settings.websiteUrl);
     selection.SetPageDates(settings.output.lastmodFromPage);
     asciiLocations = settings.selection.asciiLocations;

@@ -102,9 +102,9 @@ TEST(CheckRunTest, OwnPlainTextSitemapIsClean) {
     const auto cli = [&](const std::vector<std::string>& arguments) {
         return RunProgram(VORLANE_CLI_PATH, arguments, EnvironmentWith({{"XDG_DATA_HOME", data.Path()}}), scratch);
     };
-    const std::vector<std::string> options = {"--url",        "http://www.example.org/", "--folder",
-                                              site.Path(),    "--index-as-folder",       "--pages-only",
-                                              "--robots-txt", "--skip-noindex"};
+    // --recommended's alternates have no place in a text sitemap: they are left out, not refused.
+    const std::vector<std::string> options = {"--url", "http://www.example.org/", "--folder", site.Path(),
+                                              "--recommended"};
     for (const bool gzip : {false, true}) {
         std::vector<std::string> generate = {"-q", "generate", "--format", "txt", "--output", site / "sitemap.txt"};
         if (gzip) {

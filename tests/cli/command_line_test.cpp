@@ -165,6 +165,10 @@ TEST(CommandLineTest, RefusesWrongUsageWithAClearMessage) {
         {{"generate", "--url", "u", "--folder", "d", "--lastmod", "content", "--dates-file="}, "needs a file"},
         {{"generate", "--url", "u", "--folder", "d", "--robots-sitemap-line", "--output", "-"},
          "--robots-sitemap-line needs a sitemap file"},
+        {{"generate", "--url", "u", "--folder", "d", "--format", "txt", "--recommended", "--alternates"},
+         "option --alternates needs an XML sitemap"},
+        {{"generate", "--url", "u", "--folder", "d", "--images", "--format", "txt"},
+         "option --images needs an XML sitemap"},
     };
     for (const Refused& c : cases) {
         const CommandLine line = Parse(c.arguments);
