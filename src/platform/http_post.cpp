@@ -1,12 +1,13 @@
-// HTTP POST over libcurl.
+// HTTP POST over libcurl, loaded when the first request is made.
 #include "platform/http_post.h"
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
-#include <mutex>
+#include <string>
 
 namespace platform {
 
@@ -19,10 +20,62 @@ std::string Lowered(std::string_view text) {
     return lowered;
 }
 
-// libcurl's global set-up is not thread-safe before 7.84 and must happen once.
-void InitialiseCurl() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// The functions of libcurl this file calls. The library is loaded on the first request, not with
+// the program: with the TLS, Kerberos and LDAP libraries it brings, it would add some 7 MiB to
+// every run, and only a run that tells IndexNow posts anything.
+struct CurlLibrary {
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_easy_init) easyInit = nullptr;
+    decltype(&curl_easy_setopt) easySetopt = nullptr;
+    decltype(&curl_easy_perform) easyPerform = nullptr;
+    decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
+    decltype(&curl_easy_strerror) easyStrerror = nullptr;
+    decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+    decltype(&curl_slist_append) slistAppend = nullptr;
+    decltype(&curl_slist_free_all) slistFreeAll = nullptr;
+    std::string problem;  // why it could not be loaded; "" when it was
+};
+
+template <typename Function>
+bool Find(void* library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(::dlsym(library, name));  // NOLINT(*-reinterpret-cast): dlsym's way
+    return function != nullptr;
+}
+
+CurlLibrary LoadCurl() {
+    CurlLibrary curl;
+    // The library of the development files the program was built with, or the same interface
+    // built on GnuTLS. It stays loaded for the life of the process.
+    void* library = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        library = ::dlopen("libcurl-gnutls.so.4", RTLD_NOW | RTLD_LOCAL);
+    }
+    if (library == nullptr) {
+        curl.problem = "the HTTP library libcurl could not be loaded (Debian: apt-get install libcurl4)";
+        return curl;
+    }
+    const bool found =
+        Find(library, "curl_global_init", curl.globalInit) && Find(library, "curl_easy_init", curl.easyInit) &&
+        Find(library, "curl_easy_setopt", curl.easySetopt) && Find(library, "curl_easy_perform", curl.easyPerform) &&
+        Find(library, "curl_easy_getinfo", curl.easyGetinfo) &&
+        Find(library, "curl_easy_strerror", curl.easyStrerror) &&
+        Find(library, "curl_easy_cleanup", curl.easyCleanup) && Find(library, "curl_slist_append", curl.slistAppend) &&
+        Find(library, "curl_slist_free_all", curl.slistFreeAll);
+    if (!found) {
+        curl.problem = "the HTTP library libcurl is too old";
+        return curl;
+    }
+    // libcurl's global set-up is not thread-safe before 7.84 and must happen once: here, under
+    // the static's own guard.
+    if (curl.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        curl.problem = "the HTTP library could not be started";
+    }
+    return curl;
+}
+
+const CurlLibrary& Curl() {
+    static const CurlLibrary library = LoadCurl();
+    return library;
 }
 
 struct Transfer {
@@ -68,56 +121,60 @@ public:
         : m_cancelFlag(cancelFlag), m_limits(limits) {}
 
     HttpAnswer Post(const std::string& url, std::string_view contentType, const std::string& body) override {
-        InitialiseCurl();
+        const CurlLibrary& library = Curl();
         Transfer transfer;
         transfer.cancelFlag = m_cancelFlag;
-        CURL* curl = curl_easy_init();
+        if (!library.problem.empty()) {
+            transfer.answer.error = library.problem;
+            return transfer.answer;
+        }
+        CURL* curl = library.easyInit();
         if (curl == nullptr) {
             transfer.answer.error = "the HTTP library could not be started";
             return transfer.answer;
         }
         const std::string header = "Content-Type: " + std::string(contentType);
-        curl_slist* headers = curl_slist_append(nullptr, header.c_str());
-        headers = curl_slist_append(headers, "Expect:");  // the body goes at once, without a round trip first
+        curl_slist* headers = library.slistAppend(nullptr, header.c_str());
+        headers = library.slistAppend(headers, "Expect:");  // the body goes at once, without a round trip first
         char errorText[CURL_ERROR_SIZE] = {};
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(m_limits.connectTimeout.count()));
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(m_limits.totalTimeout.count()));
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, "Vorlane");
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, TakeBody);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, TakeHeader);
-        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckCancel);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+        library.easySetopt(curl, CURLOPT_URL, url.c_str());
+        library.easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        library.easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        library.easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        library.easySetopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+        library.easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+        library.easySetopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(m_limits.connectTimeout.count()));
+        library.easySetopt(curl, CURLOPT_TIMEOUT, static_cast<long>(m_limits.totalTimeout.count()));
+        library.easySetopt(curl, CURLOPT_USERAGENT, "Vorlane");
+        library.easySetopt(curl, CURLOPT_HTTPHEADER, headers);
+        library.easySetopt(curl, CURLOPT_POST, 1L);
+        library.easySetopt(curl, CURLOPT_POSTFIELDS, body.data());
+        library.easySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        library.easySetopt(curl, CURLOPT_WRITEFUNCTION, TakeBody);
+        library.easySetopt(curl, CURLOPT_WRITEDATA, &transfer);
+        library.easySetopt(curl, CURLOPT_HEADERFUNCTION, TakeHeader);
+        library.easySetopt(curl, CURLOPT_HEADERDATA, &transfer);
+        library.easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+        library.easySetopt(curl, CURLOPT_XFERINFOFUNCTION, CheckCancel);
+        library.easySetopt(curl, CURLOPT_XFERINFODATA, &transfer);
+        library.easySetopt(curl, CURLOPT_ERRORBUFFER, errorText);
         // A proxy set for the user's traffic has no business with this machine's own addresses.
         if (IsLoopbackHost(HostOfHttpAddress(url))) {
-            curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+            library.easySetopt(curl, CURLOPT_NOPROXY, "*");
         }
-        const CURLcode code = curl_easy_perform(curl);
+        const CURLcode code = library.easyPerform(curl);
         if (code == CURLE_OK) {
             long status = 0;
-            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+            library.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
             transfer.answer.status = static_cast<int>(status);
         } else {
             transfer.answer.status = 0;
             transfer.answer.error = code == CURLE_ABORTED_BY_CALLBACK ? std::string("cancelled")
                                     : errorText[0] != '\0'            ? std::string(errorText)
-                                                                      : std::string(curl_easy_strerror(code));
+                                                                      : std::string(library.easyStrerror(code));
         }
-        curl_slist_free_all(headers);
-        curl_easy_cleanup(curl);
+        library.slistFreeAll(headers);
+        library.easyCleanup(curl);
         return transfer.answer;
     }
 

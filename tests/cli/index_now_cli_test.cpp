@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,8 @@ protected:
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
     }
 
-    Outcome Generate(const LocalHttpServer& server, std::vector<std::string> more = {}) {
+    Outcome Generate(const LocalHttpServer& server, std::vector<std::string> more = {},
+                     const std::map<std::string, std::string>& environment = {}) {
         std::vector<std::string> arguments = {"generate",
                                               "--url",
                                               "http://www.example.org",
@@ -64,7 +66,9 @@ protected:
                                               "--indexnow-endpoint",
                                               server.Address()};
         arguments.insert(arguments.end(), more.begin(), more.end());
-        return RunProgram(VORLANE_CLI_PATH, arguments, EnvironmentWith({{"XDG_DATA_HOME", data.Path()}}), scratch);
+        std::map<std::string, std::string> variables = environment;
+        variables["XDG_DATA_HOME"] = data.Path();
+        return RunProgram(VORLANE_CLI_PATH, arguments, EnvironmentWith(variables), scratch);
     }
 
     // The bodies of the requests from the `from`th on.
@@ -111,6 +115,22 @@ TEST_F(IndexNowCliTest, SendsWhatChangedAsTheProtocolsJsonAndWritesTheKeyFileOnc
     EXPECT_EQ(server.Requests().size(), 2U);
     EXPECT_NE(outcome.err.find("IndexNow: nothing changed since the last submission"), std::string::npos)
         << outcome.err;
+}
+
+// The HTTP library, with the TLS and other libraries it brings, is loaded by a run that sends
+// something, not by every run: the dynamic linker's own account (LD_DEBUG) tells.
+TEST_F(IndexNowCliTest, TheHttpLibraryIsLoadedOnlyToSend) {
+    LocalHttpServer server({}, LocalHttpServer::Answer::Status(202));
+    const std::map<std::string, std::string> traced = {{"LD_DEBUG", "files"}};
+    const Outcome dryRun = Generate(server, {"--indexnow-dry-run"}, traced);
+    ASSERT_EQ(dryRun.status, 0) << dryRun.err;
+    EXPECT_EQ(dryRun.err.find("file=libcurl"), std::string::npos);
+    EXPECT_TRUE(server.Requests().empty());
+
+    const Outcome sent = Generate(server, {}, traced);
+    ASSERT_EQ(sent.status, 0) << sent.err;
+    EXPECT_NE(sent.err.find("file=libcurl"), std::string::npos);
+    EXPECT_EQ(server.Requests().size(), 1U);
 }
 
 // A refusal needs the user: one line says why, the exit status is 1 and the sitemap stays
