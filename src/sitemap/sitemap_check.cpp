@@ -1,7 +1,7 @@
 // The sitemap check: one pass over the sitemap (and the files its index lists), each location
-// held as a hash of its page's form, then one decide-only run over the folder that finds the
-// pages the sitemap leaves out and vouches for the locations it lists itself, spelled alike: only
-// the others are looked up in the folder one by one.
+// held as a hash of its page's form, and beside it one decide-only run over the folder, whose
+// list then shows the pages the sitemap leaves out and vouches for the locations it lists itself,
+// spelled alike: only the others are looked up in the folder one by one.
 #include "sitemap/sitemap_check.h"
 
 #include <fcntl.h>
@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <ctime>
 
 #include "sitemap/page_directives.h"
@@ -302,7 +303,18 @@ int SitemapCheck::Run(const std::string& sitemapPath, const SitemapSettings& set
     out = &sink;
     Prepare(settings);
     deferring = true;
+    // The walk needs nothing of the sitemap until what it lists is matched with the locations
+    // read: it runs beside the reading. It leaves the sitemap's own files out, as a run writing
+    // the sitemap would.
+    SitemapSettings compared = settings;
+    compared.sitemapPath = sitemapPath;
+    std::atomic<bool> stopWalk{false};
+    WalkNotes walk;
+    std::future<void> walking =
+        std::async(std::launch::async, [this, &compared, &stopWalk, &walk] { WalkFolder(compared, stopWalk, walk); });
     if (!ReadFile(sitemapPath, sitemapPath, true)) {
+        stopWalk.store(true);
+        walking.wait();
         deferring = false;
         return kUnreadable;
     }
@@ -312,13 +324,13 @@ int SitemapCheck::Run(const std::string& sitemapPath, const SitemapSettings& set
         }
         ReadListed(file);
     }
-    if (CancelRequested()) {
+    AwaitWalk(walking, stopWalk);
+    if (CancelRequested() || walk.cancelled) {
         cancelled = true;
+    } else if (!walk.done) {
+        Problem(localFolder, "the local folder could not be read, so the sitemap was not compared with it", "");
     } else {
-        // The run leaves the sitemap's own files out, as it would when writing it.
-        SitemapSettings compared = settings;
-        compared.sitemapPath = sitemapPath;
-        CompareWithFolder(compared);
+        MatchWalk(walk);
     }
     deferring = false;
     EmitInOrder();
@@ -701,38 +713,62 @@ void SitemapCheck::OnSchemaProblem(long line, std::string_view message) {
     Problem(Where(fileLabel, line), "schema: " + std::string(message), "");
 }
 
-void SitemapCheck::CompareWithFolder(const SitemapSettings& settings) {
+// On the walk's thread: what the run lists, each location with its page key and what its page said.
+void SitemapCheck::WalkFolder(const SitemapSettings& settings, const std::atomic<bool>& stop, WalkNotes& walk) const {
     SitemapGenerator generator;
     generator.SetDecideOnly(true);
-    generator.SetCancelFlag(cancelFlag);
+    generator.SetCancelFlag(&stop);
+    generator.SetDecisionObserver([&](const Decision& decision, std::string_view location) {
+        if (!decision.in) {
+            return;
+        }
+        const std::string key = PageKey(location, nullptr);
+        const PageDirectives* facts = generator.DecidedPageFacts();
+        WalkNote& note = walk.notes.emplace_back();
+        note.keyHash = XXH3_64bits(key.data(), key.size());
+        note.textAt = walk.text.size();
+        note.textSize = static_cast<std::uint32_t>(location.size());
+        note.pageClean = facts != nullptr && !facts->noindex && !facts->redirect && !facts->canonicalElsewhere &&
+                         (facts->canonical.empty() || SamePageForm(facts->canonical) == SamePageForm(location));
+        walk.text.append(location);
+    });
+    walk.done = generator.Generate(settings) == 1;
+    walk.cancelled = !walk.done && generator.Result().failure == RunFailure::kCancelled;
+}
+
+// Waits for the walk to end; a cancel asked for meanwhile stops it.
+void SitemapCheck::AwaitWalk(std::future<void>& walking, std::atomic<bool>& stop) {
+    constexpr std::chrono::milliseconds kCancelPoll{50};
+    while (walking.wait_for(kCancelPoll) != std::future_status::ready) {
+        if (CancelRequested()) {
+            stop.store(true);
+        }
+    }
+    walking.get();
+}
+
+// The walk's list against the sitemap's, in the walk's order: the pages it leaves out, and the
+// locations the walk vouches for.
+void SitemapCheck::MatchWalk(const WalkNotes& walk) {
     std::vector<std::string> ownFiles;
     for (const std::string& location : readLocations) {
         ownFiles.push_back(PageKey(location, nullptr));
     }
-    generator.SetDecisionObserver([&](const Decision& decision, std::string_view location) {
-        if (decision.in) {
-            NoteListed(location, generator.DecidedPageFacts(), ownFiles);
-        }
-    });
-    if (generator.Generate(settings) != 1) {
-        cancelled = generator.Result().failure == RunFailure::kCancelled;
-        if (!cancelled) {
-            Problem(localFolder, "the local folder could not be read, so the sitemap was not compared with it", "");
-        }
-        leftOut = 0;
-        leftOutLines.clear();
+    for (const WalkNote& note : walk.notes) {
+        NoteListed(note, std::string_view(walk.text).substr(note.textAt, note.textSize), ownFiles);
     }
 }
 
 // A location the run lists: in the sitemap by its page's key, or a page the sitemap leaves out.
 // Listed once in the very spelling of the sitemap, with its page read, the walk has found its
 // file and what its page says, as the look of its own would.
-void SitemapCheck::NoteListed(std::string_view location, const PageDirectives* facts,
+void SitemapCheck::NoteListed(const WalkNote& note, std::string_view location,
                               const std::vector<std::string>& ownFiles) {
-    const std::string key = PageKey(location, nullptr);
-    const auto found = byKey.find(XXH3_64bits(key.data(), key.size()));
+    const auto found = byKey.find(note.keyHash);
     if (found == byKey.end()) {
-        if (std::find(ownFiles.begin(), ownFiles.end(), key) == ownFiles.end() && (++leftOut <= kExamples || verbose)) {
+        const bool ownFile = !ownFiles.empty() &&
+                             std::find(ownFiles.begin(), ownFiles.end(), PageKey(location, nullptr)) != ownFiles.end();
+        if (!ownFile && (++leftOut <= kExamples || verbose)) {
             leftOutLines.push_back(
                 ProblemLine(localFolder, "not in the sitemap, though the options would list it", location));
         }
@@ -742,10 +778,7 @@ void SitemapCheck::NoteListed(std::string_view location, const PageDirectives* f
     if (SeenText(entry) != location) {
         return;
     }
-    const bool clean = entry.walked == Walked::kNotListed && facts != nullptr && !facts->noindex && !facts->redirect &&
-                       !facts->canonicalElsewhere &&
-                       (facts->canonical.empty() || SamePageForm(facts->canonical) == SamePageForm(location));
-    entry.walked = clean ? Walked::kListedClean : Walked::kLookUp;
+    entry.walked = entry.walked == Walked::kNotListed && note.pageClean ? Walked::kListedClean : Walked::kLookUp;
 }
 
 }  // namespace sitemap

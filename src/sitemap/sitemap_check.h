@@ -100,6 +100,20 @@ private:
         std::vector<std::string> found;  // the file check's problem lines
     };
     using CheckBatch = std::vector<QueuedCheck>;
+    // What the walk of the folder lists, noted on a thread of its own while the sitemap is read,
+    // and matched with the sitemap's locations once both are done.
+    struct WalkNote {
+        std::uint64_t keyHash = 0;  // of the location's page key
+        std::uint64_t textAt = 0;   // the location in WalkNotes::text
+        std::uint32_t textSize = 0;
+        bool pageClean = false;  // its page was read and says nothing against it
+    };
+    struct WalkNotes {
+        std::string text;
+        std::vector<WalkNote> notes;
+        bool done = false;  // the walk ran to its end
+        bool cancelled = false;
+    };
     // The file checks handed to the worker at a time.
     static constexpr std::size_t kChecksPerBatch = 256;
 
@@ -145,7 +159,10 @@ private:
     void QueueFileCheck(const std::string& loc, const std::string& where);
     void EmitInOrder();
     void QueueStep(std::uint32_t step);
-    void NoteListed(std::string_view location, const PageDirectives* facts, const std::vector<std::string>& ownFiles);
+    void WalkFolder(const SitemapSettings& settings, const std::atomic<bool>& stop, WalkNotes& walk) const;
+    void AwaitWalk(std::future<void>& walking, std::atomic<bool>& stop);
+    void MatchWalk(const WalkNotes& walk);
+    void NoteListed(const WalkNote& note, std::string_view location, const std::vector<std::string>& ownFiles);
     std::string RobotsProblem(std::string_view loc) const;
     void SubmitBatch();
     void DrainBatches();
@@ -156,7 +173,6 @@ private:
     void CheckPage(QueuedCheck& check, const PageFile& page) const;
     void Emit(const std::string& line);
     void OnSchemaProblem(long line, std::string_view message);
-    void CompareWithFolder(const SitemapSettings& settings);
     std::string PageKey(std::string_view loc, std::string* cut) const;
     std::string PageKeyOfForm(std::string key, std::string* cut) const;
     void Problem(std::string_view where, std::string_view what, std::string_view location);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -450,6 +451,40 @@ TEST(SitemapCheckTest, XmlThatBreaksOffIsAProblemAfterWhatWasRead) {
     EXPECT_TRUE(outcome.lines[1].starts_with(path + ":6\tthe XML is broken here, the rest of the file is not read: "))
         << outcome.lines[1];
     EXPECT_EQ(outcome.result, 1);
+}
+
+// The folder is walked beside the reading: a folder that cannot be walked still leaves the
+// sitemap's own lines, and says so once; a cancelled check stops the walk and compares nothing.
+TEST(SitemapCheckTest, AFolderThatCannotBeWalkedOrACancelLeavesTheSitemapsOwnLines) {
+    TempFolder site;
+    MakeSite(site);
+    TempFolder out;
+    const std::string path = out / "sitemap.xml";
+    testing_support::WriteWholeFile(path, Sitemap(Listed({Url("a.html")})));
+
+    sitemap::SitemapSettings gone = Settings(site);
+    gone.localFolder = site / "no such folder/";
+    const Outcome outcome = Check(path, gone);
+    EXPECT_EQ(outcome.result, sitemap::SitemapCheck::kProblems);
+    EXPECT_EQ(
+        outcome.lines,
+        Expand({"{s}:3\tno such file in the local folder\thttp://www.example.org/",
+                "{s}:4\tno such file in the local folder\thttp://www.example.org/about/",
+                "{s}:5\tno such file in the local folder\thttp://www.example.org/a.html",
+                "{s}:6\tduplicate of {s}:5\thttp://www.example.org/a.html",
+                gone.localFolder + "\tthe local folder could not be read, so the sitemap was not compared with it\t"},
+               path));
+    // The three pages the folder gives are left out of this one; cancelled, none is named.
+    testing_support::WriteWholeFile(path, Sitemap({Url("a.html")}));
+    sitemap::SitemapCheck check;
+    const std::atomic<bool> cancel{true};
+    check.SetCancelFlag(&cancel);
+    std::vector<std::string> lines;
+    EXPECT_EQ(check.Run(path, Settings(site), [&lines](std::string_view line) { lines.emplace_back(line); }),
+              sitemap::SitemapCheck::kClean);
+    EXPECT_TRUE(check.Cancelled());
+    EXPECT_EQ(lines, std::vector<std::string>{});
+    EXPECT_EQ(Check(path, Settings(site)).lines.size(), 3U);  // not cancelled: "/" and "/about/" left out, counted
 }
 
 TEST(SitemapCheckTest, ReadsW3cDatetimes) {
