@@ -345,6 +345,10 @@ const GumboNode* FindChild(const GumboOutput* output, GumboTag tag) {
 constexpr std::size_t kCutMargin = 64;
 constexpr std::size_t kBeyondHeadEnd = 1024;
 
+bool IsTagNameEnd(char c) {
+    return IsHtmlSpace(c) || c == '/' || c == '>';
+}
+
 // Where the first "<body" or "</head" text begins (npos when there is none).
 std::size_t HeadEndText(std::string_view html) {
     for (std::size_t i = html.find('<'); i != std::string_view::npos; i = html.find('<', i + 1)) {
@@ -356,9 +360,29 @@ std::size_t HeadEndText(std::string_view html) {
     return std::string_view::npos;
 }
 
+// Where the first parse stops, `end` being where the head seems to end: just past the body's start
+// tag when one follows within kBeyondHeadEnd, as the parser then sees the body begin by its own tag
+// and needs nothing after it (a ">" inside the tag's attributes cuts it short: the parser drops a
+// cut tag, the head is not complete, and the page is parsed in full); else kBeyondHeadEnd further.
+// npos when `html` ends before that.
+std::size_t CutPastHeadEnd(std::string_view html, std::size_t end) {
+    const std::string_view near = html.substr(end, kBeyondHeadEnd);
+    for (std::size_t i = near.find('<'); i != std::string_view::npos; i = near.find('<', i + 1)) {
+        if (i + 5 < near.size() && platform::EqualsIgnoringAsciiCase(near.substr(i + 1, 4), "body") &&
+            IsTagNameEnd(near[i + 5])) {
+            const std::size_t close = near.find('>', i + 5);
+            if (close != std::string_view::npos) {
+                return end + close + 1;
+            }
+            break;
+        }
+    }
+    return end + kBeyondHeadEnd <= html.size() ? end + kBeyondHeadEnd : std::string_view::npos;
+}
+
 std::size_t FirstCut(std::string_view html) {
     const std::size_t end = HeadEndText(html);
-    return end == std::string_view::npos ? html.size() : std::min(html.size(), end + kBeyondHeadEnd);
+    return end == std::string_view::npos ? html.size() : std::min(html.size(), CutPastHeadEnd(html, end));
 }
 
 // The parser checks each attribute of a tag against the ones before it, so a tag with thousands
@@ -369,10 +393,6 @@ constexpr std::size_t kMaxAttributes = 256;
 
 bool IsAsciiLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool IsTagNameEnd(char c) {
-    return IsHtmlSpace(c) || c == '/' || c == '>';
 }
 
 // Past an attribute's value ("=" and blanks already passed): quoted, or up to a blank or ">".
@@ -976,9 +996,10 @@ int ReadPageHead(PageFile& file, std::string_view pageLocation, bool isIndexPage
         // More follows: when the head ends well inside the first part, that part is all it takes.
         const std::string_view first(page, size);
         const std::size_t end = HeadEndText(first);
+        const std::size_t cut = end == std::string_view::npos ? end : CutPastHeadEnd(first, end);
         HeadFindings findings;
-        if (end != std::string_view::npos && end + kBeyondHeadEnd <= size &&
-            ParseHeadUpTo(first, end + kBeyondHeadEnd, true, first, pageLocation, reading, findings, directives)) {
+        if (cut != std::string_view::npos &&
+            ParseHeadUpTo(first, cut, true, first, pageLocation, reading, findings, directives)) {
             TakeDirectives(findings, pageLocation, isIndexPage, directives);
             return 1;
         }

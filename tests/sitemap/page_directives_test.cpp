@@ -158,6 +158,37 @@ TEST(PageDirectives, FindTheHeadWhereverAFirstPartialParseIsCut) {
     EXPECT_TRUE(directives.canonicalElsewhere);
 }
 
+// The first parse stops right after the body's start tag when one follows the head closely: a
+// ">" inside that tag, a tag that only begins with "body", a "<body" in a comment or a script, and
+// head elements between "</head>" and "<body>" all still give the whole page's directives.
+TEST(PageDirectives, CutAfterTheBodyTagKeepsEveryDirectiveOfTheHead) {
+    const std::string noindex = "<meta name=robots content=noindex>";
+    const std::string canonical = "<link rel=canonical href=/elsewhere/>";
+    const std::string body = "<p>" + std::string(4096, 'x') + "</p></body></html>";
+    struct Case {
+        std::string page;
+        bool noindex;
+        bool canonicalElsewhere;
+    };
+    const std::vector<Case> cases = {
+        {"<html><head>" + noindex + "</head><body>" + canonical + body, true, false},
+        {"<html><head>" + noindex + "</head><body data-x='a>b'>" + canonical + body, true, false},
+        {"<html><head>" + noindex + "</head>\n" + canonical + "\n<body class=home>" + body, true, true},
+        {"<html><head>" + noindex + "</head><bodyguard></bodyguard>" + canonical + "<body>" + body, true, false},
+        {"<html><head><!-- </head><body> -->" + noindex + "</head><body>" + body, true, false},
+        {"<html><head><script>'</head><body>'</script>" + canonical + "</head><body>" + body, false, true},
+        {"<html><head><title></head><body></title>" + noindex + "</head><body>" + body, true, false},
+        {"<html><head>" + noindex + "</head><body", true, false},
+        {"<html><head></head><BODY\n>" + noindex + body, false, false},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        sitemap::PageDirectives directives;
+        sitemap::ParsePageDirectives(cases[i].page, kPage, false, directives);
+        EXPECT_EQ(directives.noindex, cases[i].noindex) << "case " << i;
+        EXPECT_EQ(directives.canonicalElsewhere, cases[i].canonicalElsewhere) << "case " << i;
+    }
+}
+
 // A tag with thousands of attributes costs no more than its first few hundred; the directives
 // around it, and its own first attributes, are read as ever.
 TEST(PageDirectives, ATagWithThousandsOfAttributesKeepsTheDirectivesAroundIt) {
