@@ -106,6 +106,7 @@ FolderListing& FolderListing::operator=(FolderListing&& other) noexcept {
         m_records = std::move(other.m_records);
         m_size = std::exchange(other.m_size, 0);
         m_fileTimes = std::exchange(other.m_fileTimes, false);
+        m_marks = std::exchange(other.m_marks, false);
     }
     return *this;
 }
@@ -148,7 +149,7 @@ void FolderListing::ReadFileTimes() {
     for (std::size_t position = 0; position < m_size;) {
         auto* record = reinterpret_cast<DirectoryRecord*>(m_records.get() + position);
         position += record->length;
-        if (record->type != DT_REG) {
+        if (record->Type() != DT_REG) {
             continue;
         }
         struct stat status;  // NOLINT(cppcoreguidelines-pro-type-member-init): filled by fstatat
@@ -242,6 +243,7 @@ bool FileFind::FindSubfolder(const FileFind& parent, FolderListing&& listing) {
     m_atEnd = true;
     m_whole = true;
     m_fileTimes = std::exchange(listing.m_fileTimes, false);
+    m_marks = std::exchange(listing.m_marks, false);
     listing.m_size = 0;
     return StartSearch(std::exchange(listing.m_fd, -1));
 }
@@ -287,7 +289,7 @@ void FileFind::ReadSorted() {
         const auto* record = reinterpret_cast<const DirectoryRecord*>(m_records.get() + position);
         if (m_matchesAll || ::fnmatch(m_mask.c_str(), record->name, 0) == 0) {
             const auto offset = static_cast<std::size_t>(record->name - m_records.get());
-            m_sortedEntries.push_back({offset, std::strlen(record->name), record->type, position});
+            m_sortedEntries.push_back({offset, std::strlen(record->name), record->Type(), position});
         }
         position += record->length;
     }
@@ -449,25 +451,35 @@ bool FileFind::GetModificationTime(std::int64_t& secondsSinceEpoch) const {
     return true;
 }
 
-bool FileFind::ListedFileTime(const char* name, std::int64_t& secondsSinceEpoch, std::int64_t& size) const {
-    if (!m_fileTimes || name == nullptr) {
-        return false;
-    }
+// The record of `name` when it is the next or the current entry; else null.
+const DirectoryRecord* FileFind::ListedRecord(const char* name) const {
     std::size_t position = 0;
+    if (name == nullptr) {
+        return nullptr;
+    }
     if (m_hasNext && name == m_nextName) {
         position = m_nextPosition;
     } else if (!m_currentPath.empty() && name == m_currentPath.c_str() + m_currentNameOffset) {
         position = m_currentPosition;
     } else {
-        return false;
+        return nullptr;
     }
-    const auto* record = reinterpret_cast<const DirectoryRecord*>(m_records.get() + position);
-    if (record->type != DT_REG || record->offset == DirectoryRecord::kNoListedTime) {
+    return reinterpret_cast<const DirectoryRecord*>(m_records.get() + position);
+}
+
+bool FileFind::ListedFileTime(const char* name, std::int64_t& secondsSinceEpoch, std::int64_t& size) const {
+    const DirectoryRecord* record = m_fileTimes ? ListedRecord(name) : nullptr;
+    if (record == nullptr || record->Type() != DT_REG || record->offset == DirectoryRecord::kNoListedTime) {
         return false;
     }
     secondsSinceEpoch = record->offset;
     size = static_cast<std::int64_t>(record->inode);
     return true;
+}
+
+bool FileFind::IsMarked(const char* name) const {
+    const DirectoryRecord* record = m_marks ? ListedRecord(name) : nullptr;
+    return record != nullptr && (record->type & DirectoryRecord::kMarked) != 0;
 }
 
 int FileFind::ReleaseFolder() {
@@ -486,6 +498,7 @@ void FileFind::Close() {
     m_atEnd = false;
     m_whole = false;
     m_fileTimes = false;
+    m_marks = false;
     m_hasNext = false;
     m_hasFolderId = false;
     m_folderId = {};

@@ -83,6 +83,12 @@ public:
     template <typename Visit>
     void ForEachSubfolder(Visit&& visit) const;
 
+    // Marks each regular file for which `marks(folderFd, name)` is true (see FileFind::IsMarked):
+    // what a reader found out about a file ahead of the walk, kept in the listing at no cost in
+    // memory. Only where the listing says the entry is a regular file.
+    template <typename Marks>
+    void MarkFiles(Marks&& marks);
+
 private:
     friend class FileFind;
     void ReadFileTimes();
@@ -92,6 +98,7 @@ private:
     RecordBuffer m_records;
     std::size_t m_size = 0;
     bool m_fileTimes = false;
+    bool m_marks = false;  // MarkFiles has looked at its files
 };
 
 struct DirectoryRecord;
@@ -140,6 +147,10 @@ public:
     // listing holds none for it (read without times, not a regular file, or the look failed):
     // the file is then looked at as usual.
     bool ListedFileTime(const char* name, std::int64_t& secondsSinceEpoch, std::int64_t& size) const;
+
+    // True when the listing this search took over marked the file `name` (as ListedFileTime
+    // takes it): see FolderListing::MarkFiles.
+    bool IsMarked(const char* name) const;
 
     // Makes the next entry current. False when the entry it has just made current is the last
     // one (which is still valid and to be processed).
@@ -221,6 +232,7 @@ public:
 
 private:
     bool StartSearch(int fd);
+    const DirectoryRecord* ListedRecord(const char* name) const;
     void SetNext(const DirectoryRecord& record, std::size_t position);
     bool Refill();
     bool ReadAhead();
@@ -236,6 +248,7 @@ private:
     std::size_t m_nextPosition = 0;
     std::size_t m_currentPosition = 0;
     bool m_fileTimes = false;  // the records carry their files' times (FolderListing::Read)
+    bool m_marks = false;      // and their marks (FolderListing::MarkFiles)
     mutable FolderId m_folderId;
     mutable bool m_hasFolderId = false;
     std::string m_mask;
@@ -269,13 +282,18 @@ private:
 // One record as getdents64 writes it. A listing read with its file times (FolderListing::Read)
 // keeps a regular file's size in `inode` and its modification time in `offset`, which nothing
 // else reads: no memory is added per entry. kNoListedTime there means the look failed.
+// A file a listing marks (FolderListing::MarkFiles) has the high bit of its type set, which no
+// type the system gives has.
 struct DirectoryRecord {
     static constexpr std::int64_t kNoListedTime = INT64_MIN;
+    static constexpr unsigned char kMarked = 0x80;
     std::uint64_t inode;
     std::int64_t offset;
     unsigned short length;
     unsigned char type;
     char name[1];
+
+    unsigned char Type() const { return type & static_cast<unsigned char>(~kMarked); }
 };
 
 // The usual step of a walk, inline: the next record is already in the buffer.
@@ -292,7 +310,7 @@ inline bool FileFind::SkipNext() {
 
 inline void FileFind::SetNext(const DirectoryRecord& record, std::size_t position) {
     m_nextName = record.name;
-    m_nextType = record.type;
+    m_nextType = record.Type();
     m_nextPosition = position;
     m_hasNext = true;
 }
@@ -303,7 +321,7 @@ void ForEachSubfolderRecord(const char* records, std::size_t size, Visit&& visit
         const auto* record = reinterpret_cast<const DirectoryRecord*>(records + position);
         const char* name = record->name;
         const bool dots = name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
-        if (record->type == DT_DIR && !dots) {
+        if (record->Type() == DT_DIR && !dots) {
             visit(position, name);
         }
         position += record->length;
@@ -318,6 +336,18 @@ void FileFind::ForEachSubfolder(Visit&& visit) const {
 template <typename Visit>
 void FolderListing::ForEachSubfolder(Visit&& visit) const {
     ForEachSubfolderRecord(m_records.get(), m_size, visit);
+}
+
+template <typename Marks>
+void FolderListing::MarkFiles(Marks&& marks) {
+    for (std::size_t position = 0; position < m_size;) {
+        auto* record = reinterpret_cast<DirectoryRecord*>(m_records.get() + position);
+        position += record->length;
+        if (record->Type() == DT_REG && marks(m_fd, static_cast<const char*>(record->name))) {
+            record->type |= DirectoryRecord::kMarked;
+        }
+    }
+    m_marks = true;
 }
 
 // The absolute, lexically normalised form of a folder path ("." and ".." parts resolved,

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include <utility>
+
 #include "sitemap/page_directives.h"
 #include "sitemap/url_text.h"
 
@@ -86,6 +88,12 @@ bool EntrySelection::ReadsPage(std::string_view name) const {
     return readsPages && (options.skipNoindex || (keepsPageFacts && reading.Any())) && IsHtmlName(name);
 }
 
+bool EntrySelection::PageSaysNothing(int folderFd, const char* name) const {
+    const bool read =
+        (options.skipNoindex || reading.Any()) && IsHtmlName(name) == 1 && !(options.skipHidden && IsHiddenName(name));
+    return read && PageSaysNothingAt(folderFd, name, reading);
+}
+
 Decision EntrySelection::DecideFolderPage(int dirFd, const std::string& page, std::string_view folderLocation) const {
     if (keepsPageFacts) {
         pageFactsRead = false;
@@ -100,12 +108,12 @@ Decision EntrySelection::DecideFolderPage(int dirFd, const std::string& page, st
 // A page that cannot be read says nothing about itself: it stays, as without the option. What it
 // declares is kept for the entry (PageFacts); its directives count only where they decide.
 Decision EntrySelection::DecidePage(int folderFd, const char* name, std::string_view pageLocation, bool isIndexPage,
-                                    SamePage* canonicalNamesPage) const {
+                                    SamePage* canonicalNamesPage, bool saysNothing) const {
     PageDirectives local;
     PageDirectives& directives = keepsPageFacts ? pageFacts : local;
     directives = PageDirectives();
-    if (ReadPageDirectivesAt(folderFd, name, pageLocation, isIndexPage, directives,
-                             keepsPageFacts ? reading : PageReading()) != 1) {
+    if (!saysNothing && ReadPageDirectivesAt(folderFd, name, pageLocation, isIndexPage, directives,
+                                             keepsPageFacts ? reading : PageReading()) != 1) {
         return Decision::Listed();
     }
     pageFactsRead = pageFactsRead || keepsPageFacts;
@@ -135,6 +143,7 @@ bool EntrySelection::StemIsTaken(int folderFd, std::string_view name, std::size_
 Decision EntrySelection::DecideFile(int folderFd, std::string_view name, std::string_view folderName, bool folderListed,
                                     std::string& location, ListedAs& listedAs) const {
     listedAs = ListedAs::kFile;
+    const bool saysNothing = std::exchange(nextPageSaysNothing, false);
     if (keepsPageFacts) {
         pageFactsRead = false;
     }
@@ -148,7 +157,7 @@ Decision EntrySelection::DecideFile(int folderFd, std::string_view name, std::st
         return byName;
     }
     Placement placement(name, location, listedAs);
-    return DecideAddress(folderFd, name, servesFolder, folderListed, placement);
+    return DecideAddress(folderFd, name, servesFolder, folderListed, placement, saysNothing);
 }
 
 // The options that look at the file itself, before its address is known.
@@ -173,7 +182,7 @@ Decision EntrySelection::DecideName(int folderFd, std::string_view name, std::st
 // that is the one the rules must allow. What is left out is named by its own address, so that the
 // line tells which file it is.
 Decision EntrySelection::DecideAddress(int folderFd, std::string_view name, bool servesFolder, bool folderListed,
-                                       Placement& placement) const {
+                                       Placement& placement, bool saysNothing) const {
     const bool indexPage = options.indexAsFolder && servesFolder;
     if (indexPage) {
         placement.ListAt(ListedAs::kFolder);
@@ -186,7 +195,7 @@ Decision EntrySelection::DecideAddress(int folderFd, std::string_view name, bool
     SamePage canonicalNamesPage = SamePage::kNo;
     if (ReadsPage(name)) {
         const Decision pageDecision = DecidePage(folderFd, std::string(name).c_str(), placement.PageLocation(),
-                                                 servesFolder, &canonicalNamesPage);
+                                                 servesFolder, &canonicalNamesPage, saysNothing && keepsPageFacts);
         if (!pageDecision.in) {
             return placement.Out(pageDecision);
         }

@@ -34,6 +34,13 @@ public:
     // SitemapGenerator::ListedAddressOfFile for why).
     void SetKeepsPageFacts(bool on) { keepsPageFacts = on; }
     void SetReadsPages(bool on) { readsPages = on; }
+    // What a reader beside the walk may find out before a decision: true when DecideFile would
+    // read the page `name` of the open folder `folderFd` and find nothing in it (see
+    // PageSaysNothingAt). Only reads what Prepare and SetPageDates set: safe on other threads.
+    bool PageSaysNothing(int folderFd, const char* name) const;
+    // For the next DecideFile only: its page was found to say nothing (PageSaysNothing), and is
+    // taken as read without being read again.
+    void SetNextPageSaysNothing(bool on) { nextPageSaysNothing = on; }
     // What the page of the last decision declared, when it was read for it; else null.
     const PageDirectives* PageFacts() const { return pageFactsRead ? &pageFacts : nullptr; }
 
@@ -98,16 +105,17 @@ private:
 
     Decision DecideName(int folderFd, std::string_view name, std::string_view folderName, bool servesFolder) const;
     Decision DecideAddress(int folderFd, std::string_view name, bool servesFolder, bool folderListed,
-                           Placement& placement) const;
+                           Placement& placement, bool saysNothing) const;
     ListedAs ListingFor(int folderFd, std::string_view name, SamePage canonicalNamesPage) const;
     Decision DecidePage(int folderFd, const char* name, std::string_view pageLocation, bool isIndexPage,
-                        SamePage* canonicalNamesPage = nullptr) const;
+                        SamePage* canonicalNamesPage = nullptr, bool saysNothing = false) const;
     bool StemIsTaken(int folderFd, std::string_view name, std::size_t extension) const;
     bool ReadsPage(std::string_view name) const;
     SelectionOptions options;
     PageReading reading;  // what a page is read for beyond its directives
     bool keepsPageFacts = true;
     bool readsPages = true;
+    mutable bool nextPageSaysNothing = false;
     mutable PageDirectives pageFacts;
     mutable bool pageFactsRead = false;
     std::string websiteAddress;

@@ -5,14 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <system_error>
 #include <utility>
 
 namespace sitemap {
 
-FolderReadAhead::FolderReadAhead(unsigned readers, SkipsFolder skipsFolder, bool readFileTimes)
-    : m_skipsFolder(std::move(skipsFolder)), m_readFileTimes(readFileTimes) {
+FolderReadAhead::FolderReadAhead(unsigned readers, Reading reading) : m_reading(std::move(reading)) {
     // Each held listing keeps its folder open: they may take a quarter of what the process may
     // open, so that the walk's own folders and files always find a descriptor.
     rlimit openFiles{};
@@ -61,12 +61,16 @@ void FolderReadAhead::AddSubfolders(Node& node, const Listing& listing) const {
     listing.ForEachSubfolder([&](std::size_t, const char*) { ++count; });
     node.subfolders.reserve(count);  // filled before any reader sees it, and never grown after
     listing.ForEachSubfolder([&](std::size_t position, const char* name) {
-        if (!m_skipsFolder || !m_skipsFolder(name)) {
+        if (!m_reading.skipsFolder || !m_reading.skipsFolder(name)) {
             Node& subfolder = node.subfolders.emplace_back();
             subfolder.position = position;
             subfolder.name = name;
         }
     });
+    if (m_reading.sorted) {
+        std::sort(node.subfolders.begin(), node.subfolders.end(),
+                  [](const Node& a, const Node& b) { return std::strcmp(a.name, b.name) < 0; });
+    }
     node.subfoldersKnown = true;
 }
 
@@ -164,17 +168,16 @@ bool FolderReadAhead::FindSubfolder(platform::FileFind& search, const platform::
         m_taken = nullptr;
         if (!m_entered.empty() && m_entered.back().search == &parent) {
             Node& folder = *m_entered.back().node;
-            const std::size_t position = parent.CurrentPosition();
             // The walk has passed these by: what was read of them is of no more use.
             while (folder.nextToTake < folder.subfolders.size() &&
-                   folder.subfolders[folder.nextToTake].position < position) {
+                   OrderAgainstCurrent(folder.subfolders[folder.nextToTake], parent) < 0) {
                 Node& passed = folder.subfolders[folder.nextToTake++];
                 if (passed.state != State::kReading && !IsBeingRead(passed)) {
                     Drop(passed);
                 }
             }
             if (folder.nextToTake < folder.subfolders.size() &&
-                folder.subfolders[folder.nextToTake].position == position) {
+                OrderAgainstCurrent(folder.subfolders[folder.nextToTake], parent) == 0) {
                 Node& subfolder = folder.subfolders[folder.nextToTake++];
                 // One being read is read again here: the reader's copy is dropped when it ends. So
                 // is one the reader could not open: the walk's own attempt decides, as it would
@@ -197,6 +200,16 @@ bool FolderReadAhead::FindSubfolder(platform::FileFind& search, const platform::
         m_taken = nullptr;
     }
     return found;
+}
+
+// Below zero when the walk has passed `subfolder` in its parent, zero when it is the walk's current
+// entry, above zero when the walk has yet to reach it.
+int FolderReadAhead::OrderAgainstCurrent(const Node& subfolder, const platform::FileFind& parent) const {
+    if (m_reading.sorted) {
+        return std::strcmp(subfolder.name, parent.GetFileName().data());
+    }
+    const std::size_t position = parent.CurrentPosition();
+    return subfolder.position < position ? -1 : (subfolder.position == position ? 0 : 1);
 }
 
 // Wakes idle readers only once half the window is free, so that they read in batches rather
@@ -313,7 +326,10 @@ void FolderReadAhead::Read() {
         lock.unlock();
 
         Node read;
-        read.listing.Read(descriptor, name.c_str(), m_readFileTimes);
+        read.listing.Read(descriptor, name.c_str(), m_reading.fileTimes);
+        if (m_reading.marksFile && read.listing.IsOpen()) {
+            read.listing.MarkFiles(m_reading.marksFile);
+        }
         AddSubfolders(read, read.listing);
 
         lock.lock();

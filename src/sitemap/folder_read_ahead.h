@@ -35,11 +35,26 @@ public:
     // read ahead. Asked on the readers' threads.
     using SkipsFolder = std::function<bool(std::string_view name)>;
 
+    // True for a regular file of a folder a reader has listed (open as `folderFd`) that its
+    // listing marks for the walk (FileFind::IsMarked). Asked on the readers' threads.
+    using MarksFile = std::function<bool(int folderFd, const char* name)>;
+
+    // What the readers do beside listing the folders.
+    struct Reading {
+        SkipsFolder skipsFolder;  // null: every subfolder is read ahead
+        // Look up the time and size of every regular file listed (see FolderListing::Read), the
+        // run's costliest step where entries carry their files' times: the walk then finds them
+        // with the names.
+        bool fileTimes = false;
+        // The walk meets each folder's entries in byte order of their names (FileFind::SetSorted),
+        // so its subfolders are read ahead in that order.
+        bool sorted = false;
+        MarksFile marksFile;  // null: no file is marked
+    };
+
     // Starts `readers` threads (none when 0, or when the system refuses them: the walk then
-    // reads every folder itself). With `readFileTimes` the readers also look up the time and size
-    // of every regular file they list (see FolderListing::Read), the run's costliest step where
-    // entries carry their files' times: the walk then finds them with the names.
-    explicit FolderReadAhead(unsigned readers, SkipsFolder skipsFolder = {}, bool readFileTimes = false);
+    // reads every folder itself).
+    FolderReadAhead(unsigned readers, Reading reading);
     FolderReadAhead(const FolderReadAhead&) = delete;
     FolderReadAhead& operator=(const FolderReadAhead&) = delete;
     ~FolderReadAhead();
@@ -116,6 +131,7 @@ private:
     void FreeBuried();
     static bool Holds(const std::vector<Node>& nodes, const Node* node);
     void WakeReadersIfRoom();
+    int OrderAgainstCurrent(const Node& subfolder, const platform::FileFind& parent) const;
     template <typename Listing>
     void AddSubfolders(Node& node, const Listing& listing) const;
 
@@ -136,8 +152,7 @@ private:
     std::vector<Buried> m_buried;
     std::vector<int> m_toClose;  // folders the walk has left, closed by a reader between reads
     bool m_stopping = false;
-    SkipsFolder m_skipsFolder;
-    bool m_readFileTimes = false;
+    Reading m_reading;
     std::size_t m_maxHeldListings = kMaxHeldListings;
     std::vector<std::thread> m_readers;
 };

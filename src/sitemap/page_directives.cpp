@@ -1036,4 +1036,23 @@ int ReadPageDirectivesAt(int folderFd, const char* name, std::string_view pageLo
     return 1;
 }
 
+// As ReadPageHead reads the page, without parsing it: the part it parses first lies within what
+// is read here, and when the head does not end there, it reads on as far as is read here.
+bool PageSaysNothingAt(int folderFd, const char* name, const PageReading& reading) {
+    if (reading.date || reading.images) {
+        return false;
+    }
+    PageFile file;
+    char* const page = HeadBuffer();
+    std::size_t size = 0;
+    if (file.Open(folderFd, name) != 1 || !file.ReadUpTo(page, size, kPageFirstRead)) {
+        return false;
+    }
+    if (!file.AtEnd() &&
+        (MayHoldDirectives(std::string_view(page, size), reading) || !file.ReadUpTo(page, size, kPageReadLimit))) {
+        return false;
+    }
+    return !MayHoldDirectives(std::string_view(page, size), reading);
+}
+
 }  // namespace sitemap

@@ -105,4 +105,10 @@ int ReadPageDirectives(const std::string& path, std::string_view pageLocation, b
 int ReadPageDirectivesAt(int folderFd, const char* name, std::string_view pageLocation, bool isIndexPage,
                          PageDirectives& directives, const PageReading& reading = {});
 
+// True when ReadPageDirectivesAt, with `reading`, would surely read the page `name` inside the
+// open folder `folderFd` and find nothing in it (MayHoldDirectives says so of what it reads): a
+// decision may then take the page as read, without reading it again. False whenever the page
+// may say something, cannot be read, or is read for its date or images. Safe on any thread.
+bool PageSaysNothingAt(int folderFd, const char* name, const PageReading& reading);
+
 }  // namespace sitemap

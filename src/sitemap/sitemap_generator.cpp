@@ -693,6 +693,7 @@ void SitemapGenerator::SelectFileIn(std::string_view path, std::string_view name
         folderName.remove_suffix(1);                                 // its separator
         folderName.remove_prefix(folderName.rfind(kSeparator) + 1);  // from 0 when it is the only one
     }
+    selection.SetNextPageSaysNothing(walkedEntry != nullptr && walkedEntry->IsMarked(name.data()));
     Decision decision = selection.DecideFile(folderFd, name, folderName, folderListed, locationText, listedAs);
     if (decision.in) {
         std::string_view locationPath = relative;
@@ -1039,11 +1040,10 @@ bool SitemapGenerator::IsExcludedListedFile(WalkedFolder& here, std::string_view
 }
 
 // With more than one thread, the other threads list folders ahead of the walk; the walk itself
-// stays one thread, so the entries and their order are the same. Sorted runs read each folder
-// whole and in their own order, and read nothing ahead.
+// stays one thread, so the entries and their order are the same.
 void SitemapGenerator::StartReadAhead() {
     const unsigned threads = FolderReadAhead::ThreadsForJobs(settings.jobs);
-    if (threads > 1 && !settings.selection.sorted) {
+    if (threads > 1) {
         // A folder whose name alone matches a folder pattern, or is hidden, is left out wherever
         // it stands: not worth reading ahead. Both tests only read what the run prepared.
         const auto skipsFolder = [this](std::string_view name) {
@@ -1057,10 +1057,20 @@ void SitemapGenerator::StartReadAhead() {
             return folderExclusionSet.OccursIn(std::string_view(bounded, name.size() + 2)) ||
                    selection.IsHiddenFolder(name) != 0;
         };
+        FolderReadAhead::Reading reading;
+        reading.skipsFolder = skipsFolder;
         // Where entries carry their files' times, looking them up is most of a run's work: the
         // readers do it beside the folders they read.
-        const bool fileTimes = !decideOnly && (lastmodFromFileTimes || entryDatesOn);
-        readAhead = std::make_unique<FolderReadAhead>(threads - 1, skipsFolder, fileTimes);
+        reading.fileTimes = !decideOnly && (lastmodFromFileTimes || entryDatesOn);
+        reading.sorted = settings.selection.sorted;
+        // So is reading pages where their heads decide: the readers mark the pages that say
+        // nothing, most of them, which the walk then need not read.
+        if (selection.DecidesFiles()) {
+            reading.marksFile = [this](int folderFd, const char* name) {
+                return selection.PageSaysNothing(folderFd, name);
+            };
+        }
+        readAhead = std::make_unique<FolderReadAhead>(threads - 1, std::move(reading));
     }
 }
 
