@@ -310,6 +310,7 @@ TEST(PageDirectives, ReadingAFileAsFarAsItsHeadGivesWhatTheWholePageGives) {
         pages.push_back(Joined({"<html><head>", padding, directives}));  // the file ends in the head
     }
     pages.push_back(std::string(sitemap::kPageFirstRead, ' '));  // exactly the first read
+    int saidNothing = 0;
     TempFolder folder;
     const int fd = open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
@@ -324,8 +325,18 @@ TEST(PageDirectives, ReadingAFileAsFarAsItsHeadGivesWhatTheWholePageGives) {
             ASSERT_EQ(sitemap::ReadPageDirectivesAt(fd, name.c_str(), kPage, false, read, reading), 1);
             sitemap::ParsePageDirectives(pages[i], kPage, false, parsed, reading);
             EXPECT_EQ(Described(read), Described(parsed)) << "page " << i << ", alternates " << alternates;
+            // What a reader ahead of the walk may say of the page without parsing it.
+            if (sitemap::PageSaysNothingAt(fd, name.c_str(), reading)) {
+                ++saidNothing;
+                EXPECT_EQ(Described(read), Described(sitemap::PageDirectives())) << "page " << i;
+            }
         }
     }
+    EXPECT_GE(saidNothing, 20);  // the pages with nothing in them, both ways
+    sitemap::PageReading dates;
+    dates.date = true;
+    EXPECT_FALSE(sitemap::PageSaysNothingAt(fd, "page5.html", dates));  // read whole for a date
+    EXPECT_FALSE(sitemap::PageSaysNothingAt(fd, "missing.html", {}));
     close(fd);
 }
 

@@ -30,7 +30,8 @@ protected:
     void SetUp() override {
         for (int i = 0; i < 300; ++i) {  // wide: more subfolders than listings may be held
             const std::string folder = "wide/d" + std::to_string(i);
-            site.AddFile(folder + "/page " + std::to_string(i) + ".html");
+            site.AddFile(folder + "/page " + std::to_string(i) + ".html", PageSaying(i));
+            site.AddFile(folder + "/other.html", PageSaying(i + 1));
             // Times of their own, one hour apart: a time taken from another file's record shows.
             const timespec times[2] = {{0, UTIME_OMIT}, {1000000000 + 3600L * i, 0}};
             ASSERT_EQ(
@@ -61,6 +62,15 @@ protected:
     }
     void TearDown() override { ::chmod((site / "locked").c_str(), 0700); }
 
+    // Pages whose heads say nothing, and among them some that leave themselves out, name another
+    // page as their canonical or a translation (read only where the run reads pages).
+    static std::string PageSaying(int i) {
+        static const char* const kSayings[] = {"", "<meta name=robots content=noindex>", "",
+                                               "<link rel=canonical href=/wide/d1/other.html>",
+                                               "<link rel=alternate hreflang=de href=/wide/d2/other.html>"};
+        return std::string("<html><head><title>A page</title>") + kSayings[i % 5] + "</head><body>Text</body></html>";
+    }
+
     sitemap::SitemapSettings Settings(int jobs) const {
         sitemap::SitemapSettings settings;
         settings.websiteUrl = "http://www.example.org/";
@@ -72,6 +82,9 @@ protected:
         settings.includeFolderNames = 1;
         settings.changefreq = "daily";
         settings.jobs = jobs;
+        settings.selection.sorted = readsPages;
+        settings.selection.skipNoindex = readsPages;
+        settings.selection.alternates = readsPages;
         return settings;
     }
 
@@ -96,13 +109,17 @@ protected:
     TempFolder site;
     TempFolder outside;
     bool skipHidden = false;
+    bool readsPages = false;  // sorted, as --recommended is, and pages read for their heads
     std::string excludeFiles = "*.php";
 };
 
 TEST_F(ReadAheadTest, WritesTheSameBytesAsOneThread) {
-    for (const bool fileTimes : {false, true}) {
+    for (const auto& [fileTimes, pages] : {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}}) {
         skipHidden = fileTimes;  // both ways of leaving out hidden folders, without doubling the runs
+        readsPages = pages;
         const std::string alone = Run(1, fileTimes);
+        ASSERT_EQ(alone.find("wide/d1/page%201.html") == std::string::npos, pages);  // noindex
+        ASSERT_EQ(alone.find("xhtml:link") != std::string::npos, pages);
         ASSERT_EQ(alone.find("left.html"), std::string::npos);
         ASSERT_EQ(alone.find("dot.html") == std::string::npos, skipHidden);
         ASSERT_NE(alone.find("/deep/l0/l1/l2/l3/l4/l5/l6/l7/l8/l9/l10/"), std::string::npos);
@@ -115,7 +132,8 @@ TEST_F(ReadAheadTest, WritesTheSameBytesAsOneThread) {
         for (const int jobs : {2, 3, 8, 0}) {
             // Several runs: the threads meet at other places each time.
             for (int run = 0; run < 5; ++run) {
-                ASSERT_EQ(Run(jobs, fileTimes), alone) << jobs << " jobs, run " << run << ", file times " << fileTimes;
+                ASSERT_EQ(Run(jobs, fileTimes), alone)
+                    << jobs << " jobs, run " << run << ", file times " << fileTimes << ", pages " << pages;
             }
         }
     }
