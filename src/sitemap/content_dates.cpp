@@ -1,6 +1,7 @@
 // SQLite implementation of the content-date record.
 #include "sitemap/content_dates.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "platform/output_lock.h"
 
@@ -36,6 +38,8 @@ constexpr std::string_view kSqliteMagic("SQLite format 3\0", 16);
 constexpr std::size_t kHeaderSize = 100;
 constexpr std::size_t kApplicationIdOffset = 68;
 constexpr const char* kJournalSuffixes[] = {"-wal", "-shm", "-journal"};
+// A new record is built under its name + this + "<process>-<time>" (see BuildNewRecord).
+constexpr std::string_view kBuildInfix = ".new-";
 
 // CheckExisting's answer for a record of ours that is damaged.
 constexpr int kDamaged = 2;
@@ -156,6 +160,62 @@ DatabaseMark ReadMark(sqlite3* database) {
     }
     sqlite3_finalize(statement);
     return mark;
+}
+
+// Sets the database's journal mode to WAL: true when it took.
+bool TurnToWal(sqlite3* database) {
+    std::string mode;
+    sqlite3_exec(
+        database, "PRAGMA journal_mode=WAL",
+        [](void* out, int columns, char** values, char**) {
+            if (columns == 1 && values[0] != nullptr) {
+                *static_cast<std::string*>(out) = values[0];
+            }
+            return 0;
+        },
+        &mode, nullptr);
+    return mode == "wal";
+}
+
+// Why another run's hold on the record ended this one's wait.
+std::string BusyProblem() {
+    const long long wait = platform::OutputLock::DefaultWait().count();
+    return "in use by another run (gave up after " +
+           (wait % 1000 == 0 ? std::to_string(wait / 1000) + " s" : std::to_string(wait) + " ms") +
+           " of waiting; try again when that run is over)";
+}
+
+// Removes what runs killed while building a new record for `databasePath` left beside it.
+void RemoveStaleBuilds(const std::string& databasePath) {
+    const std::string folder = FolderOf(databasePath);
+    const std::string prefix = databasePath.substr(databasePath.rfind('/') + 1) + std::string(kBuildInfix);
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        if (std::string_view(entry->d_name).starts_with(prefix)) {
+            ::unlinkat(::dirfd(listing), entry->d_name, 0);
+        }
+    }
+    ::closedir(listing);
+}
+
+// Writes the file's content and the folder's entry of it to the disk: 0, or an errno.
+int SyncFileAndFolder(const std::string& filePath, const std::string& folderPath) {
+    for (const auto& [where, flags] :
+         {std::pair{&filePath, O_RDONLY}, std::pair{&folderPath, O_RDONLY | O_DIRECTORY}}) {
+        const int fd = ::open(where->c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0) {
+            const int error = errno;
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            return error;
+        }
+        ::close(fd);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -354,14 +414,112 @@ int ContentDates::Open(const std::string& databasePath, bool pathIsOurs) {
     if (const int ready = MakeReady(databasePath, pathIsOurs, isNew); ready != 1) {
         return ready;
     }
-    if (Connect(databasePath, isNew) != 1) {
+    return isNew ? OpenNewRecord(databasePath, pathIsOurs) : OpenRecord(databasePath);
+}
+
+// An existing record: the run is one transaction on it.
+int ContentDates::OpenRecord(const std::string& databasePath) {
+    if (Connect(databasePath) != 1) {
         return 0;
     }
-    if ((isNew && CreateSchema() != 1) || BeginRun() != 1 || PrepareStatements() != 1) {
+    if (BeginRun() != 1 || PrepareStatements() != 1) {
         Commit(false);
         return -1;
     }
     return 1;
+}
+
+// A record begun by this run: built beside its place while the run holds its lock.
+int ContentDates::OpenNewRecord(const std::string& databasePath, bool pathIsOurs) {
+    if (LockNewRecord(databasePath) != 1) {
+        return -1;
+    }
+    // Another run may have begun it while this one waited.
+    bool isNew = false;
+    if (const int ready = MakeReady(databasePath, pathIsOurs, isNew); ready != 1 || !isNew) {
+        newRecordLock.Release();
+        return ready != 1 ? ready : OpenRecord(databasePath);
+    }
+    RemoveStaleBuilds(databasePath);
+    const int built = BuildNewRecord(databasePath);
+    if (built != 1) {
+        DropNewRecord();
+    }
+    return built;
+}
+
+int ContentDates::LockNewRecord(const std::string& databasePath) {
+    switch (newRecordLock.Acquire(platform::OutputLock::PathFor(databasePath), platform::OutputLock::DefaultWait())) {
+        case platform::OutputLock::Result::kLocked:
+            return 1;
+        case platform::OutputLock::Result::kBusy:
+            problem = BusyProblem();
+            return -1;
+        default:
+            problem = std::string(std::strerror(newRecordLock.ErrorNumber())) + " (its lock file " +
+                      platform::OutputLock::PathFor(databasePath) + ")" + std::string(kAdviceAccess);
+            return -1;
+    }
+}
+
+// Nobody reads the new file before it is put in place, and a run that does not end well removes
+// it: no journal, no waiting for the disk until it is done, and the schema in the run's one
+// transaction. The rows come in path order, so the pages fill one after the other.
+int ContentDates::BuildNewRecord(const std::string& databasePath) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    buildPath = databasePath + std::string(kBuildInfix) + std::to_string(::getpid()) + "-" +
+                std::to_string(now.tv_sec) + std::to_string(now.tv_nsec);
+    const int fd = ::open(buildPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 || ::close(fd) != 0 || Connect(buildPath) != 1) {
+        if (problem.empty()) {
+            problem = std::string(std::strerror(errno)) + " (its folder)" + std::string(kAdviceAccess);
+        }
+        return 0;
+    }
+    const std::string begin =
+        "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE;"
+        " PRAGMA temp_store=FILE; PRAGMA cache_size=-" +
+        std::to_string(kCacheKibibytes) + "; BEGIN;" + kCreateSchema +
+        "PRAGMA application_id=" + std::to_string(kApplicationId) +
+        "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
+    if (Execute(begin.c_str()) != 1 || PrepareStatements() != 1) {
+        NoteDatabaseError();
+        return -1;
+    }
+    return 1;
+}
+
+// The new record, committed and closed, goes to the disk and then to its place: 1, or -1 (removed).
+int ContentDates::PlaceNewRecord() {
+    int error = SyncFileAndFolder(buildPath, FolderOf(buildPath));
+    if (error == 0 && ::rename(buildPath.c_str(), path.c_str()) != 0) {
+        error = errno;
+    }
+    if (error == 0) {
+        error = SyncFileAndFolder(path, FolderOf(path));
+    }
+    if (error != 0) {
+        problem = std::strerror(error);
+        DropNewRecord();
+        return -1;
+    }
+    buildPath.clear();
+    newRecordLock.Release();
+    return 1;
+}
+
+// A new record that is not to be: its file goes, and the next run begins the record again.
+void ContentDates::DropNewRecord() {
+    Close();
+    if (!buildPath.empty()) {
+        ::unlink(buildPath.c_str());
+        for (const char* suffix : kJournalSuffixes) {
+            ::unlink((buildPath + suffix).c_str());
+        }
+        buildPath.clear();
+    }
+    newRecordLock.Release();
 }
 
 // Checks what is at the path; a damaged record of ours is moved aside and a new one begins.
@@ -374,9 +532,9 @@ int ContentDates::MakeReady(const std::string& databasePath, bool pathIsOurs, bo
     return MoveAside(databasePath) == 1 ? 1 : -1;
 }
 
-int ContentDates::Connect(const std::string& databasePath, bool isNew) {
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | (isNew ? SQLITE_OPEN_CREATE : 0);
-    if (sqlite3_open_v2(databasePath.c_str(), &database, flags, nullptr) != SQLITE_OK) {
+int ContentDates::Connect(const std::string& databasePath) {
+    if (sqlite3_open_v2(databasePath.c_str(), &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) !=
+        SQLITE_OK) {
         const int error = database != nullptr ? sqlite3_system_errno(database) : 0;
         problem = error != 0 ? std::string(std::strerror(error)) + std::string(kAdviceAccess)
                              : std::string(database != nullptr ? sqlite3_errmsg(database) : "cannot be opened");
@@ -395,31 +553,7 @@ void ContentDates::NoteBusyOrError() {
         NoteDatabaseError();
         return;
     }
-    const long long wait = platform::OutputLock::DefaultWait().count();
-    problem = "in use by another run (gave up after " +
-              (wait % 1000 == 0 ? std::to_string(wait / 1000) + " s" : std::to_string(wait) + " ms") +
-              " of waiting; try again when that run is over)";
-}
-
-// A new record gets its schema and mark in one transaction of its own, before it turns to WAL: a
-// run cut short leaves no file, or one that is plainly a record.
-int ContentDates::CreateSchema() {
-    if (Execute("BEGIN IMMEDIATE") != 1) {
-        NoteBusyOrError();
-        return -1;
-    }
-    const DatabaseMark mark = ReadMark(database);
-    if (mark.applicationId != 0 || mark.tables != 0) {
-        Execute("ROLLBACK");  // made by another run meanwhile: checked later like any other
-        return 1;
-    }
-    const std::string create = std::string(kCreateSchema) + "PRAGMA application_id=" + std::to_string(kApplicationId) +
-                               "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
-    if (Execute(create.c_str()) != 1 || Execute("COMMIT") != 1) {
-        NoteDatabaseError();
-        return -1;
-    }
-    return 1;
+    problem = BusyProblem();
 }
 
 // WAL: readers of the old record are never blocked; NORMAL is durable enough with it (a power cut
@@ -505,7 +639,8 @@ int ContentDates::LoadFolder(std::string folderPrefix) {
     FolderRows rows;
     std::string from = folderPrefix;
     int step = SQLITE_DONE;
-    for (bool more = true; more;) {
+    // A new record holds no rows but this run's.
+    for (bool more = buildPath.empty(); more;) {
         more = false;
         BindText(folderStatement, 1, from);
         while ((step = sqlite3_step(folderStatement)) == SQLITE_ROW) {
@@ -808,26 +943,19 @@ int ContentDates::Commit(bool success) {
     if (database == nullptr) {
         return 0;
     }
-    int result = 1;
-    if (success) {
-        // The rows of the contents still being read go first; then the folders the walk was still
-        // in are done with too; in a run that listed no file at all, that is the local folder, so
-        // that every row goes.
-        result = WriteQueued(true);
-        if (result == 1 && folders.empty()) {
-            result = LoadFolder(std::string());
-        }
-        while (!folders.empty() && result == 1) {
-            result = LeaveFolder();
-        }
-        if (result != 1 || Execute("COMMIT") != 1) {
-            NoteDatabaseError();
-            result = -1;
-        }
-    }
+    const int result = success ? CommitRows() : 1;
     queue.reset();  // what still waits is dropped with a failed run
     sharedFolder.reset();
     folders.clear();
+    if (!buildPath.empty()) {
+        // A new record is put in place whole, or not at all.
+        Close();
+        if (success && result == 1) {
+            return PlaceNewRecord();
+        }
+        DropNewRecord();
+        return result;
+    }
     if (sqlite3_get_autocommit(database) == 0) {
         Execute("ROLLBACK");
     }
@@ -840,6 +968,24 @@ int ContentDates::Commit(bool success) {
         }
     }
     return result;
+}
+
+// The rows of the contents still being read go first; then the folders the walk was still in are
+// done with too; in a run that listed no file at all, that is the local folder, so that every row
+// goes. A new record then turns to WAL, as it is kept.
+int ContentDates::CommitRows() {
+    int result = WriteQueued(true);
+    if (result == 1 && folders.empty()) {
+        result = LoadFolder(std::string());
+    }
+    while (!folders.empty() && result == 1) {
+        result = LeaveFolder();
+    }
+    if (result != 1 || Execute("COMMIT") != 1 || (!buildPath.empty() && !TurnToWal(database))) {
+        NoteDatabaseError();
+        return -1;
+    }
+    return 1;
 }
 
 int ContentDates::Prepare(sqlite3_stmt*& statement, const char* sql) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/output_lock.h"
 #include "sitemap/content_hashing.h"
 
 struct sqlite3;
@@ -54,6 +55,13 @@ int MoveContentDatesRecord(const std::string& oldPath, const std::string& newPat
 // A file new to the record gets its time whatever its content, so with hash threads (see
 // SetHashThreads) its date is given at once and its content is read and hashed beside the walk; its
 // row reaches the record before Commit ends the run, in the order the files were asked for.
+//
+// A record that does not exist yet is built whole in a file of its own beside its place
+// ("<path>.new-<process>-<time>"), without a journal (the file is nobody's until the run is done),
+// and put in place by a rename once the run is committed and the file is on disk: a failed,
+// cancelled or killed run leaves no record, only (when killed) that file, which the next run that
+// begins the record removes. While a record is being begun, other runs wait for it on the lock file
+// beside it, as on a record in use.
 class ContentDates {
 public:
     // The rows are read and written a folder at a time, in path order, so few pages are in use at
@@ -72,7 +80,7 @@ public:
     ContentDates& operator=(const ContentDates&) = delete;
     ~ContentDates();  // a run still open is rolled back
 
-    // Opens the record at `databasePath` (created when missing, in WAL mode) and begins a run.
+    // Opens the record at `databasePath` (begun when missing, in WAL mode) and begins a run.
     // The file is only ever ours: it is opened without following a link, and an existing one is
     // first opened read-only and checked to be a record of this kind before anything (its journal
     // mode included) is changed. A file that is not one is left untouched. A record of ours that
@@ -144,8 +152,14 @@ private:
     int CheckUnreadable(int code, bool mayBeOurs);
     int NotOurs();
     int MakeReady(const std::string& databasePath, bool pathIsOurs, bool& isNew);
-    int Connect(const std::string& databasePath, bool isNew);
-    int CreateSchema();
+    int OpenRecord(const std::string& databasePath);
+    int OpenNewRecord(const std::string& databasePath, bool pathIsOurs);
+    int LockNewRecord(const std::string& databasePath);
+    int BuildNewRecord(const std::string& databasePath);
+    int PlaceNewRecord();
+    void DropNewRecord();
+    int Connect(const std::string& databasePath);
+    int CommitRows();
     int BeginRun();
     int PrepareStatements();
     void NoteBusyOrError();
@@ -214,7 +228,9 @@ private:
     std::shared_ptr<const SharedFolder> sharedFolder;  // the folder the last queued file is in
     int sharedFolderSource = -1;                       // the caller's descriptor of it
     std::string sharedFolderPrefix;
-    std::string path;  // of the open record
+    std::string path;                    // of the open record
+    std::string buildPath;               // of the new record being built, put at `path` when committed; "" for none
+    platform::OutputLock newRecordLock;  // held while a new record is being built
     std::string problem;
     std::string movedAside;
     bool damaged = false;  // the open record turned out damaged during the run

@@ -1,21 +1,26 @@
 // The content-date record: which date each file gets, what is read, and what a run leaves behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/output_lock.h"
 #include "sitemap/content_dates.h"
 #include "support/temp_folder.h"
 
@@ -425,6 +430,103 @@ TEST_F(ContentDatesTest, QueueWithoutThreadsIsHashedByWhoTakesItBack) {
     }
     EXPECT_EQ(queue.Oldest(true, hasher), nullptr);
     EXPECT_EQ(taken, (std::vector<std::string>{"q0", "q1", "q2", "q3 unread", "q4", "q5", "q6", "q7", "q8", "q9"}));
+}
+
+// The names in a folder, in order.
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A run that begins the record puts it in place whole when it is committed, and not at all when it
+// fails, is cancelled or is killed (leaving at most its own unfinished file, which the next run
+// that begins the record removes).
+TEST_F(ContentDatesTest, ANewRecordIsPutInPlaceOnlyByACommittedRun) {
+    Put("a.html", "a", kT1);
+    Put("news/b.html", "b", kT2);
+    const std::vector<std::string> listed = {"a.html", "news/b.html"};
+    Run(listed, /*success=*/false);
+    EXPECT_EQ(Names(data.Path()), std::vector<std::string>{});
+    {
+        ContentDates cancelled;
+        ASSERT_EQ(cancelled.Open(database), 1);
+        std::int64_t date = 0;
+        EXPECT_EQ(cancelled.DateFor(
+                      "a.html", 1, kT1, [this] { return ::open((site / "a.html").c_str(), O_RDONLY); }, date),
+                  1);
+    }
+    EXPECT_EQ(Names(data.Path()), std::vector<std::string>{});
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ContentDates killed;
+        killed.Open(database);
+        for (const std::string& relative : listed) {
+            std::int64_t date = 0;
+            const std::string path = site / relative;
+            killed.DateFor(
+                relative, 1, kT1, [path] { return ::open(path.c_str(), O_RDONLY); }, date);
+        }
+        ::write(ready[1], "r", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char note = 0;
+    ASSERT_EQ(::read(ready[0], &note, 1), 1);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    const std::vector<std::string> left = Names(data.Path());
+    const std::string building = "example_org.dates.sqlite.new-";
+    ASSERT_EQ(left.size(), 2u) << "the killed run's lock file and unfinished record";
+    EXPECT_EQ(left[0], ".example_org.dates.sqlite.lock");
+    EXPECT_TRUE(left[1].starts_with(building)) << left[1];
+
+    EXPECT_EQ(Run(listed), (std::map<std::string, std::int64_t>{{"a.html", kT1}, {"news/b.html", kT2}}));
+    EXPECT_EQ(Names(data.Path()), std::vector<std::string>{"example_org.dates.sqlite"});
+    EXPECT_EQ(Dump(), "a.html|1|" + std::to_string(kT1) + "|" + HashHex("a") + "|" + std::to_string(kT1) +
+                          "|\nnews/b.html|1|" + std::to_string(kT2) + "|" + HashHex("b") + "|" + std::to_string(kT2) +
+                          "|\n");
+}
+
+// While one run begins the record, another waits for it as for a record in use: it gives up at the
+// end of its wait, or goes on with the record the first one put in place.
+TEST_F(ContentDatesTest, WhileOneRunBeginsTheRecordAnotherWaitsForIt) {
+    Put("a.html", "a", kT1);
+    const auto open = [this] {
+        ++opens;
+        return ::open((site / "a.html").c_str(), O_RDONLY);
+    };
+    ContentDates first;
+    ASSERT_EQ(first.Open(database), 1);
+    std::int64_t date = 0;
+    ASSERT_EQ(first.DateFor("a.html", 1, kT1, open, date), 1);
+
+    platform::OutputLock::SetDefaultWait(std::chrono::milliseconds(200));
+    ContentDates second;
+    EXPECT_EQ(second.Open(database), -1);
+    EXPECT_EQ(second.Problem(),
+              "in use by another run (gave up after 200 ms of waiting; try again when that run is over)");
+    platform::OutputLock::SetDefaultWait(std::chrono::seconds(30));
+
+    int opened = 0;
+    std::thread waiting([&] { opened = second.Open(database); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(first.Commit(true), 1);
+    waiting.join();
+    ASSERT_EQ(opened, 1);
+    opens = 0;
+    EXPECT_EQ(second.DateFor("a.html", 1, kT1, open, date), 1);
+    EXPECT_EQ(opens, 0) << "the first run's row is found";
+    EXPECT_EQ(second.Commit(true), 1);
 }
 
 TEST_F(ContentDatesTest, RecordIsOneWalFileThatHoldsOneRowPerFile) {
