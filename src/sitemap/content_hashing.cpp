@@ -106,88 +106,91 @@ void ContentHashQueue::HashFile(File& file, ContentHasher& hasher) {
 }
 
 void ContentHashQueue::Add(bool done) {
-    std::unique_lock<std::mutex> lock(mutex);
-    Slot& slot = ring[added % ring.size()];
-    slot.state = done ? State::kDone : State::kWaiting;
-    if (done && taken == added) {
-        ++taken;  // nothing to hash: no thread need look at it
-    }
-    ++added;
-    if (sleeping > 0 && added - taken >= kWakeBatch) {
-        WakeThreads(lock);
+    const std::uint64_t number = added.load();
+    ring[number % ring.size()].state = done ? State::kDone : State::kWaiting;
+    added = number + 1;
+    if (sleeping.load() > 0 && number + 1 - taken.load() >= kWakeBatch) {
+        WakeThreads();
     }
 }
 
-void ContentHashQueue::WakeThreads(std::unique_lock<std::mutex>& lock) {
-    lock.unlock();
+// A thread that decided to sleep holds the lock until it waits: once the lock is had here, the
+// notice reaches it.
+void ContentHashQueue::WakeThreads() {
+    { const std::lock_guard<std::mutex> lock(mutex); }
     filesAdded.notify_all();
-    lock.lock();
 }
 
 ContentHashQueue::File* ContentHashQueue::Oldest(bool wait, ContentHasher& hasher) {
-    std::unique_lock<std::mutex> lock(mutex);
-    if (removed == added) {
+    const std::uint64_t number = removed.load();
+    if (number == added.load()) {
         return nullptr;
     }
-    Slot& slot = ring[removed % ring.size()];
-    if (slot.state == State::kDone || !wait) {
-        return slot.state == State::kDone ? &slot.file : nullptr;
+    Slot& slot = ring[number % ring.size()];
+    if (slot.state.load() == State::kDone || !wait) {
+        return slot.state.load() == State::kDone ? &slot.file : nullptr;
     }
-    if (taken == removed) {
+    State expected = State::kWaiting;
+    if (slot.state.compare_exchange_strong(expected, State::kHashing)) {
         // No thread has begun it: hashed here rather than waited for, and the threads are woken
         // for the files behind it.
-        ++taken;
-        slot.state = State::kHashing;
-        if (sleeping > 0 && added > taken) {
-            filesAdded.notify_all();
+        if (sleeping.load() > 0 && added.load() > taken.load()) {
+            WakeThreads();
         }
-        lock.unlock();
         HashFile(slot.file, hasher);
-        lock.lock();
         slot.state = State::kDone;
+        return &slot.file;
     }
+    std::unique_lock<std::mutex> lock(mutex);
     oldestWaitedFor = true;
-    fileDone.wait(lock, [&slot] { return slot.state == State::kDone; });
+    fileDone.wait(lock, [&slot] { return slot.state.load() == State::kDone; });
     oldestWaitedFor = false;
     return &slot.file;
 }
 
 void ContentHashQueue::RemoveOldest() {
-    Slot& slot = ring[removed % ring.size()];
-    slot.file.folder.reset();  // the folder closes with its last file
-    const std::lock_guard<std::mutex> lock(mutex);
-    ++removed;
-    // A file done when added may not have been taken yet: the threads go on after it, never
-    // back to its slot, which the next file may fill.
-    taken = std::max(taken, removed);
+    const std::uint64_t number = removed.load();
+    ring[number % ring.size()].file.folder.reset();  // the folder closes with its last file
+    removed = number + 1;
+    // The threads go on after it, never back to its slot, which the next file may fill.
+    std::uint64_t next = taken.load();
+    while (next < number + 1 && !taken.compare_exchange_weak(next, number + 1)) {
+    }
 }
 
-// A thread's loop: takes the files in the order they were added, hashes each, and sleeps when
-// none waits.
+// Hashes the file of the slot when it still waits: false when another has taken it.
+bool ContentHashQueue::HashSlot(Slot& slot, ContentHasher& hasher) {
+    State expected = State::kWaiting;
+    if (!slot.state.compare_exchange_strong(expected, State::kHashing)) {
+        return false;
+    }
+    HashFile(slot.file, hasher);
+    slot.state = State::kDone;
+    // The waiter sets the flag before it looks at the state, and this looked at the flag after
+    // setting the state: one of the two sees the other.
+    if (oldestWaitedFor.load()) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        fileDone.notify_one();
+    }
+    return true;
+}
+
+// A thread's loop: takes the files in the order they were added, hashes each that still waits,
+// and sleeps when none is left to take.
 void ContentHashQueue::Work() {
     ContentHasher hasher;
-    std::unique_lock<std::mutex> lock(mutex);
-    while (true) {
+    while (!stopping.load()) {
+        std::uint64_t number = taken.load();
+        if (number < added.load()) {
+            if (taken.compare_exchange_weak(number, number + 1)) {
+                HashSlot(ring[number % ring.size()], hasher);
+            }
+            continue;
+        }
+        std::unique_lock<std::mutex> lock(mutex);
         ++sleeping;
-        filesAdded.wait(lock, [this] { return stopping || taken < added; });
+        filesAdded.wait(lock, [this] { return stopping.load() || taken.load() < added.load(); });
         --sleeping;
-        if (stopping) {
-            return;
-        }
-        while (!stopping && taken < added) {
-            Slot& slot = ring[taken++ % ring.size()];
-            if (slot.state != State::kWaiting) {
-                continue;
-            }
-            slot.state = State::kHashing;
-            lock.unlock();
-            HashFile(slot.file, hasher);
-            lock.lock();
-            slot.state = State::kDone;
-            if (oldestWaitedFor) {
-                fileDone.notify_one();
-            }
-        }
     }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -59,7 +60,9 @@ private:
 // Files waiting for their content's hash: hashed on threads beside the one that adds them, and
 // taken back by that thread in the order it added them. At most `capacity` files wait, so memory
 // and open folders stay bounded however many files a run adds. The threads sleep while nothing
-// waits and are woken a batch of files at a time.
+// waits and are woken a batch of files at a time. Adding a file and taking back one that is done
+// take no lock: the one thread that adds and the threads that hash meet on each file's state, so
+// neither waits for the other while there is work for both.
 class ContentHashQueue {
 public:
     struct File {
@@ -79,10 +82,10 @@ public:
     ContentHashQueue(const ContentHashQueue&) = delete;
     ContentHashQueue& operator=(const ContentHashQueue&) = delete;
 
-    bool Full() const { return added - removed == ring.size(); }
+    bool Full() const { return added.load() - removed.load() == ring.size(); }
 
     // The place of the next file, to be filled and then added (only when not Full).
-    File& Next() { return ring[added % ring.size()].file; }
+    File& Next() { return ring[added.load() % ring.size()].file; }
     // Adds the file filled in at Next(); `hashed`: the caller has its hash already (or knows it
     // unreadable), so it only waits for its turn.
     void Add(bool done);
@@ -99,23 +102,24 @@ public:
 private:
     enum class State : unsigned char { kWaiting, kHashing, kDone };
     struct Slot {
-        File file;
-        State state = State::kDone;
+        File file;  // written by the adder while the slot is free, then by who moves it to kHashing
+        std::atomic<State> state = State::kDone;
     };
 
     void Work();
-    void WakeThreads(std::unique_lock<std::mutex>& lock);
+    bool HashSlot(Slot& slot, ContentHasher& hasher);
+    void WakeThreads();
 
     std::vector<Slot> ring;
-    // Counts of files since the start: added, taken (begun by a thread, or done when added), and
-    // removed. A file's slot is its number modulo the capacity.
-    std::uint64_t added = 0;
-    std::uint64_t taken = 0;
-    std::uint64_t removed = 0;
-    unsigned sleeping = 0;  // threads waiting for files
-    bool oldestWaitedFor = false;
-    bool stopping = false;
-    std::mutex mutex;
+    // Counts of files since the start: added, taken (looked at by a thread, which hashes the file
+    // when it still waits), and removed. A file's slot is its number modulo the capacity.
+    std::atomic<std::uint64_t> added = 0;
+    std::atomic<std::uint64_t> taken = 0;
+    std::atomic<std::uint64_t> removed = 0;
+    std::atomic<unsigned> sleeping = 0;  // threads waiting for files
+    std::atomic<bool> oldestWaitedFor = false;
+    std::atomic<bool> stopping = false;
+    std::mutex mutex;  // for sleeping and waking only
     std::condition_variable filesAdded;
     std::condition_variable fileDone;
     std::vector<std::thread> threads;
