@@ -141,6 +141,9 @@ ContentHashQueue::File* ContentHashQueue::Oldest(bool wait, ContentHasher& hashe
         slot.state = State::kDone;
         return &slot.file;
     }
+    // A thread hashes it: the caller hashes files behind it meanwhile rather than wait idle.
+    while (slot.state.load() != State::kDone && HashNewestWaiting(hasher)) {
+    }
     std::unique_lock<std::mutex> lock(mutex);
     oldestWaitedFor = true;
     fileDone.wait(lock, [&slot] { return slot.state.load() == State::kDone; });
@@ -173,6 +176,18 @@ bool ContentHashQueue::HashSlot(Slot& slot, ContentHasher& hasher) {
         fileDone.notify_one();
     }
     return true;
+}
+
+// Hashes the newest file that still waits, the furthest from where the threads take theirs: false
+// when none waits.
+bool ContentHashQueue::HashNewestWaiting(ContentHasher& hasher) {
+    const std::uint64_t first = std::max(taken.load(), removed.load() + 1);
+    for (std::uint64_t number = added.load(); number > first; --number) {
+        if (HashSlot(ring[(number - 1) % ring.size()], hasher)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // A thread's loop: takes the files in the order they were added, hashes each that still waits,

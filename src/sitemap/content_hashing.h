@@ -108,15 +108,17 @@ private:
 
     void Work();
     bool HashSlot(Slot& slot, ContentHasher& hasher);
+    bool HashNewestWaiting(ContentHasher& hasher);
     void WakeThreads();
 
     std::vector<Slot> ring;
     // Counts of files since the start: added, taken (looked at by a thread, which hashes the file
     // when it still waits), and removed. A file's slot is its number modulo the capacity.
-    std::atomic<std::uint64_t> added = 0;
-    std::atomic<std::uint64_t> taken = 0;
-    std::atomic<std::uint64_t> removed = 0;
-    std::atomic<unsigned> sleeping = 0;  // threads waiting for files
+    // Each on a cache line of its own: one thread writes `added` and `removed`, the others `taken`.
+    alignas(64) std::atomic<std::uint64_t> added = 0;
+    alignas(64) std::atomic<std::uint64_t> taken = 0;
+    alignas(64) std::atomic<std::uint64_t> removed = 0;
+    alignas(64) std::atomic<unsigned> sleeping = 0;  // threads waiting for files
     std::atomic<bool> oldestWaitedFor = false;
     std::atomic<bool> stopping = false;
     std::mutex mutex;  // for sleeping and waking only

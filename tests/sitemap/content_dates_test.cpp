@@ -432,6 +432,51 @@ TEST_F(ContentDatesTest, QueueWithoutThreadsIsHashedByWhoTakesItBack) {
     EXPECT_EQ(taken, (std::vector<std::string>{"q0", "q1", "q2", "q3 unread", "q4", "q5", "q6", "q7", "q8", "q9"}));
 }
 
+// Many files through a small queue with threads: each comes back once, in the order added, with the
+// hash of its own content, whoever hashed it (a thread, or the taker while a thread hashes the
+// oldest); a slot is filled again only once its file was taken back.
+TEST_F(ContentDatesTest, QueueWithThreadsGivesEachFileBackOnceInOrder) {
+    constexpr int kFiles = 300;
+    for (int i = 0; i < kFiles; ++i) {
+        Put("f" + std::to_string(i), std::string(static_cast<std::size_t>(i % 40), static_cast<char>('a' + i % 26)),
+            kT1);
+    }
+    for (const unsigned threads : {1U, 3U}) {
+        SCOPED_TRACE(threads);
+        sitemap::ContentHashQueue queue(threads, 4);
+        sitemap::ContentHasher hasher;
+        int next = 0;
+        const auto takeOldest = [&](bool wait) {
+            sitemap::ContentHashQueue::File* file = queue.Oldest(wait, hasher);
+            if (file == nullptr) {
+                return false;
+            }
+            EXPECT_EQ(file->path, "f" + std::to_string(next));
+            EXPECT_TRUE(file->hashed) << file->path;
+            const std::string content(static_cast<std::size_t>(next % 40), static_cast<char>('a' + next % 26));
+            EXPECT_EQ(HashHex(content), HashHex(std::string(file->hash.data(), file->hash.size()), true)) << file->path;
+            queue.RemoveOldest();
+            ++next;
+            return true;
+        };
+        for (int i = 0; i < kFiles; ++i) {
+            while (queue.Full()) {
+                takeOldest(true);
+            }
+            sitemap::ContentHashQueue::File& file = queue.Next();
+            file.path = "f" + std::to_string(i);
+            file.name = site / file.path;
+            file.size = i % 40;
+            queue.Add(false);
+            while (takeOldest(false)) {
+            }
+        }
+        while (takeOldest(true)) {
+        }
+        EXPECT_EQ(next, kFiles);
+    }
+}
+
 // The names in a folder, in order.
 std::vector<std::string> Names(const std::string& folder) {
     std::vector<std::string> names;
