@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -805,8 +806,7 @@ void TakeDirectives(const HeadFindings& findings, std::string_view pageLocation,
 }
 
 // True when `word` (lower case) occurs in `text`, letters in any case. It is looked for by its
-// letter at `anchor`, one that pages seldom hold, with memchr: the scan is most of what a page
-// without directives costs.
+// letter at `anchor`, one that pages seldom hold, with memchr.
 bool ContainsIgnoringCase(std::string_view text, std::string_view word, std::size_t anchor) {
     if (text.size() < word.size()) {
         return false;
@@ -826,6 +826,79 @@ bool ContainsIgnoringCase(std::string_view text, std::string_view word, std::siz
         }
     }
     return false;
+}
+
+// The words a head's directives are made of, each found by two letters of it that pages seldom
+// hold together (in any case): where they stand, the whole word is compared.
+struct ScanWord {
+    std::string_view word;
+    std::size_t anchor;  // where the two letters stand in it
+};
+constexpr std::array<ScanWord, 6> kScanWords = {{
+    {"robots", 1},     // "ob"
+    {"googlebot", 5},  // "eb"
+    {"noindex", 5},    // "ex"
+    {"refresh", 2},    // "fr"
+    {"canonical", 0},  // "ca"
+    {"hreflang", 0},   // "hr"
+}};
+enum ScanFound : unsigned { kRobots = 1, kGooglebot = 2, kNoindex = 4, kRefresh = 8, kCanonical = 16, kHreflang = 32 };
+
+// Which of kScanWords stand at `text[at]`, the place of two letters that may be one's anchor.
+unsigned WordsAnchoredAt(std::string_view text, std::size_t at) {
+    unsigned found = 0;
+    for (std::size_t i = 0; i < kScanWords.size(); ++i) {
+        const ScanWord& scan = kScanWords[i];
+        if (at >= scan.anchor && at - scan.anchor + scan.word.size() <= text.size() &&
+            platform::EqualsIgnoringAsciiCase(text.substr(at - scan.anchor, scan.word.size()), scan.word)) {
+            found |= 1U << i;
+        }
+    }
+    return found;
+}
+
+// Sixteen bytes at once: the places where two neighbouring letters are one of the words' anchors.
+// The compiler makes vector instructions of it wherever the machine has them.
+using Block = unsigned char __attribute__((vector_size(16)));
+using BlockMask = signed char __attribute__((vector_size(16)));
+
+BlockMask AnchorsIn(Block first, Block second) {
+    const Block lower = first | 0x20;  // a letter in lower case; other bytes only give more places to look
+    const Block next = second | 0x20;
+    return ((lower == 'o') & (next == 'b')) | ((lower == 'e') & (next == 'b')) | ((lower == 'e') & (next == 'x')) |
+           ((lower == 'f') & (next == 'r')) | ((lower == 'c') & (next == 'a')) | ((lower == 'h') & (next == 'r'));
+}
+
+bool AnyLane(BlockMask mask) {
+    std::uint64_t halves[2];
+    std::memcpy(halves, &mask, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
+// The words of kScanWords that `text` holds, in one pass: most of what a page without directives
+// costs, as most pages are scanned and never parsed.
+unsigned ScanWordsIn(std::string_view text) {
+    unsigned found = 0;
+    std::size_t at = 0;
+    for (; at + sizeof(Block) < text.size(); at += sizeof(Block)) {
+        Block first;
+        Block second;
+        std::memcpy(&first, text.data() + at, sizeof first);
+        std::memcpy(&second, text.data() + at + 1, sizeof second);
+        const BlockMask anchors = AnchorsIn(first, second);
+        if (!AnyLane(anchors)) {
+            continue;
+        }
+        for (std::size_t lane = 0; lane < sizeof(Block); ++lane) {
+            if (anchors[lane] != 0) {
+                found |= WordsAnchoredAt(text, at + lane);
+            }
+        }
+    }
+    for (; at < text.size(); ++at) {  // the last bytes, fewer than a block
+        found |= WordsAnchoredAt(text, at);
+    }
+    return found;
 }
 
 // True when a character reference in `text` could stand for a letter, so that a word may be
@@ -880,15 +953,15 @@ bool MayHoldDirectives(std::string_view html, const PageReading& reading) {
         return true;
     }
     // Each directive needs its words in the page as they stand: an attribute's name or value.
-    const bool robots = ContainsIgnoringCase(html, "robots", 2) || ContainsIgnoringCase(html, "googlebot", 6);
-    if (robots && (ContainsIgnoringCase(html, "noindex", 6) || ContainsIgnoringCase(html, "none", 0))) {
+    const unsigned words = ScanWordsIn(html);
+    const bool robots = (words & (kRobots | kGooglebot)) != 0;
+    if (robots && ((words & kNoindex) != 0 || ContainsIgnoringCase(html, "none", 0))) {
         return true;
     }
-    if (ContainsIgnoringCase(html, "refresh", 2) || ContainsIgnoringCase(html, "canonical", 0)) {
+    if ((words & (kRefresh | kCanonical)) != 0) {
         return true;
     }
-    return reading.alternates && ContainsIgnoringCase(html, "hreflang", 3) &&
-           ContainsIgnoringCase(html, "alternate", 0);
+    return reading.alternates && (words & kHreflang) != 0 && ContainsIgnoringCase(html, "alternate", 0);
 }
 
 void ParsePageDirectives(std::string_view html, std::string_view pageLocation, bool isIndexPage,

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -285,6 +287,48 @@ INSTANTIATE_TEST_SUITE_P(
         QuickCase{"<!-- <body> --><link rel=canonical href=/c/>", true},
         QuickCase{"<noscript><meta http-equiv=refresh content='0; url=/js/'></noscript>", true}),
     [](const ::testing::TestParamInfo<QuickCase>& info) { return "Head" + std::to_string(info.index); });
+
+// The scan's rule in its plainest form, for texts without "&": the words as they stand, in any case.
+bool MayHoldByTheRule(std::string text, bool alternates) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    const auto has = [&text](std::string_view word) { return text.find(word) != std::string::npos; };
+    if ((has("robots") || has("googlebot")) && (has("noindex") || has("none"))) {
+        return true;
+    }
+    return has("refresh") || has("canonical") || (alternates && has("hreflang") && has("alternate"));
+}
+
+// The scan looks at many bytes at once: every word is found at every offset around and across
+// those blocks and at the very end, in any case, and near misses are not taken for words.
+TEST(PageDirectives, QuickScanFindsEveryWordWhereverItStands) {
+    const std::vector<std::string> pieces = {"robots",   "googlebot", "noindex", "none",     "refresh", "canonical",
+                                             "hreflang", "alternate", "robot",   "oogleboT", "noindx",  "refres",
+                                             "anonical", "hreflan",   "ob",      "eb",       "ex",      "fr",
+                                             "ca",       "hr",        "x",       " "};
+    std::mt19937 random(29);
+    int held = 0;
+    for (int text = 0; text < 20000; ++text) {
+        std::string html(random() % 40, 'x');
+        const std::size_t count = random() % 4;
+        for (std::size_t piece = 0; piece < count; ++piece) {
+            std::string word = pieces[random() % pieces.size()];
+            for (char& c : word) {
+                c = random() % 4 == 0 ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+            }
+            html += word + std::string(random() % 20, random() % 2 == 0 ? ' ' : '\xC3');
+        }
+        for (const bool alternates : {false, true}) {
+            sitemap::PageReading reading;
+            reading.alternates = alternates;
+            const bool expected = MayHoldByTheRule(html, alternates);
+            ASSERT_EQ(sitemap::MayHoldDirectives(html, reading), expected) << html << ", alternates " << alternates;
+            held += expected ? 1 : 0;
+        }
+    }
+    EXPECT_GT(held, 1000);
+}
 
 // A page is read only as far as its head: its file gives the same directives as the whole page
 // parsed in memory, wherever the head ends around the first read's end, and wherever a false end
