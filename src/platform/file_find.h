@@ -83,9 +83,10 @@ public:
     template <typename Visit>
     void ForEachSubfolder(Visit&& visit) const;
 
-    // Marks each regular file for which `marks(folderFd, name)` is true (see FileFind::IsMarked):
-    // what a reader found out about a file ahead of the walk, kept in the listing at no cost in
-    // memory. Only where the listing says the entry is a regular file.
+    // Marks each regular file for which `marks(folderFd, name, position)` is true (see
+    // FileFind::IsMarked; the position is the one FileFind::CurrentPosition gives for it): what a
+    // reader found out about a file ahead of the walk, noted in the listing at no cost in memory.
+    // Only where the listing says the entry is a regular file, in the order of the records.
     template <typename Marks>
     void MarkFiles(Marks&& marks);
 
@@ -343,7 +344,8 @@ void FolderListing::MarkFiles(Marks&& marks) {
     for (std::size_t position = 0; position < m_size;) {
         auto* record = reinterpret_cast<DirectoryRecord*>(m_records.get() + position);
         position += record->length;
-        if (record->Type() == DT_REG && marks(m_fd, static_cast<const char*>(record->name))) {
+        if (record->Type() == DT_REG &&
+            marks(m_fd, static_cast<const char*>(record->name), position - record->length)) {
             record->type |= DirectoryRecord::kMarked;
         }
     }

@@ -16,6 +16,8 @@ namespace sitemap {
 
 namespace {
 
+const PageReading kReadingNothingMore;  // a page read for its directives alone
+
 // The first bytes of a file in an open folder ("" when it cannot be read): only regular files.
 std::string ReadFileStart(int folderFd, const std::string& name, std::size_t bytes) {
     int fd;
@@ -88,10 +90,10 @@ bool EntrySelection::ReadsPage(std::string_view name) const {
     return readsPages && (options.skipNoindex || (keepsPageFacts && reading.Any())) && IsHtmlName(name);
 }
 
-bool EntrySelection::PageSaysNothing(int folderFd, const char* name) const {
-    const bool read =
-        (options.skipNoindex || reading.Any()) && IsHtmlName(name) == 1 && !(options.skipHidden && IsHiddenName(name));
-    return read && PageSaysNothingAt(folderFd, name, reading);
+bool EntrySelection::ReadPageHeadAhead(int folderFd, const char* name, PageHead& head) const {
+    const bool read = (options.skipNoindex || reading.Any()) && !reading.date && !reading.images &&
+                      IsHtmlName(name) == 1 && !(options.skipHidden && IsHiddenName(name));
+    return read && ReadPageHeadAt(folderFd, name, head, reading) == 1;
 }
 
 Decision EntrySelection::DecideFolderPage(int dirFd, const std::string& page, std::string_view folderLocation) const {
@@ -108,12 +110,13 @@ Decision EntrySelection::DecideFolderPage(int dirFd, const std::string& page, st
 // A page that cannot be read says nothing about itself: it stays, as without the option. What it
 // declares is kept for the entry (PageFacts); its directives count only where they decide.
 Decision EntrySelection::DecidePage(int folderFd, const char* name, std::string_view pageLocation, bool isIndexPage,
-                                    SamePage* canonicalNamesPage, bool saysNothing) const {
+                                    SamePage* canonicalNamesPage, const PageHead* head) const {
     PageDirectives local;
     PageDirectives& directives = keepsPageFacts ? pageFacts : local;
-    directives = PageDirectives();
-    if (!saysNothing && ReadPageDirectivesAt(folderFd, name, pageLocation, isIndexPage, directives,
-                                             keepsPageFacts ? reading : PageReading()) != 1) {
+    const PageReading& asked = keepsPageFacts ? reading : kReadingNothingMore;
+    if (head != nullptr) {
+        TakePageHead(*head, pageLocation, isIndexPage, directives, asked);
+    } else if (ReadPageDirectivesAt(folderFd, name, pageLocation, isIndexPage, directives, asked) != 1) {
         return Decision::Listed();
     }
     pageFactsRead = pageFactsRead || keepsPageFacts;
@@ -143,7 +146,7 @@ bool EntrySelection::StemIsTaken(int folderFd, std::string_view name, std::size_
 Decision EntrySelection::DecideFile(int folderFd, std::string_view name, std::string_view folderName, bool folderListed,
                                     std::string& location, ListedAs& listedAs) const {
     listedAs = ListedAs::kFile;
-    const bool saysNothing = std::exchange(nextPageSaysNothing, false);
+    const PageHead* head = std::exchange(nextPageHead, nullptr);
     if (keepsPageFacts) {
         pageFactsRead = false;
     }
@@ -157,7 +160,7 @@ Decision EntrySelection::DecideFile(int folderFd, std::string_view name, std::st
         return byName;
     }
     Placement placement(name, location, listedAs);
-    return DecideAddress(folderFd, name, servesFolder, folderListed, placement, saysNothing);
+    return DecideAddress(folderFd, name, servesFolder, folderListed, placement, head);
 }
 
 // The options that look at the file itself, before its address is known.
@@ -182,7 +185,7 @@ Decision EntrySelection::DecideName(int folderFd, std::string_view name, std::st
 // that is the one the rules must allow. What is left out is named by its own address, so that the
 // line tells which file it is.
 Decision EntrySelection::DecideAddress(int folderFd, std::string_view name, bool servesFolder, bool folderListed,
-                                       Placement& placement, bool saysNothing) const {
+                                       Placement& placement, const PageHead* head) const {
     const bool indexPage = options.indexAsFolder && servesFolder;
     if (indexPage) {
         placement.ListAt(ListedAs::kFolder);
@@ -195,7 +198,7 @@ Decision EntrySelection::DecideAddress(int folderFd, std::string_view name, bool
     SamePage canonicalNamesPage = SamePage::kNo;
     if (ReadsPage(name)) {
         const Decision pageDecision = DecidePage(folderFd, std::string(name).c_str(), placement.PageLocation(),
-                                                 servesFolder, &canonicalNamesPage, saysNothing && keepsPageFacts);
+                                                 servesFolder, &canonicalNamesPage, keepsPageFacts ? head : nullptr);
         if (!pageDecision.in) {
             return placement.Out(pageDecision);
         }

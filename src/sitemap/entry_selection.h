@@ -34,13 +34,14 @@ public:
     // SitemapGenerator::ListedAddressOfFile for why).
     void SetKeepsPageFacts(bool on) { keepsPageFacts = on; }
     void SetReadsPages(bool on) { readsPages = on; }
-    // What a reader beside the walk may find out before a decision: true when DecideFile would
-    // read the page `name` of the open folder `folderFd` and find nothing in it (see
-    // PageSaysNothingAt). Only reads what Prepare and SetPageDates set: safe on other threads.
-    bool PageSaysNothing(int folderFd, const char* name) const;
-    // For the next DecideFile only: its page was found to say nothing (PageSaysNothing), and is
-    // taken as read without being read again.
-    void SetNextPageSaysNothing(bool on) { nextPageSaysNothing = on; }
+    // What a reader beside the walk may read before a decision: the head of the page `name` of the
+    // open folder `folderFd` (ReadPageHeadAt), when DecideFile would read that page for its head
+    // alone. False when it would not, or when the page cannot be read. Only reads what Prepare and
+    // SetPageDates set: safe on other threads.
+    bool ReadPageHeadAhead(int folderFd, const char* name, PageHead& head) const;
+    // For the next DecideFile only: the head of its page, read ahead (ReadPageHeadAhead), which is
+    // not read again. Null: the page is read as usual.
+    void SetNextPageHead(const PageHead* head) { nextPageHead = head; }
     // What the page of the last decision declared, when it was read for it; else null.
     const PageDirectives* PageFacts() const { return pageFactsRead ? &pageFacts : nullptr; }
 
@@ -105,17 +106,17 @@ private:
 
     Decision DecideName(int folderFd, std::string_view name, std::string_view folderName, bool servesFolder) const;
     Decision DecideAddress(int folderFd, std::string_view name, bool servesFolder, bool folderListed,
-                           Placement& placement, bool saysNothing) const;
+                           Placement& placement, const PageHead* head) const;
     ListedAs ListingFor(int folderFd, std::string_view name, SamePage canonicalNamesPage) const;
     Decision DecidePage(int folderFd, const char* name, std::string_view pageLocation, bool isIndexPage,
-                        SamePage* canonicalNamesPage = nullptr, bool saysNothing = false) const;
+                        SamePage* canonicalNamesPage = nullptr, const PageHead* head = nullptr) const;
     bool StemIsTaken(int folderFd, std::string_view name, std::size_t extension) const;
     bool ReadsPage(std::string_view name) const;
     SelectionOptions options;
     PageReading reading;  // what a page is read for beyond its directives
     bool keepsPageFacts = true;
     bool readsPages = true;
-    mutable bool nextPageSaysNothing = false;
+    mutable const PageHead* nextPageHead = nullptr;
     mutable PageDirectives pageFacts;
     mutable bool pageFactsRead = false;
     std::string websiteAddress;

@@ -122,6 +122,7 @@ void FolderReadAhead::Leave(platform::FileFind& folder) {
     Entered left = std::move(m_entered.back());
     m_entered.pop_back();  // no reader starts below it any more
     Node& node = *left.node;
+    std::vector<std::pair<std::size_t, PageHead>>().swap(node.pageHeads);
     // A read still running below writes into the tree when it ends: that part is kept until then,
     // rather than the walk waiting for a reader the system may not be running just now.
     if (IsBeingRead(node)) {
@@ -185,7 +186,7 @@ bool FolderReadAhead::FindSubfolder(platform::FileFind& search, const platform::
                 if (subfolder.state == State::kRead) {
                     listing = std::move(subfolder.listing);
                     --m_heldListings;
-                    m_heldBytes -= listing.MemoryHeld();
+                    m_heldBytes -= listing.MemoryHeld() + PageHeadsSize(subfolder);
                     read = listing.IsOpen();
                 }
                 subfolder.state = State::kTaken;
@@ -212,6 +213,41 @@ int FolderReadAhead::OrderAgainstCurrent(const Node& subfolder, const platform::
     return subfolder.position < position ? -1 : (subfolder.position == position ? 0 : 1);
 }
 
+// The heads of the pages of a folder just read, on a reader's thread: the files are marked, and
+// the heads that say something kept beside the listing.
+void FolderReadAhead::ReadPageHeads(Node& read) const {
+    read.listing.MarkFiles([&](int folderFd, const char* name, std::size_t position) {
+        PageHead head;
+        if (!m_reading.readsPageHead(folderFd, name, head)) {
+            return false;
+        }
+        if (!head.SaysNothing()) {
+            read.pageHeads.emplace_back(position, std::move(head));
+        }
+        return true;
+    });
+}
+
+std::size_t FolderReadAhead::PageHeadsSize(const Node& node) {
+    std::size_t size = node.pageHeads.capacity() * sizeof(node.pageHeads[0]);
+    for (const auto& [position, head] : node.pageHeads) {
+        size += head.Size() - sizeof(PageHead);
+    }
+    return size;
+}
+
+const PageHead* FolderReadAhead::PageHeadOf(const platform::FileFind& folder, std::size_t position) {
+    static const PageHead kSaysNothing;
+    const std::lock_guard<std::mutex> lock(m_mutex);  // the walk's own node, but Entered is shared
+    if (m_entered.empty() || m_entered.back().search != &folder) {
+        return nullptr;
+    }
+    const auto& heads = m_entered.back().node->pageHeads;
+    const auto found = std::lower_bound(heads.begin(), heads.end(), position,
+                                        [](const auto& head, std::size_t at) { return head.first < at; });
+    return found != heads.end() && found->first == position ? &found->second : &kSaysNothing;
+}
+
 // Wakes idle readers only once half the window is free, so that they read in batches rather
 // than one folder per wake-up.
 void FolderReadAhead::WakeReadersIfRoom() {
@@ -227,8 +263,9 @@ void FolderReadAhead::Drop(Node& node) {
     node.subfolders.clear();
     if (node.state == State::kRead) {
         --m_heldListings;
-        m_heldBytes -= node.listing.MemoryHeld();
+        m_heldBytes -= node.listing.MemoryHeld() + PageHeadsSize(node);
         node.listing = platform::FolderListing();
+        node.pageHeads.clear();
     }
     node.state = State::kGone;
 }
@@ -327,8 +364,8 @@ void FolderReadAhead::Read() {
 
         Node read;
         read.listing.Read(descriptor, name.c_str(), m_reading.fileTimes);
-        if (m_reading.marksFile && read.listing.IsOpen()) {
-            read.listing.MarkFiles(m_reading.marksFile);
+        if (m_reading.readsPageHead && read.listing.IsOpen()) {
+            ReadPageHeads(read);
         }
         AddSubfolders(read, read.listing);
 
@@ -343,9 +380,10 @@ void FolderReadAhead::Read() {
         next->listing = std::move(read.listing);
         next->descriptor = next->listing.Descriptor();
         next->subfolders = std::move(read.subfolders);
+        next->pageHeads = std::move(read.pageHeads);
         next->subfoldersKnown = true;
         next->state = State::kRead;
-        m_heldBytes += next->listing.MemoryHeld();
+        m_heldBytes += next->listing.MemoryHeld() + PageHeadsSize(*next);
         if (m_idleReaders > 0 && !next->subfolders.empty()) {
             m_workOrStop.notify_all();
         }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/file_find.h"
+#include "sitemap/page_directives.h"
 
 namespace sitemap {
 
@@ -35,9 +36,11 @@ public:
     // read ahead. Asked on the readers' threads.
     using SkipsFolder = std::function<bool(std::string_view name)>;
 
-    // True for a regular file of a folder a reader has listed (open as `folderFd`) that its
-    // listing marks for the walk (FileFind::IsMarked). Asked on the readers' threads.
-    using MarksFile = std::function<bool(int folderFd, const char* name)>;
+    // Reads the head of a regular file of a folder a reader has listed (open as `folderFd`) when
+    // the walk would read it for its head: true when it did, with what it says in `head`. Asked on
+    // the readers' threads; the walk finds the file marked (FileFind::IsMarked) and its head with
+    // PageHeadOf.
+    using ReadsPageHead = std::function<bool(int folderFd, const char* name, PageHead& head)>;
 
     // What the readers do beside listing the folders.
     struct Reading {
@@ -49,7 +52,7 @@ public:
         // The walk meets each folder's entries in byte order of their names (FileFind::SetSorted),
         // so its subfolders are read ahead in that order.
         bool sorted = false;
-        MarksFile marksFile;  // null: no file is marked
+        ReadsPageHead readsPageHead;  // null: no page is read ahead
     };
 
     // Starts `readers` threads (none when 0, or when the system refuses them: the walk then
@@ -70,6 +73,11 @@ public:
     // Starts `search` on the current entry of `parent` (the folder entered last), from its
     // listing read ahead when there is one; otherwise as FindSubfolder does.
     bool FindSubfolder(platform::FileFind& search, const platform::FileFind& parent);
+
+    // The head of the page at `position` (FileFind::CurrentPosition) in `folder`, the folder entered
+    // last, for a page marked there (FileFind::IsMarked): read ahead by a reader, and valid until
+    // the walk leaves the folder. Null when `folder` is not the folder entered last.
+    const PageHead* PageHeadOf(const platform::FileFind& folder, std::size_t position);
 
     // The number of threads a run uses for `jobs` as the user gives it: 0 means one per core; a
     // negative number (the default) two where the machine has two cores or more, else one: the
@@ -109,6 +117,8 @@ private:
         platform::FolderListing listing;  // while read and not taken
         int descriptor = -1;              // the open folder, to open its subfolders in
         std::vector<Node> subfolders;     // known once it is read; never resized after
+        // The heads of its pages that say something, by their position, read ahead with it.
+        std::vector<std::pair<std::size_t, PageHead>> pageHeads;
         bool subfoldersKnown = false;
         std::size_t nextToTake = 0;  // the walk's place among them
         std::size_t reading = 0;     // subfolders being read right now
@@ -131,6 +141,8 @@ private:
     void FreeBuried();
     static bool Holds(const std::vector<Node>& nodes, const Node* node);
     void WakeReadersIfRoom();
+    void ReadPageHeads(Node& read) const;
+    static std::size_t PageHeadsSize(const Node& node);
     int OrderAgainstCurrent(const Node& subfolder, const platform::FileFind& parent) const;
     template <typename Listing>
     void AddSubfolders(Node& node, const Listing& listing) const;

@@ -179,16 +179,10 @@ DateSource MetaDateSource(const GumboElement& element) {
     return DateSource::kNone;
 }
 
-// Texts found in the parsed page, pointing into the parser's tree: used before it is freed.
+// What was found in the parsed page: the head's own (kept), and what the date and images are read
+// for, pointing into the parser's tree (used before it is freed).
 struct HeadFindings {
-    bool haveBase = false;
-    std::string base;
-    bool noindex = false;
-    bool haveRefresh = false;
-    std::string refresh;
-    bool haveCanonical = false;
-    std::string canonical;
-    std::vector<std::pair<const char*, const char*>> alternates;  // hreflang, href
+    PageHead head;
     // The first value of each meta source, by DateSource; the JSON-LD blocks in the page's order.
     std::array<const char*, 6> dates{};
     std::vector<const char*> jsonLd;
@@ -251,11 +245,11 @@ void VisitHeadMeta(const GumboElement& element, const PageReading& reading, Head
         (platform::EqualsIgnoringAsciiCase(TrimHtmlSpace(name), "robots") ||
          platform::EqualsIgnoringAsciiCase(TrimHtmlSpace(name), "googlebot")) &&
         HasToken(content, {"noindex", "none"}, true)) {
-        findings.noindex = true;
+        findings.head.noindex = true;
     }
-    if (httpEquiv != nullptr && !findings.haveRefresh &&
+    if (httpEquiv != nullptr && !findings.head.haveRefresh &&
         platform::EqualsIgnoringAsciiCase(TrimHtmlSpace(httpEquiv), "refresh")) {
-        findings.haveRefresh = RefreshAddress(content, findings.refresh);
+        findings.head.haveRefresh = RefreshAddress(content, findings.head.refresh);
     }
     if (reading.date) {
         const DateSource source = MetaDateSource(element);
@@ -275,22 +269,22 @@ void VisitHeadLink(const GumboElement& element, const PageReading& reading, Head
     if (rel == nullptr || href == nullptr) {
         return;
     }
-    if (!findings.haveCanonical && HasToken(rel, {"canonical"}, false)) {
-        findings.haveCanonical = true;
-        findings.canonical = href;
+    if (!findings.head.haveCanonical && HasToken(rel, {"canonical"}, false)) {
+        findings.head.haveCanonical = true;
+        findings.head.canonical = href;
     }
     const char* hreflang = Attribute(element, "hreflang");
     if (reading.alternates && hreflang != nullptr && HasToken(rel, {"alternate"}, false)) {
-        findings.alternates.emplace_back(hreflang, href);
+        findings.head.alternates.emplace_back(hreflang, href);
     }
 }
 
 // An element of the head: what search engines read there.
 void VisitHead(const GumboElement& element, const PageReading& reading, HeadFindings& findings) {
-    if (element.tag == GUMBO_TAG_BASE && !findings.haveBase) {
+    if (element.tag == GUMBO_TAG_BASE && !findings.head.haveBase) {
         if (const char* href = Attribute(element, "href")) {
-            findings.haveBase = true;
-            findings.base = href;
+            findings.head.haveBase = true;
+            findings.head.base = href;
         }
     } else if (element.tag == GUMBO_TAG_META) {
         VisitHeadMeta(element, reading, findings);
@@ -621,9 +615,9 @@ private:
 };
 
 // The base that the page's references are resolved against: its own address, or its <base href>.
-std::string BaseOf(const HeadFindings& findings, std::string_view pageLocation) {
-    if (findings.haveBase) {
-        std::string resolvedBase = ResolveUrl(pageLocation, findings.base);
+std::string BaseOf(const PageHead& head, std::string_view pageLocation) {
+    if (head.haveBase) {
+        std::string resolvedBase = ResolveUrl(pageLocation, head.base);
         if (!resolvedBase.empty()) {
             return resolvedBase;
         }
@@ -631,8 +625,8 @@ std::string BaseOf(const HeadFindings& findings, std::string_view pageLocation) 
     return std::string(pageLocation);
 }
 
-void TakeAlternates(const HeadFindings& findings, const std::string& base, PageDirectives& directives) {
-    for (const auto& [hreflang, href] : findings.alternates) {
+void TakeAlternates(const PageHead& head, const std::string& base, PageDirectives& directives) {
+    for (const auto& [hreflang, href] : head.alternates) {
         PageAlternate alternate;
         alternate.language = TrimHtmlSpace(hreflang);
         alternate.address = ResolveUrl(base, href);
@@ -749,12 +743,10 @@ void TakePageFacts(std::string_view html, std::string_view pageLocation, const P
             VisitElements(output->root, [&](const GumboElement& element) { VisitAnywhere(element, body, findings); });
         }
     }
-    const std::string base = BaseOf(findings, pageLocation);
-    TakeAlternates(findings, base, directives);
     if (reading.date) {
         TakeDate(findings, directives);
     }
-    TakeImages(findings, base, directives);
+    TakeImages(findings, BaseOf(findings.head, pageLocation), directives);
 }
 
 // Parses the head from the first `length` bytes of `headPart` (the page's first kPageReadLimit
@@ -774,7 +766,7 @@ bool ParseHeadUpTo(std::string_view headPart, std::size_t length, bool more, std
         if (const GumboNode* head = FindChild(output, GUMBO_TAG_HEAD)) {
             VisitElements(head, [&](const GumboElement& element) { VisitHead(element, reading, findings); });
         }
-        if (reading.Any()) {
+        if (reading.date || reading.images) {
             TakePageFacts(html, pageLocation, reading, arena, findings, directives);
         }
     }
@@ -783,25 +775,28 @@ bool ParseHeadUpTo(std::string_view headPart, std::size_t length, bool more, std
 }
 
 // The head's directives from what was found in it.
-void TakeDirectives(const HeadFindings& findings, std::string_view pageLocation, bool isIndexPage,
+void TakeDirectives(const PageHead& head, std::string_view pageLocation, bool isIndexPage, const PageReading& reading,
                     PageDirectives& directives) {
     // Most pages name no other address: the comparison is only made for those that do.
     const auto namesPage = [&](const std::string& address) {
         return HowAddressNamesPage(pageLocation, isIndexPage, address);
     };
-    const std::string base = BaseOf(findings, pageLocation);
-    directives.noindex = findings.noindex;
-    if (findings.haveRefresh) {
-        directives.redirectTarget = ResolveUrl(base, findings.refresh);
+    const std::string base = BaseOf(head, pageLocation);
+    directives.noindex = head.noindex;
+    if (head.haveRefresh) {
+        directives.redirectTarget = ResolveUrl(base, head.refresh);
         directives.redirect =
             !directives.redirectTarget.empty() && namesPage(directives.redirectTarget) == SamePage::kNo;
     }
-    if (findings.haveCanonical) {
-        directives.canonical = ResolveUrl(base, findings.canonical);
+    if (head.haveCanonical) {
+        directives.canonical = ResolveUrl(base, head.canonical);
         if (!directives.canonical.empty()) {
             directives.canonicalNamesPage = namesPage(directives.canonical);
             directives.canonicalElsewhere = directives.canonicalNamesPage == SamePage::kNo;
         }
+    }
+    if (reading.alternates) {
+        TakeAlternates(head, base, directives);
     }
 }
 
@@ -973,7 +968,7 @@ void ParsePageDirectives(std::string_view html, std::string_view pageLocation, b
     if (!ParseHeadUpTo(headPart, FirstCut(headPart), false, html, pageLocation, reading, findings, directives)) {
         ParseHeadUpTo(headPart, headPart.size(), false, html, pageLocation, reading, findings, directives);
     }
-    TakeDirectives(findings, pageLocation, isIndexPage, directives);
+    TakeDirectives(findings.head, pageLocation, isIndexPage, reading, directives);
 }
 
 int ReadPageDirectives(const std::string& path, std::string_view pageLocation, bool isIndexPage,
@@ -1055,11 +1050,23 @@ bool PageFile::ReadUpTo(char* buffer, std::size_t& size, std::size_t limit) {
     return true;
 }
 
-// The directives of a page read only as far as its head, which most pages hold in their first
+// Parses the head from the first `length` bytes of `headPart` into `head` (see ParseHeadUpTo),
+// when no date or images are read.
+bool ParseHeadInto(std::string_view headPart, std::size_t length, bool more, const PageReading& reading,
+                   PageHead& head) {
+    HeadFindings findings;
+    PageDirectives unused;
+    if (!ParseHeadUpTo(headPart, length, more, headPart, {}, reading, findings, unused)) {
+        return false;
+    }
+    head = std::move(findings.head);
+    return true;
+}
+
+// The head of a page read only as far as it goes, which most pages hold in their first
 // kPageFirstRead bytes; what the page holds is parsed only when it may say something.
-int ReadPageHead(PageFile& file, std::string_view pageLocation, bool isIndexPage, PageDirectives& directives,
-                 const PageReading& reading) {
-    directives = PageDirectives{};
+int ReadPageHead(PageFile& file, const PageReading& reading, PageHead& head) {
+    head = PageHead{};
     char* const page = HeadBuffer();
     std::size_t size = 0;
     if (!file.ReadUpTo(page, size, kPageFirstRead)) {
@@ -1070,19 +1077,16 @@ int ReadPageHead(PageFile& file, std::string_view pageLocation, bool isIndexPage
         const std::string_view first(page, size);
         const std::size_t end = HeadEndText(first);
         const std::size_t cut = end == std::string_view::npos ? end : CutPastHeadEnd(first, end);
-        HeadFindings findings;
-        if (cut != std::string_view::npos &&
-            ParseHeadUpTo(first, cut, true, first, pageLocation, reading, findings, directives)) {
-            TakeDirectives(findings, pageLocation, isIndexPage, directives);
+        if (cut != std::string_view::npos && ParseHeadInto(first, cut, true, reading, head)) {
             return 1;
         }
         if (!file.ReadUpTo(page, size, kPageReadLimit)) {
             return -1;
         }
     }
-    const std::string_view html(page, size);
-    if (MayHoldDirectives(html, reading)) {
-        ParsePageDirectives(html, pageLocation, isIndexPage, directives, reading);
+    const std::string_view headPart = std::string_view(page, size).substr(0, kPageReadLimit);
+    if (MayHoldDirectives(headPart, reading) && !ParseHeadInto(headPart, FirstCut(headPart), false, reading, head)) {
+        ParseHeadInto(headPart, headPart.size(), false, reading, head);
     }
     return 1;
 }
@@ -1097,7 +1101,12 @@ int ReadPageDirectivesAt(int folderFd, const char* name, std::string_view pageLo
         return opened;
     }
     if (!reading.date && !reading.images) {
-        return ReadPageHead(file, pageLocation, isIndexPage, directives, reading);
+        PageHead head;
+        const int read = ReadPageHead(file, reading, head);
+        if (read == 1) {
+            TakePageHead(head, pageLocation, isIndexPage, directives, reading);
+        }
+        return read;
     }
     char* const page = reading.images ? BodyBuffer() : HeadBuffer();
     const std::size_t limit = reading.images ? kPageBodyReadLimit : kPageReadLimit;
@@ -1109,23 +1118,30 @@ int ReadPageDirectivesAt(int folderFd, const char* name, std::string_view pageLo
     return 1;
 }
 
-// As ReadPageHead reads the page, without parsing it: the part it parses first lies within what
-// is read here, and when the head does not end there, it reads on as far as is read here.
-bool PageSaysNothingAt(int folderFd, const char* name, const PageReading& reading) {
+int ReadPageHeadAt(int folderFd, const char* name, PageHead& head, const PageReading& reading) {
+    head = PageHead{};
     if (reading.date || reading.images) {
-        return false;
+        return -1;
     }
     PageFile file;
-    char* const page = HeadBuffer();
-    std::size_t size = 0;
-    if (file.Open(folderFd, name) != 1 || !file.ReadUpTo(page, size, kPageFirstRead)) {
-        return false;
+    if (const int opened = file.Open(folderFd, name); opened != 1) {
+        return opened;
     }
-    if (!file.AtEnd() &&
-        (MayHoldDirectives(std::string_view(page, size), reading) || !file.ReadUpTo(page, size, kPageReadLimit))) {
-        return false;
+    return ReadPageHead(file, reading, head);
+}
+
+void TakePageHead(const PageHead& head, std::string_view pageLocation, bool isIndexPage, PageDirectives& directives,
+                  const PageReading& reading) {
+    directives = PageDirectives{};
+    TakeDirectives(head, pageLocation, isIndexPage, reading, directives);
+}
+
+std::size_t PageHead::Size() const {
+    std::size_t size = sizeof(PageHead) + base.capacity() + refresh.capacity() + canonical.capacity();
+    for (const auto& [hreflang, href] : alternates) {
+        size += sizeof(alternates[0]) + hreflang.capacity() + href.capacity();
     }
-    return !MayHoldDirectives(std::string_view(page, size), reading);
+    return size;
 }
 
 }  // namespace sitemap

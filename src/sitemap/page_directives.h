@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sitemap/same_page.h"
@@ -72,6 +73,25 @@ struct PageDirectives {
     std::vector<std::string> images;
 };
 
+// What the head of a page says before it is taken for the page: the values as the page writes
+// them, so that they do not depend on where the page is listed (see TakePageHead). Read for a
+// page's directives and alternates; what the date and images need lies elsewhere.
+struct PageHead {
+    bool noindex = false;
+    bool haveBase = false;
+    std::string base;
+    bool haveRefresh = false;
+    std::string refresh;  // the refresh's address, as written
+    bool haveCanonical = false;
+    std::string canonical;
+    std::vector<std::pair<std::string, std::string>> alternates;  // hreflang, href, with PageReading::alternates
+
+    // True when the page's directives are all empty: no base alone makes any.
+    bool SaysNothing() const { return !noindex && !haveRefresh && !haveCanonical && alternates.empty(); }
+    // About what it takes in memory.
+    std::size_t Size() const;
+};
+
 // Only the beginning of a page is read: the head comes first, and a page cut here still parses.
 inline constexpr std::size_t kPageReadLimit = 64 * 1024;
 // A page's file is read this far first: most pages are whole in it, and most heads end in it.
@@ -105,10 +125,15 @@ int ReadPageDirectives(const std::string& path, std::string_view pageLocation, b
 int ReadPageDirectivesAt(int folderFd, const char* name, std::string_view pageLocation, bool isIndexPage,
                          PageDirectives& directives, const PageReading& reading = {});
 
-// True when ReadPageDirectivesAt, with `reading`, would surely read the page `name` inside the
-// open folder `folderFd` and find nothing in it (MayHoldDirectives says so of what it reads): a
-// decision may then take the page as read, without reading it again. False whenever the page
-// may say something, cannot be read, or is read for its date or images. Safe on any thread.
-bool PageSaysNothingAt(int folderFd, const char* name, const PageReading& reading);
+// Reads the head of the page `name` inside the open folder `folderFd` as ReadPageDirectivesAt does
+// when `reading` asks for neither the date nor images (false when it asks for either), as far as
+// the head takes; the page is parsed only when MayHoldDirectives says it may say something. 1
+// when read, 0 when the file cannot be opened, -1 when it cannot be read.
+int ReadPageHeadAt(int folderFd, const char* name, PageHead& head, const PageReading& reading);
+
+// The directives of a page whose head says `head` (ReadPageHeadAt), at `pageLocation`, as
+// ReadPageDirectivesAt gives them.
+void TakePageHead(const PageHead& head, std::string_view pageLocation, bool isIndexPage, PageDirectives& directives,
+                  const PageReading& reading);
 
 }  // namespace sitemap

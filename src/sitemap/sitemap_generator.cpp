@@ -693,7 +693,10 @@ void SitemapGenerator::SelectFileIn(std::string_view path, std::string_view name
         folderName.remove_suffix(1);                                 // its separator
         folderName.remove_prefix(folderName.rfind(kSeparator) + 1);  // from 0 when it is the only one
     }
-    selection.SetNextPageSaysNothing(walkedEntry != nullptr && walkedEntry->IsMarked(name.data()));
+    const bool readAheadPage = readAhead && walkedEntry != nullptr &&
+                               walkedEntry->GetFileName().data() == name.data() && walkedEntry->IsMarked(name.data());
+    selection.SetNextPageHead(readAheadPage ? readAhead->PageHeadOf(*walkedEntry, walkedEntry->CurrentPosition())
+                                            : nullptr);
     Decision decision = selection.DecideFile(folderFd, name, folderName, folderListed, locationText, listedAs);
     if (decision.in) {
         std::string_view locationPath = relative;
@@ -1063,11 +1066,11 @@ void SitemapGenerator::StartReadAhead() {
         // readers do it beside the folders they read.
         reading.fileTimes = !decideOnly && (lastmodFromFileTimes || entryDatesOn);
         reading.sorted = settings.selection.sorted;
-        // So is reading pages where their heads decide: the readers mark the pages that say
-        // nothing, most of them, which the walk then need not read.
+        // So is reading pages where their heads decide: the readers read them, and the walk takes
+        // what their heads say.
         if (selection.DecidesFiles()) {
-            reading.marksFile = [this](int folderFd, const char* name) {
-                return selection.PageSaysNothing(folderFd, name);
+            reading.readsPageHead = [this](int folderFd, const char* name, PageHead& head) {
+                return selection.ReadPageHeadAhead(folderFd, name, head);
             };
         }
         readAhead = std::make_unique<FolderReadAhead>(threads - 1, std::move(reading));

@@ -369,18 +369,22 @@ TEST(PageDirectives, ReadingAFileAsFarAsItsHeadGivesWhatTheWholePageGives) {
             ASSERT_EQ(sitemap::ReadPageDirectivesAt(fd, name.c_str(), kPage, false, read, reading), 1);
             sitemap::ParsePageDirectives(pages[i], kPage, false, parsed, reading);
             EXPECT_EQ(Described(read), Described(parsed)) << "page " << i << ", alternates " << alternates;
-            // What a reader ahead of the walk may say of the page without parsing it.
-            if (sitemap::PageSaysNothingAt(fd, name.c_str(), reading)) {
-                ++saidNothing;
-                EXPECT_EQ(Described(read), Described(sitemap::PageDirectives())) << "page " << i;
-            }
+            // Its head read on its own, as a reader ahead of the walk reads it, and taken for the page.
+            sitemap::PageHead head;
+            ASSERT_EQ(sitemap::ReadPageHeadAt(fd, name.c_str(), head, reading), 1);
+            sitemap::PageDirectives taken;
+            sitemap::TakePageHead(head, kPage, false, taken, reading);
+            EXPECT_EQ(Described(taken), Described(read)) << "page " << i << ", alternates " << alternates;
+            saidNothing += head.SaysNothing() ? 1 : 0;
+            EXPECT_EQ(head.SaysNothing(), Described(read) == Described(sitemap::PageDirectives())) << "page " << i;
         }
     }
     EXPECT_GE(saidNothing, 20);  // the pages with nothing in them, both ways
     sitemap::PageReading dates;
     dates.date = true;
-    EXPECT_FALSE(sitemap::PageSaysNothingAt(fd, "page5.html", dates));  // read whole for a date
-    EXPECT_FALSE(sitemap::PageSaysNothingAt(fd, "missing.html", {}));
+    sitemap::PageHead head;
+    EXPECT_EQ(sitemap::ReadPageHeadAt(fd, "page5.html", head, dates), -1);  // the whole page is read for a date
+    EXPECT_EQ(sitemap::ReadPageHeadAt(fd, "missing.html", head, {}), 0);
     close(fd);
 }
 
