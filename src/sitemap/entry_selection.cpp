@@ -93,7 +93,7 @@ bool EntrySelection::ReadsPage(std::string_view name) const {
 bool EntrySelection::ReadPageHeadAhead(int folderFd, const char* name, PageHead& head) const {
     const bool read = (options.skipNoindex || reading.Any()) && !reading.date && !reading.images &&
                       IsHtmlName(name) == 1 && !(options.skipHidden && IsHiddenName(name));
-    return read && ReadPageHeadAt(folderFd, name, head, reading) == 1;
+    return read && ReadPageHeadAt(folderFd, name, head, reading, true) == 1;
 }
 
 Decision EntrySelection::DecideFolderPage(int dirFd, const std::string& page, std::string_view folderLocation) const {

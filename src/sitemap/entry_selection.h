@@ -35,9 +35,9 @@ public:
     void SetKeepsPageFacts(bool on) { keepsPageFacts = on; }
     void SetReadsPages(bool on) { readsPages = on; }
     // What a reader beside the walk may read before a decision: the head of the page `name` of the
-    // open folder `folderFd` (ReadPageHeadAt), when DecideFile would read that page for its head
-    // alone. False when it would not, or when the page cannot be read. Only reads what Prepare and
-    // SetPageDates set: safe on other threads.
+    // open folder `folderFd` (ReadPageHeadAt), which its folder's listing says is a regular file,
+    // when DecideFile would read that page for its head alone. False when it would not, or when the page cannot be
+    // read. Only reads what Prepare and SetPageDates set: safe on other threads.
     bool ReadPageHeadAhead(int folderFd, const char* name, PageHead& head) const;
     // For the next DecideFile only: the head of its page, read ahead (ReadPageHeadAhead), which is
     // not read again. Null: the page is read as usual.

@@ -842,9 +842,11 @@ enum ScanFound : unsigned { kRobots = 1, kGooglebot = 2, kNoindex = 4, kRefresh 
 // Which of kScanWords stand at `text[at]`, the place of two letters that may be one's anchor.
 unsigned WordsAnchoredAt(std::string_view text, std::size_t at) {
     unsigned found = 0;
+    const auto lower = [](char c) { return static_cast<char>(c | 0x20); };
     for (std::size_t i = 0; i < kScanWords.size(); ++i) {
         const ScanWord& scan = kScanWords[i];
         if (at >= scan.anchor && at - scan.anchor + scan.word.size() <= text.size() &&
+            lower(text[at]) == scan.word[scan.anchor] && lower(text[at + 1]) == scan.word[scan.anchor + 1] &&
             platform::EqualsIgnoringAsciiCase(text.substr(at - scan.anchor, scan.word.size()), scan.word)) {
             found |= 1U << i;
         }
@@ -986,8 +988,10 @@ public:
     PageFile& operator=(const PageFile&) = delete;
     ~PageFile();
 
-    // 1 when open, 0 when the file cannot be opened, -1 when it is no regular file.
-    int Open(int folderFd, const char* name);
+    // 1 when open, 0 when the file cannot be opened, -1 when it is no regular file. `listed`: the
+    // folder's listing says it is a regular file, which is not looked at again; a read of a
+    // regular file returns less than it asks for only at the file's end.
+    int Open(int folderFd, const char* name, bool listed = false);
     // Reads on into `buffer` until `size` bytes are there and `limit` is reached or the file
     // ends. False when it cannot be read.
     bool ReadUpTo(char* buffer, std::size_t& size, std::size_t limit);
@@ -996,6 +1000,7 @@ public:
 private:
     int m_fd = -1;
     std::size_t m_size = 0;  // when opened
+    bool m_shortReadEnds = false;
     bool m_atEnd = false;
 };
 
@@ -1011,12 +1016,16 @@ char* BodyBuffer() {
     return buffer.get();
 }
 
-int PageFile::Open(int folderFd, const char* name) {
+int PageFile::Open(int folderFd, const char* name, bool listed) {
     do {
         m_fd = openat(folderFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (m_fd < 0 && errno == EINTR);
     if (m_fd < 0) {
         return 0;
+    }
+    if (listed) {
+        m_shortReadEnds = true;
+        return 1;
     }
     // Only a regular file is read: a pipe or a device under a page's name would never end.
     struct stat status;
@@ -1042,10 +1051,11 @@ bool PageFile::ReadUpTo(char* buffer, std::size_t& size, std::size_t limit) {
         if (got < 0) {
             return false;
         }
+        const bool shortRead = static_cast<std::size_t>(got) < limit - size;
         size += static_cast<std::size_t>(got);
         // A file read as far as its size is at its end without another read to tell (a size of 0
         // says nothing: some files of the system have content all the same).
-        m_atEnd = got == 0 || (m_size > 0 && size >= m_size && size < limit);
+        m_atEnd = got == 0 || (m_size > 0 && size >= m_size && size < limit) || (m_shortReadEnds && shortRead);
     }
     return true;
 }
@@ -1118,13 +1128,13 @@ int ReadPageDirectivesAt(int folderFd, const char* name, std::string_view pageLo
     return 1;
 }
 
-int ReadPageHeadAt(int folderFd, const char* name, PageHead& head, const PageReading& reading) {
+int ReadPageHeadAt(int folderFd, const char* name, PageHead& head, const PageReading& reading, bool listedRegular) {
     head = PageHead{};
     if (reading.date || reading.images) {
         return -1;
     }
     PageFile file;
-    if (const int opened = file.Open(folderFd, name); opened != 1) {
+    if (const int opened = file.Open(folderFd, name, listedRegular); opened != 1) {
         return opened;
     }
     return ReadPageHead(file, reading, head);

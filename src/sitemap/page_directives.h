@@ -128,8 +128,10 @@ int ReadPageDirectivesAt(int folderFd, const char* name, std::string_view pageLo
 // Reads the head of the page `name` inside the open folder `folderFd` as ReadPageDirectivesAt does
 // when `reading` asks for neither the date nor images (false when it asks for either), as far as
 // the head takes; the page is parsed only when MayHoldDirectives says it may say something. 1
-// when read, 0 when the file cannot be opened, -1 when it cannot be read.
-int ReadPageHeadAt(int folderFd, const char* name, PageHead& head, const PageReading& reading);
+// when read, 0 when the file cannot be opened, -1 when it cannot be read. `listedRegular`: the
+// folder's listing says the file is a regular file, which spares looking at it again.
+int ReadPageHeadAt(int folderFd, const char* name, PageHead& head, const PageReading& reading,
+                   bool listedRegular = false);
 
 // The directives of a page whose head says `head` (ReadPageHeadAt), at `pageLocation`, as
 // ReadPageDirectivesAt gives them.

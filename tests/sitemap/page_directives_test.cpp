@@ -375,6 +375,11 @@ TEST(PageDirectives, ReadingAFileAsFarAsItsHeadGivesWhatTheWholePageGives) {
             sitemap::PageDirectives taken;
             sitemap::TakePageHead(head, kPage, false, taken, reading);
             EXPECT_EQ(Described(taken), Described(read)) << "page " << i << ", alternates " << alternates;
+            // The same where the folder's listing told it is a regular file, which is not looked at.
+            sitemap::PageHead listed;
+            ASSERT_EQ(sitemap::ReadPageHeadAt(fd, name.c_str(), listed, reading, true), 1);
+            sitemap::TakePageHead(listed, kPage, false, taken, reading);
+            EXPECT_EQ(Described(taken), Described(read)) << "page " << i << ", listed, alternates " << alternates;
             saidNothing += head.SaysNothing() ? 1 : 0;
             EXPECT_EQ(head.SaysNothing(), Described(read) == Described(sitemap::PageDirectives())) << "page " << i;
         }
