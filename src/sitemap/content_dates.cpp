@@ -533,8 +533,10 @@ int ContentDates::MakeReady(const std::string& databasePath, bool pathIsOurs, bo
 }
 
 int ContentDates::Connect(const std::string& databasePath) {
-    if (sqlite3_open_v2(databasePath.c_str(), &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) !=
-        SQLITE_OK) {
+    // One thread at a time uses the connection (the one that runs the walk): the library need not
+    // lock it on every call, which it would do some ten times per file listed.
+    constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(databasePath.c_str(), &database, kFlags, nullptr) != SQLITE_OK) {
         const int error = database != nullptr ? sqlite3_system_errno(database) : 0;
         problem = error != 0 ? std::string(std::strerror(error)) + std::string(kAdviceAccess)
                              : std::string(database != nullptr ? sqlite3_errmsg(database) : "cannot be opened");
